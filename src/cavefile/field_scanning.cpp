@@ -1,0 +1,92 @@
+// Field scanning.
+#include "cavefile/field_scanning.h"
+
+#include "driver/messages.h"
+
+namespace cavalith {
+
+namespace {
+
+constexpr int64_t kNumberLimit = 2147483647;
+constexpr int kErrorEndOfLine = 22;
+
+int32_t Length(const std::string& line) {
+  // Lines longer than the position type can count are read as far as it reaches.
+  return line.size() > static_cast<size_t>(kNumberLimit) ? static_cast<int32_t>(kNumberLimit)
+                                                         : static_cast<int32_t>(line.size());
+}
+
+}  // namespace
+
+int32_t ParseNumber(const std::string& text) {
+  size_t start = 0;
+  bool negative = false;
+  if (!text.empty() && text[0] == '-') {
+    negative = true;
+    start = 1;
+  }
+  const size_t n = text.size() - start;
+  int64_t total = 0;
+  for (size_t i = 0; i < n && total < kNumberLimit; ++i) {
+    char ch = text[start + i];
+    if (ch < '1' || ch > '9') continue;  // a zero or any other character adds nothing
+    size_t place = n - 1 - i;
+    if (place > 9) {  // at least 10^10: past the limit whatever else follows
+      total = kNumberLimit;
+      break;
+    }
+    int64_t value = ch - '0';
+    for (size_t p = 0; p < place; ++p) value *= 10;
+    total += value;
+  }
+  if (total > kNumberLimit) total = kNumberLimit;
+  return static_cast<int32_t>(negative ? -total : total);
+}
+
+std::string ReadWordBeforeBlank(const std::string& line, int32_t& position) {
+  const int32_t length = Length(line);
+  std::string field;
+  if (position >= length) ReportError(kErrorEndOfLine);
+  for (;;) {
+    char ch = line[position];
+    ++position;
+    if (position >= length) ReportError(kErrorEndOfLine);
+    if (ch == ' ') return field;
+    field += ch;
+  }
+}
+
+int32_t ReadNumberBeforeBlank(const std::string& line, int32_t& position) {
+  return ParseNumber(ReadWordBeforeBlank(line, position));
+}
+
+std::string ReadWordToBlankOrEnd(const std::string& line, int32_t& position) {
+  const int32_t length = Length(line);
+  std::string field;
+  while (position < length) {
+    char ch = line[position];
+    ++position;
+    if (ch == ' ') break;
+    field += ch;
+  }
+  return field;
+}
+
+int32_t ReadNumberToBlankOrEnd(const std::string& line, int32_t& position) {
+  return ParseNumber(ReadWordToBlankOrEnd(line, position));
+}
+
+std::string ReadWordRest(const std::string& line, int32_t& position) {
+  const int32_t length = Length(line);
+  std::string field;
+  for (; position < length; ++position) {
+    if (line[position] != ' ') field += line[position];
+  }
+  return field;
+}
+
+int32_t ReadNumberRest(const std::string& line, int32_t& position) {
+  return ParseNumber(ReadWordRest(line, position));
+}
+
+}  // namespace cavalith

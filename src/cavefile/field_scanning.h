@@ -1,0 +1,31 @@
+// Field scanning: numbers and fields taken from a line at a position that the readers move on.
+#ifndef CAVALITH_CAVEFILE_FIELD_SCANNING_H_
+#define CAVALITH_CAVEFILE_FIELD_SCANNING_H_
+
+#include <cstdint>
+#include <string>
+
+namespace cavalith {
+
+// Reads a text as a decimal whole number with an optional leading "-". Every character keeps its
+// place value; a character that is no digit adds nothing. The empty text and "-" give 0. A
+// magnitude above 2147483647 is held to 2147483647.
+int32_t ParseNumber(const std::string& text);
+
+// The field up to the next blank, which must be followed by at least one more character;
+// position ends just after the blank. Error 22 when the line ends too soon.
+std::string ReadWordBeforeBlank(const std::string& line, int32_t& position);
+int32_t ReadNumberBeforeBlank(const std::string& line, int32_t& position);
+
+// The field up to the next blank or the end of the line; position ends just after the blank or
+// at the end. At the end of the line the field is empty and position stays.
+std::string ReadWordToBlankOrEnd(const std::string& line, int32_t& position);
+int32_t ReadNumberToBlankOrEnd(const std::string& line, int32_t& position);
+
+// The rest of the line with every blank dropped; position ends at the end of the line.
+std::string ReadWordRest(const std::string& line, int32_t& position);
+int32_t ReadNumberRest(const std::string& line, int32_t& position);
+
+}  // namespace cavalith
+
+#endif  // CAVALITH_CAVEFILE_FIELD_SCANNING_H_

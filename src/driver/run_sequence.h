@@ -1,0 +1,32 @@
+// The program's entry: the run sequence of a conversion, the banner, the file name.
+#ifndef CAVALITH_DRIVER_RUN_SEQUENCE_H_
+#define CAVALITH_DRIVER_RUN_SEQUENCE_H_
+
+#include <string>
+
+namespace cavalith {
+
+// The cave file's name as the user gave it, and its stem up to the first "." (folder part kept),
+// from which every output file is named.
+extern std::string InputFileName;
+extern std::string BaseName;
+
+// Runs every stage of one conversion in order; returns the exit status: 0 after a complete run,
+// 1 after an error.
+int RunConversion(int argc, const char* const* argv);
+
+// Writes the banner: the short one in the batch form, the boxed one in the interactive form.
+void ShowBanner(bool short_form);
+// Asks for the cave file name and reads it into InputFileName.
+void PromptInputFileName();
+// Sets BaseName from InputFileName.
+void DeriveBaseName();
+// Writes "Press ENTER to exit." and waits for one line of standard input.
+void PromptExit();
+
+// Puts every program-wide record back to its starting value.
+void ResetProgramState();
+
+}  // namespace cavalith
+
+#endif  // CAVALITH_DRIVER_RUN_SEQUENCE_H_

@@ -1,0 +1,124 @@
+// Text input and file opening.
+#include "driver/text_files.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "driver/run_sequence.h"
+#include "settings/preferences.h"
+
+namespace cavalith {
+
+namespace {
+
+constexpr size_t kReadChunk = 1 << 16;
+
+bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
+
+// Device and inode of a file by name, links followed; false when there is no such file.
+bool FileIdentity(const std::string& name, dev_t& dev, ino_t& ino) {
+  if (HoldsNul(name)) return false;
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return false;
+  dev = st.st_dev;
+  ino = st.st_ino;
+  return true;
+}
+
+}  // namespace
+
+std::FILE* OpenInputFile(const std::string& name) {
+  if (HoldsNul(name)) return nullptr;
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) return nullptr;
+  struct stat st;
+  if (::fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
+std::FILE* CreateOutputFile(const std::string& name) {
+  if (HoldsNul(name)) return nullptr;
+  return std::fopen(name.c_str(), "wb");
+}
+
+bool IsRunInputFile(const std::string& name) {
+  dev_t dev;
+  ino_t ino;
+  if (!FileIdentity(name, dev, ino)) return false;
+  const std::string inputs[] = {"preferences.txt", Settings.GraphicsFile, InputFileName,
+                                "html_structure.txt"};
+  for (const std::string& input : inputs) {
+    dev_t in_dev;
+    ino_t in_ino;
+    if (FileIdentity(input, in_dev, in_ino) && in_dev == dev && in_ino == ino) return true;
+  }
+  return false;
+}
+
+bool LineReader::Open(const std::string& name) {
+  Close();
+  std::FILE* f = OpenInputFile(name);
+  if (f == nullptr) return false;
+  file_owner_.reset(f);
+  file_ = f;
+  return true;
+}
+
+void LineReader::OpenText(std::string text) {
+  Close();
+  buffer_ = std::move(text);
+  in_memory_ = true;
+}
+
+void LineReader::Close() {
+  file_owner_.reset();
+  file_ = nullptr;
+  in_memory_ = false;
+  buffer_.clear();
+  pos_ = 0;
+  at_end_ = false;
+}
+
+bool LineReader::Fill() {
+  if (file_ == nullptr) return false;
+  buffer_.erase(0, pos_);
+  pos_ = 0;
+  size_t old = buffer_.size();
+  buffer_.resize(old + kReadChunk);
+  size_t got = std::fread(&buffer_[old], 1, kReadChunk, file_);
+  buffer_.resize(old + got);
+  return got > 0;
+}
+
+void LineReader::ReadLine(std::string& line) {
+  line.clear();
+  if (at_end_) return;
+  size_t scanned = pos_;
+  for (;;) {
+    const char* start = buffer_.data() + scanned;
+    const void* lf = std::memchr(start, '\n', buffer_.size() - scanned);
+    if (lf != nullptr) {
+      size_t end = static_cast<const char*>(lf) - buffer_.data();
+      size_t stop = (end > pos_ && buffer_[end - 1] == '\r') ? end - 1 : end;
+      line.assign(buffer_, pos_, stop - pos_);
+      pos_ = end + 1;
+      return;
+    }
+    scanned = buffer_.size();
+    size_t before = pos_;
+    if (!Fill()) {
+      // The file ends inside this line: the rest is the line, a last CR included.
+      line.assign(buffer_, pos_, buffer_.size() - pos_);
+      pos_ = buffer_.size();
+      at_end_ = true;
+      return;
+    }
+    scanned -= before;  // Fill moved the unread text to the start of the buffer
+  }
+}
+
+}  // namespace cavalith

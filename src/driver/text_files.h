@@ -1,0 +1,63 @@
+// Text input and file opening shared by every reader and writer of the program.
+#ifndef CAVALITH_DRIVER_TEXT_FILES_H_
+#define CAVALITH_DRIVER_TEXT_FILES_H_
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace cavalith {
+
+// Opens a file for reading as raw bytes. Returns null when the name holds a NUL byte, names a
+// folder, or the file cannot be opened.
+std::FILE* OpenInputFile(const std::string& name);
+
+// Creates (or empties) a file for writing as raw bytes. Returns null when the name holds a NUL
+// byte or the file cannot be created (a folder of that name included).
+std::FILE* CreateOutputFile(const std::string& name);
+
+// True when name is the same file (device and inode, links followed) as one of the run's input
+// files: "preferences.txt", the item graphics file, the cave file or "html_structure.txt".
+// Writers check it before they create an output file, so no input is ever overwritten.
+bool IsRunInputFile(const std::string& name);
+
+// Reads a text file line by line. A line ends at LF, which is not part of it; a CR right before
+// the LF is dropped, any other CR (a last CR with no LF after it too) is an ordinary character.
+// Bytes pass unchanged, NUL included. At the end of the file it behaves as a line-by-line reader
+// of a text stream: a last line without LF is read and the file is then at its end; after a
+// final LF one further read gives an empty line and the end.
+class LineReader {
+ public:
+  LineReader() = default;
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Opens name (see OpenInputFile); false when it cannot be opened.
+  bool Open(const std::string& name);
+  // Reads from text held in memory instead of a file (tests and fuzzing).
+  void OpenText(std::string text);
+  void Close();
+  bool IsOpen() const { return file_ != nullptr || in_memory_; }
+
+  // Reads the next line into line. After the read, AtEnd() tells whether the file has ended.
+  void ReadLine(std::string& line);
+  // True once a read has met the end of the file.
+  bool AtEnd() const { return at_end_; }
+
+ private:
+  bool Fill();  // refills the buffer; false at the end of the input
+
+  struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, FileCloser> file_owner_;
+  std::FILE* file_ = nullptr;
+  bool in_memory_ = false;
+  std::string buffer_;
+  size_t pos_ = 0;
+  bool at_end_ = false;
+};
+
+}  // namespace cavalith
+
+#endif  // CAVALITH_DRIVER_TEXT_FILES_H_

@@ -1,0 +1,22 @@
+// Colour names: the sixteen named colours of caves and preferences.
+#ifndef CAVALITH_SETTINGS_COLOR_NAMES_H_
+#define CAVALITH_SETTINGS_COLOR_NAMES_H_
+
+#include <cstdint>
+#include <string>
+
+namespace cavalith {
+
+// A colour as 0xRRGGBB: red in bits 16..23, green 8..15, blue 0..7; the top byte is 0.
+using Rgb = int32_t;
+
+// The colour of an unknown name, that of "Gray2".
+inline constexpr Rgb kFallbackColor = 0x929292;
+
+// The colour of a name, in its listed spelling or all small letters. An unknown name gives
+// warning 0 and the colour of "Gray2".
+Rgb ColorFromName(const std::string& name);
+
+}  // namespace cavalith
+
+#endif  // CAVALITH_SETTINGS_COLOR_NAMES_H_

@@ -1,0 +1,46 @@
+// Preferences: the settings of "preferences.txt", with their defaults.
+#ifndef CAVALITH_SETTINGS_PREFERENCES_H_
+#define CAVALITH_SETTINGS_PREFERENCES_H_
+
+#include <cstdint>
+#include <string>
+
+namespace cavalith {
+
+// Colour slots of an item picture and of a cave's colour set.
+inline constexpr int kColorSlots = 5;
+
+struct SettingsRecord {
+  std::string GraphicsFile = "graphics_original.txt";  // the item graphics file
+  std::string FormatPicsInHTML = "bmp";  // extension the page gives the picture names
+  bool AlwaysUseDefaultColors = false;   // ignore the caves' own colours
+  bool ConvertAllLevels = false;         // draw and list every level, not just the first
+  bool MakeHTML = true;                  // write the HTML page
+  int32_t BorderWidth = 4;               // frame around every picture, in pixels
+  int32_t EmptyLinesAfterCave = 2;       // line-break lines after a cave on the page
+  int32_t EmptyLinesAfterIntermission = 2;
+  int32_t EmptyLinesAfterTitle = 4;
+  int32_t ColorModificationMode = 1;  // 1..5: which colour-slot exchanges are applied
+  int32_t LevelMode = 1;              // 1: level by level, 2: cave by cave
+  std::string DefaultColorSet[kColorSlots] = {"Black", "Black", "Brown", "LightRed", "White"};
+  // Derived from BorderWidth after the file is read. Held in 64 bits: 640 + 2 x BorderWidth
+  // does not fit 32 bits for the largest frames.
+  int64_t PictureWidth = 648;
+  int64_t PictureHeight = 360;
+};
+
+extern SettingsRecord Settings;
+
+// Name of the preferences file in the working directory.
+inline constexpr const char* kPreferencesFileName = "preferences.txt";
+
+// Reads "preferences.txt" into Settings and writes the settings block into the log.
+// Errors 30 to 37.
+void ReadPreferences();
+
+// Puts Settings back to its defaults.
+void ResetSettings();
+
+}  // namespace cavalith
+
+#endif  // CAVALITH_SETTINGS_PREFERENCES_H_

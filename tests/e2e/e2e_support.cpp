@@ -1,0 +1,144 @@
+// End-to-end runs of the real binary.
+#include "e2e/e2e_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace cavalith_e2e {
+
+namespace fs = std::filesystem;
+
+const char* const kShortBanner =
+    "\nCavalith v 1.2                          \n========================================\n\n";
+const char* const kLongBanner =
+    "***********************************************\n"
+    "*                                             *\n"
+    "*                  Cavalith                   *\n"
+    "*                    v 1.2                    *\n"
+    "*                                             *\n"
+    "*                  July 2007                  *\n"
+    "*                                             *\n"
+    "***********************************************\n"
+    "\n";
+
+namespace {
+
+std::string EnvOrThrow(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) throw std::runtime_error(std::string(name) + " is not set");
+  return value;
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+fs::path SourceDir() { return EnvOrThrow("CAVALITH_SOURCE"); }
+
+WorkDir::WorkDir() {
+  std::string pattern = (fs::temp_directory_path() / "cavalith_e2e_XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+WorkDir::~WorkDir() {
+  std::error_code ignored;
+  // Make read-only folders of a test removable again.
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(path_, ignored);
+}
+
+void WorkDir::Write(const std::string& name, const std::string& bytes) const {
+  fs::path p = path_ / name;
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WorkDir::CopyFromSource(const std::string& source, const std::string& name) const {
+  Write(name, ReadAll(SourceDir() / source));
+}
+
+void WorkDir::CopyResources() const {
+  for (const char* name : {"preferences.txt", "graphics_original.txt", "html_structure.txt"}) {
+    CopyFromSource(std::string("resources/") + name, name);
+  }
+}
+
+std::string WorkDir::Read(const std::string& name) const { return ReadAll(path_ / name); }
+
+bool WorkDir::Exists(const std::string& name) const {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path_ / name, ignored));
+}
+
+RunResult WorkDir::Run(const std::vector<std::string>& args, const std::string& input,
+                       int timeout_seconds) const {
+  const std::string binary = EnvOrThrow("CAVALITH_BIN");
+  const fs::path in_file = path_.parent_path() / (path_.filename().string() + ".stdin");
+  const fs::path out_file = path_.parent_path() / (path_.filename().string() + ".stdout");
+  const fs::path err_file = path_.parent_path() / (path_.filename().string() + ".stderr");
+  {
+    std::ofstream in(in_file, std::ios::binary);
+    in.write(input.data(), static_cast<std::streamsize>(input.size()));
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in_fd = open(in_file.c_str(), O_RDONLY);
+    int out_fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err_fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(path_.c_str()) != 0) _exit(127);
+    dup2(in_fd, 0);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  RunResult result;
+  int wstatus = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  for (;;) {
+    pid_t done = waitpid(pid, &wstatus, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      wstatus = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (wstatus != -1 && WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  result.console = ReadAll(out_file);
+  result.errors = ReadAll(err_file);
+  std::error_code ignored;
+  fs::remove(in_file, ignored);
+  fs::remove(out_file, ignored);
+  fs::remove(err_file, ignored);
+  return result;
+}
+
+}  // namespace cavalith_e2e

@@ -1,0 +1,54 @@
+// End-to-end runs of the real binary in a fresh working directory.
+#ifndef CAVALITH_TESTS_E2E_E2E_SUPPORT_H_
+#define CAVALITH_TESTS_E2E_E2E_SUPPORT_H_
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cavalith_e2e {
+
+struct RunResult {
+  int status = -1;      // exit status; -1 when the program did not end normally
+  std::string console;  // standard output
+  std::string errors;   // standard error (must stay empty)
+};
+
+// A fresh temporary working directory, removed again at the end of the test.
+class WorkDir {
+ public:
+  WorkDir();
+  ~WorkDir();
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Writes a file (creating its folders) below the directory.
+  void Write(const std::string& name, const std::string& bytes) const;
+  // Copies a file of the repository (a path relative to its top) into the directory.
+  void CopyFromSource(const std::string& source, const std::string& name) const;
+  // Copies the three default resource files into the directory.
+  void CopyResources() const;
+  // Reads a file below the directory; empty when it does not exist.
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  // Runs the binary with args in this directory, with input on standard input. A run that
+  // takes longer than timeout_seconds is killed (status -1).
+  RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
+                int timeout_seconds = 30) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The repository's top folder, from the environment the test is started with.
+std::filesystem::path SourceDir();
+
+// The short banner of the batch form.
+extern const char* const kShortBanner;
+// The boxed banner of the interactive form.
+extern const char* const kLongBanner;
+
+}  // namespace cavalith_e2e
+
+#endif  // CAVALITH_TESTS_E2E_E2E_SUPPORT_H_

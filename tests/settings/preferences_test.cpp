@@ -1,0 +1,205 @@
+// Preferences: keys in both spellings, defaults, checks and the settings block of the log.
+#include "settings/preferences.h"
+
+#include "driver/messages.h"
+#include "test_support.h"
+
+namespace cavalith {
+namespace {
+
+class PreferencesTest : public CavalithTest {
+ protected:
+  // Reads text as "preferences.txt"; returns the error code, or -1 after a complete read.
+  int Read(const std::string& text) {
+    WriteFile(kPreferencesFileName, text);
+    OpenTestLog();
+    return ErrorCodeOf([] { ReadPreferences(); });
+  }
+};
+
+const char kDefaultBlock[] =
+    "Preferences:                 \n"
+    "GraphicsFile:                graphics_original.txt\n"
+    "BorderWidth:                 4\n"
+    "AlwaysUseDefaultColors:      off\n"
+    "DefaultColorSet:             Black Black Brown LightRed White \n"
+    "ColorModificationMode:       1\n"
+    "ConvertAllLevels:            off\n"
+    "MakeHTML:                    on\n"
+    "LevelMode:                   1\n"
+    "FormatPicsInHTML:            bmp\n"
+    "EmptyLinesAfterCave:         2\n"
+    "EmptyLinesAfterIntermission: 2\n"
+    "EmptyLinesAfterTitle:        4\n"
+    "\n";
+
+TEST_F(PreferencesTest, EmptyFileKeepsDefaults) {
+  ASSERT_EQ(Read(""), -1);
+  EXPECT_EQ(LogText(), kDefaultBlock);
+  EXPECT_EQ(Settings.PictureWidth, 648);
+  EXPECT_EQ(Settings.PictureHeight, 360);
+  EXPECT_EQ(console_, "");  // the block goes to the log alone
+}
+
+TEST_F(PreferencesTest, MissingFileIsError37) {
+  OpenTestLog();
+  EXPECT_EQ(ErrorCodeOf([] { ReadPreferences(); }), 37);
+  EXPECT_EQ(console_, "Error: Preferences file not found!\nPress ENTER to exit.\n");
+  EXPECT_EQ(LogText(), "Error: Preferences file not found!\n");
+}
+
+TEST_F(PreferencesTest, FolderNamedLikeTheFileIsError37) {
+  std::filesystem::create_directory(kPreferencesFileName);
+  EXPECT_EQ(ErrorCodeOf([] { ReadPreferences(); }), 37);
+}
+
+TEST_F(PreferencesTest, EveryKeyInBothSpellings) {
+  for (bool lower : {false, true}) {
+    ResetSettings();
+    std::string text =
+        "GraphicsFile=mine.txt \n"
+        "FormatPicsInHTML=png\n"
+        "AlwaysUseDefaultColors=on\n"
+        "ConvertAllLevels=on\n"
+        "MakeHTML=off\n"
+        "BorderWidth=-2\n"
+        "EmptyLinesAfterCave=-1\n"
+        "EmptyLinesAfterIntermission=7\n"
+        "EmptyLinesAfterTitle=0\n"
+        "ColorModificationMode=5\n"
+        "LevelMode=2\n"
+        "DefaultColorSet=Blue Blue Yellow Gray2 White \n";
+    if (lower) {
+      // lower-case every key, leaving the values as they are
+      size_t start = 0;
+      while (start < text.size()) {
+        size_t eq = text.find('=', start);
+        for (size_t i = start; i < eq; ++i) text[i] = static_cast<char>(std::tolower(text[i]));
+        start = text.find('\n', eq) + 1;
+      }
+    }
+    ASSERT_EQ(Read(text), -1) << text;
+    const SettingsRecord& s = Settings;
+    EXPECT_EQ(s.GraphicsFile, "mine.txt ");  // the closing blank belongs to the name
+    EXPECT_EQ(s.FormatPicsInHTML, "png");
+    EXPECT_TRUE(s.AlwaysUseDefaultColors);
+    EXPECT_TRUE(s.ConvertAllLevels);
+    EXPECT_FALSE(s.MakeHTML);
+    EXPECT_EQ(s.BorderWidth, -2);
+    EXPECT_EQ(s.PictureWidth, 636);
+    EXPECT_EQ(s.PictureHeight, 348);
+    EXPECT_EQ(s.EmptyLinesAfterCave, -1);
+    EXPECT_EQ(s.EmptyLinesAfterIntermission, 7);
+    EXPECT_EQ(s.EmptyLinesAfterTitle, 0);
+    EXPECT_EQ(s.ColorModificationMode, 5);
+    EXPECT_EQ(s.LevelMode, 2);
+    const std::string colors[] = {"Blue", "Blue", "Yellow", "Gray2", "White"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(s.DefaultColorSet[i], colors[i]);
+  }
+  EXPECT_EQ(LogText(),
+            "Preferences:                 \n"
+            "GraphicsFile:                mine.txt \n"
+            "BorderWidth:                 -2\n"
+            "AlwaysUseDefaultColors:      on\n"
+            "DefaultColorSet:             Blue Blue Yellow Gray2 White \n"
+            "ColorModificationMode:       5\n"
+            "ConvertAllLevels:            on\n"
+            "MakeHTML:                    off\n"
+            "LevelMode:                   2\n"
+            "FormatPicsInHTML:            png\n"
+            "EmptyLinesAfterCave:         -1\n"
+            "EmptyLinesAfterIntermission: 7\n"
+            "EmptyLinesAfterTitle:        0\n"
+            "\n");
+}
+
+TEST_F(PreferencesTest, IgnoredLines) {
+  ASSERT_EQ(Read("MAKEHTML=off\nMakeHtml=off\nMakeHTML =off\n MakeHTML=off\n; comment\n"
+                 "# heading\nFoo=1\n\nBorderWidth\n"),
+                -1);
+  EXPECT_EQ(LogText(), kDefaultBlock);
+}
+
+TEST_F(PreferencesTest, NumberValues) {
+  const struct {
+    std::string value;
+    int32_t border;
+  } cases[] = {
+      {"1 2", 12}, {"-2", -2}, {"0", 0}, {"", 0}, {"   ", 0}, {"--5", -5}, {"4a2", 402},
+      {"99999999999", 2147483647}, {"-99999999999", -2147483647},
+  };
+  for (const auto& c : cases) {
+    ResetSettings();
+    ASSERT_EQ(Read("BorderWidth=" + c.value), -1) << c.value;
+    EXPECT_EQ(Settings.BorderWidth, c.border) << c.value;
+    EXPECT_EQ(Settings.PictureWidth, 640 + 2 * static_cast<int64_t>(c.border)) << c.value;
+    EXPECT_EQ(Settings.PictureHeight, 352 + 2 * static_cast<int64_t>(c.border)) << c.value;
+  }
+}
+
+TEST_F(PreferencesTest, LastOccurrenceWinsAndLastLineWithoutLineEnd) {
+  ASSERT_EQ(Read("BorderWidth=1\nborderwidth=5\nLevelMode=2"), -1);
+  EXPECT_EQ(Settings.BorderWidth, 5);
+  EXPECT_EQ(Settings.PictureWidth, 650);
+  EXPECT_EQ(Settings.LevelMode, 2);
+}
+
+TEST_F(PreferencesTest, CrLfLinesAndLoneCr) {
+  ASSERT_EQ(Read("MakeHTML=off\r\nFormatPicsInHTML=gif\r\r\n"), -1);
+  EXPECT_FALSE(Settings.MakeHTML);
+  EXPECT_EQ(Settings.FormatPicsInHTML, "gif\r");  // only the CR right before the LF is dropped
+  EXPECT_EQ(Read("MakeHTML=off\r"), 32);          // a last CR without LF is part of the value
+}
+
+TEST_F(PreferencesTest, BadValues) {
+  const struct {
+    std::string line;
+    int code;
+  } cases[] = {
+      {"AlwaysUseDefaultColors=On", 30},
+      {"alwaysusedefaultcolors=", 30},
+      {"ConvertAllLevels=yes", 31},
+      {"MakeHTML=On", 32},
+      {"MakeHTML=yes", 32},
+      {"MakeHTML=on ", 32},
+      {"makehtml= off", 32},
+      {"ColorModificationMode=0", 34},
+      {"ColorModificationMode=6", 34},
+      {"ColorModificationMode=", 34},
+      {"LevelMode=3", 35},
+      {"LevelMode=0", 35},
+      {"DefaultColorSet=Black Black Brown LightRed", 36},
+      {"DefaultColorSet=", 36},
+  };
+  for (const auto& c : cases) {
+    ResetSettings();
+    EXPECT_EQ(Read(c.line + "\n"), c.code) << c.line;
+    EXPECT_EQ(console_.substr(console_.rfind("Error: ")),
+              "Error: " + std::string(ErrorText(c.code)) + "\nPress ENTER to exit.\n")
+        << c.line;
+  }
+}
+
+TEST_F(PreferencesTest, FirstFaultyLineIsReported) {
+  EXPECT_EQ(Read("LevelMode=9\nMakeHTML=maybe\n"), 35);
+}
+
+TEST_F(PreferencesTest, ColorSetNames) {
+  const struct {
+    std::string value;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"Blue Blue Yellow Gray2 White ", {"Blue", "Blue", "Yellow", "Gray2", "White"}},
+      {"A B C D E F G", {"A", "B", "C", "D", "E"}},  // past five: the first five count
+      {" A B C D E", {"", "A", "B", "C", "D"}},      // a leading blank gives an empty name
+      {"A  B C D", {"A", "", "B", "C", "D"}},        // two blanks give an empty name
+  };
+  for (const auto& c : cases) {
+    ResetSettings();
+    ASSERT_EQ(Read("DefaultColorSet=" + c.value), -1) << c.value;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Settings.DefaultColorSet[i], c.names[i]) << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace cavalith

@@ -1,0 +1,39 @@
+// Shared fixture of the unit tests: fresh program state, a scratch working directory and the
+// console captured in memory.
+#ifndef CAVALITH_TESTS_TEST_SUPPORT_H_
+#define CAVALITH_TESTS_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace cavalith {
+
+class CavalithTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Sets the text that the console reads from (the question and the waits).
+  void SetConsoleInput(const std::string& input);
+  // Writes a file into the scratch working directory.
+  static void WriteFile(const std::string& name, const std::string& bytes);
+  // Reads a whole file; empty when it does not exist.
+  static std::string ReadFile(const std::string& name);
+  // Opens the log as the run would, with its header.
+  void OpenTestLog();
+  // The log's text so far (after the header when skip_header).
+  std::string LogText(bool skip_header = true);
+  // Runs action and returns the code of the error it ends with, or -1 when it returns.
+  static int ErrorCodeOf(const std::function<void()>& action);
+
+  std::string console_;
+  std::filesystem::path old_dir_;
+  std::filesystem::path dir_;
+};
+
+}  // namespace cavalith
+
+#endif  // CAVALITH_TESTS_TEST_SUPPORT_H_
