@@ -1,12 +1,261 @@
-// HTML page.
+// HTML page: the template's parts written with their keywords expanded.
 #include "html/html_page.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "cavefile/cave_table.h"
+#include "cavefile/game_properties.h"
+#include "driver/messages.h"
+#include "driver/run_sequence.h"
+#include "driver/text_files.h"
+#include "html/html_structure.h"
+#include "settings/preferences.h"
 
 namespace cavalith {
 
-void WriteHtmlPage() {}
-void WriteHtmlHead() {}
-void WriteHtmlCave(int32_t, int32_t) {}
-void WriteHtmlTail() {}
-void ExpandKeyword(int32_t, int32_t, const std::string&, size_t&) {}
+namespace {
+
+// The open page, from WriteHtmlHead to WriteHtmlTail.
+std::FILE* page_file = nullptr;
+// The text of the part being written; it goes to the file in one write when the part is done.
+std::string page_text;
+
+// Closes the page after a failed write and ends the run with error 24.
+[[noreturn]] void PageWriteFailed() {
+  if (page_file != nullptr) std::fclose(page_file);
+  page_file = nullptr;
+  page_text.clear();
+  ReportError(24);
+}
+
+// Writes the collected text of a part to the page; error 24 when the write fails.
+void FlushPageText() {
+  if (page_file == nullptr) return;
+  if (!page_text.empty() &&
+      std::fwrite(page_text.data(), 1, page_text.size(), page_file) != page_text.size()) {
+    PageWriteFailed();
+  }
+  page_text.clear();
+}
+
+// A count of 0 or less writes none.
+void WriteLineBreaks(int32_t count) {
+  for (int32_t i = 0; i < count; ++i) page_text += "<br>\n";
+}
+
+// The part rule of the head and cave parts: every "[" opens a keyword, every other character is
+// written as it stands.
+void WritePart(const std::string& part, int32_t cave, int32_t level) {
+  size_t position = 0;
+  while (position < part.size()) {
+    size_t bracket = part.find('[', position);
+    if (bracket == std::string::npos) bracket = part.size();
+    page_text.append(part, position, bracket - position);
+    position = bracket;
+    if (position < part.size()) {
+      ++position;  // past the "["
+      ExpandKeyword(cave, level, part, position);
+    }
+  }
+}
+
+void WriteNumber(int32_t value) { page_text += std::to_string(value); }
+
+// The page refers to a picture by its file name with the last three characters (the "bmp" of
+// ".bmp") replaced by FormatPicsInHTML.
+void WritePictureName(const std::string& picture_file_name) {
+  size_t keep = picture_file_name.size() >= 3 ? picture_file_name.size() - 3 : 0;
+  page_text.append(picture_file_name, 0, keep);
+  page_text += Settings.FormatPicsInHTML;
+}
+
+enum class Keyword {
+  GameName,
+  Author,
+  Date,
+  WWW,
+  GraphicsSet,
+  CharacterSet,
+  Levels,
+  Caves,
+  GameRemark,
+  GameDescription,
+  Filename,
+  Screen,
+  Level,
+  Type,
+  Delay,
+  DiamondsRequired,
+  DiamondValue,
+  BonusDiamondValue,
+  CaveName,
+  Time,
+  SlimePermeability,
+  AmoebaTime,
+  MagicWallTime,
+  CaveRemark,
+  CaveDescription,
+};
+
+struct KeywordName {
+  std::string_view name;
+  Keyword keyword;
+};
+
+// Matched exactly and case-sensitively, in this order.
+constexpr KeywordName kKeywords[] = {
+    {"GameName", Keyword::GameName},
+    {"Author", Keyword::Author},
+    {"Date", Keyword::Date},
+    {"WWW", Keyword::WWW},
+    {"GraphicsSet", Keyword::GraphicsSet},
+    {"CharacterSet", Keyword::CharacterSet},
+    {"Levels", Keyword::Levels},
+    {"Caves", Keyword::Caves},
+    {"GameRemark", Keyword::GameRemark},
+    {"GameDescription", Keyword::GameDescription},
+    {"Filename", Keyword::Filename},
+    {"Screen", Keyword::Screen},
+    {"Level", Keyword::Level},
+    {"Type", Keyword::Type},
+    {"Delay", Keyword::Delay},
+    {"DiamondsRequired", Keyword::DiamondsRequired},
+    {"DiamondValue", Keyword::DiamondValue},
+    {"BonusDiamondValue", Keyword::BonusDiamondValue},
+    {"CaveName", Keyword::CaveName},
+    {"Time", Keyword::Time},
+    {"SlimePermeability", Keyword::SlimePermeability},
+    {"AmoebaTime", Keyword::AmoebaTime},
+    {"MagicWallTime", Keyword::MagicWallTime},
+    {"CaveRemark", Keyword::CaveRemark},
+    {"CaveDescription", Keyword::CaveDescription},
+};
+
+// Writes the value of a known keyword when its condition holds.
+void WriteKeywordValue(Keyword keyword, int32_t cave, int32_t level) {
+  const CaveRecord& c = CaveTable[cave];
+  switch (keyword) {
+    case Keyword::GameName: page_text += GameInfo.GameName; break;
+    case Keyword::Author: page_text += GameInfo.Author; break;
+    case Keyword::Date: page_text += GameInfo.Date; break;
+    case Keyword::WWW: page_text += GameInfo.WWW; break;
+    case Keyword::GraphicsSet: page_text += GameInfo.GraphicsSet; break;
+    case Keyword::CharacterSet: page_text += GameInfo.CharacterSet; break;
+    case Keyword::Levels:
+      if (GameInfo.Levels > 0) WriteNumber(GameInfo.Levels);
+      break;
+    case Keyword::Caves:
+      if (GameInfo.Caves > 0) WriteNumber(GameInfo.Caves);
+      break;
+    case Keyword::GameRemark: page_text += GameInfo.GameRemark; break;
+    case Keyword::GameDescription: page_text += GameInfo.GameDescription; break;
+    case Keyword::Filename: WritePictureName(c.PictureFileName[level]); break;
+    case Keyword::Screen: WriteNumber(cave + 1); break;
+    case Keyword::Level:
+      if (GameInfo.Levels > 1) WriteNumber(level + 1);
+      break;
+    case Keyword::Type: page_text += c.Intermission ? "Intermission" : "Cave"; break;
+    case Keyword::Delay:
+      if (c.CaveDelay >= 0) WriteNumber(c.CaveDelay);
+      break;
+    case Keyword::DiamondsRequired: WriteNumber(c.DiamondsRequired[level]); break;
+    case Keyword::DiamondValue: WriteNumber(c.DiamondValue); break;
+    case Keyword::BonusDiamondValue: WriteNumber(c.BonusDiamondValue); break;
+    case Keyword::CaveName: page_text += c.CaveName; break;
+    case Keyword::Time: WriteNumber(c.CaveTime[level]); break;
+    case Keyword::SlimePermeability: page_text += c.SlimePermeability; break;
+    case Keyword::AmoebaTime:
+      if (c.AmoebaTime >= 0) WriteNumber(c.AmoebaTime);
+      break;
+    case Keyword::MagicWallTime:
+      if (c.MagicWallTime >= 0) WriteNumber(c.MagicWallTime);
+      break;
+    case Keyword::CaveRemark: page_text += c.CaveRemark; break;
+    case Keyword::CaveDescription: page_text += c.CaveDescription; break;
+  }
+}
+
+}  // namespace
+
+void ExpandKeyword(int32_t cave, int32_t level, const std::string& part, size_t& position) {
+  size_t close = part.find(']', position);
+  if (close == std::string::npos) {
+    // No "]" before the end of the part: the rest of the part is one unknown keyword.
+    position = part.size();
+    ReportWarning(5);
+    return;
+  }
+  std::string_view keyword(part.data() + position, close - position);
+  position = close + 1;
+  for (const KeywordName& k : kKeywords) {
+    if (k.name == keyword) {
+      WriteKeywordValue(k.keyword, cave, level);
+      return;
+    }
+  }
+  ReportWarning(5);
+}
+
+void WriteHtmlHead() {
+  const std::string name = BaseName + ".html";
+  // The page must never overwrite one of the files the run reads (a cave file named
+  // "game.html", say): it is then not opened at all.
+  if (IsRunInputFile(name)) ReportError(24);
+  page_file = CreateOutputFile(name);
+  if (page_file == nullptr) ReportError(24);
+  page_text.clear();
+  WritePart(HtmlStructure.HtmlHeadPart, 0, 0);
+  WriteLineBreaks(Settings.EmptyLinesAfterTitle);
+  FlushPageText();
+}
+
+void WriteHtmlCave(int32_t cave, int32_t level) {
+  WritePart(HtmlStructure.HtmlCavePart, cave, level);
+  WriteLineBreaks(CaveTable[cave].Intermission ? Settings.EmptyLinesAfterIntermission
+                                               : Settings.EmptyLinesAfterCave);
+  FlushPageText();
+}
+
+void WriteHtmlTail() {
+  page_text += HtmlStructure.HtmlTailPart;
+  FlushPageText();
+  std::FILE* file = page_file;
+  page_file = nullptr;
+  // A close that fails has lost the end of the page.
+  if (file != nullptr && std::fclose(file) != 0) PageWriteFailed();
+}
+
+void WriteHtmlPage() {
+  ReadHtmlStructure();
+  ConsoleWrite("Writing HTML file... ");
+  WriteHtmlHead();
+  // The cave file's counts, held to the table so no index reaches past it.
+  const int32_t caves = std::min(GameInfo.Caves, MaxCaves);
+  const int32_t levels = std::min(GameInfo.Levels, MaxLevels);
+  if (Settings.LevelMode == 2) {
+    for (int32_t c = 0; c < caves; ++c) {
+      for (int32_t l = 0; l < levels; ++l) {
+        if (Settings.ConvertAllLevels || l == 0) WriteHtmlCave(c, l);
+      }
+    }
+  } else {
+    for (int32_t l = 0; l < levels; ++l) {
+      for (int32_t c = 0; c < caves; ++c) {
+        if (Settings.ConvertAllLevels || l == 0) WriteHtmlCave(c, l);
+      }
+    }
+  }
+  WriteHtmlTail();
+  ConsoleWriteLine("Done.");
+  LogWriteLine("HTML output file written.");
+}
+
+void ResetHtmlPage() {
+  if (page_file != nullptr) std::fclose(page_file);
+  page_file = nullptr;
+  page_text.clear();
+}
 
 }  // namespace cavalith

@@ -1,0 +1,437 @@
+// HTML page: keywords and their conditions, the listing orders, the line-break lines, the
+// console and log lines, and the faults of the page file.
+#include "html/html_page.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "cavefile/cave_table.h"
+#include "cavefile/game_properties.h"
+#include "driver/messages.h"
+#include "driver/run_sequence.h"
+#include "html/html_structure.h"
+#include "settings/preferences.h"
+#include "test_support.h"
+
+namespace cavalith {
+namespace {
+
+const char kWarning5[] = "Warning: Unknown command string in HTML structure file!\n";
+const char kError24[] = "Error: Creation of HTML file failed!\nPress ENTER to exit.\n";
+const char kOpening[] = "Opening text: # # # # # # # #\n";
+
+class HtmlPageTest : public CavalithTest {
+ protected:
+  void SetUp() override {
+    CavalithTest::SetUp();
+    Defaults();
+  }
+
+  // Starts the next case of a table afresh: empty working directory, program state and console.
+  void StartCase() {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      std::filesystem::remove_all(entry.path());
+    }
+    ResetProgramState();
+    console_.clear();
+    SetConsoleForTest(&console_, "");
+    Defaults();
+  }
+
+  // A game of one level and one cave, no line-break lines.
+  void Defaults() {
+    for (CaveRecord& c : CaveTable) c = CaveRecord();
+    InputFileName = "game.bd";
+    BaseName = "game";
+    GameInfo.GameName = "Test Game";
+    GameInfo.Levels = 1;
+    GameInfo.Caves = 1;
+    CaveTable[0].CaveName = "First";
+    CaveTable[0].PictureFileName[0] = "game_cave01.bmp";
+    Settings.EmptyLinesAfterTitle = 0;
+    Settings.EmptyLinesAfterCave = 0;
+    Settings.EmptyLinesAfterIntermission = 0;
+  }
+
+  // Writes a page of the given parts by hand (head, one cave part, tail) and returns it.
+  std::string PageOf(const std::string& cave_part, int32_t cave = 0, int32_t level = 0) {
+    HtmlStructure.HtmlCavePart = cave_part;
+    WriteHtmlHead();
+    WriteHtmlCave(cave, level);
+    WriteHtmlTail();
+    return ReadFile("game.html");
+  }
+
+  // Writes "html_structure.txt" from its three parts and runs the whole page writer; returns
+  // the error code, or -1 after a complete run.
+  int WritePage(const std::string& head, const std::string& cave, const std::string& tail) {
+    WriteFile("html_structure.txt", std::string(kOpening) + "#HTML-begin#" + head +
+                                        "#Caves-begin#" + cave + "#Caves-end#" + tail +
+                                        "#HTML-end#\n");
+    return ErrorCodeOf([] { WriteHtmlPage(); });
+  }
+};
+
+// A cave with every property given, as the second cave of a game of three levels.
+void FillSecondCave() {
+  GameInfo = GameInfoRecord{"Name", "2007-07-01", "Someone", "example.invalid", "Original",
+                            "Font", "a remark", "a description", 3, 4};
+  CaveRecord& c = CaveTable[1];
+  c.CaveName = "Second";
+  c.CaveRemark = "its remark";
+  c.CaveDescription = "its <b>description</b>";
+  c.Intermission = true;
+  c.CaveDelay = 7;
+  c.CaveTime[0] = 150;
+  c.CaveTime[2] = 99;
+  c.DiamondsRequired[0] = 10;
+  c.DiamondsRequired[2] = 12;
+  c.DiamondValue = 5;
+  c.BonusDiamondValue = 20;
+  c.SlimePermeability = "0.25 ";
+  c.AmoebaTime = 30;
+  c.MagicWallTime = 40;
+  c.PictureFileName[0] = "game_cave02_level1.bmp";
+  c.PictureFileName[2] = "game_cave02_level3.bmp";
+}
+
+TEST_F(HtmlPageTest, EveryKeyword) {
+  FillSecondCave();
+  struct Case {
+    const char* keyword;
+    const char* value;
+  } cases[] = {
+      {"GameName", "Name"},
+      {"Author", "Someone"},
+      {"Date", "2007-07-01"},
+      {"WWW", "example.invalid"},
+      {"GraphicsSet", "Original"},
+      {"CharacterSet", "Font"},
+      {"Levels", "3"},
+      {"Caves", "4"},
+      {"GameRemark", "a remark"},
+      {"GameDescription", "a description"},
+      {"Filename", "game_cave02_level3.bmp"},
+      {"Screen", "2"},
+      {"Level", "3"},
+      {"Type", "Intermission"},
+      {"Delay", "7"},
+      {"DiamondsRequired", "12"},
+      {"DiamondValue", "5"},
+      {"BonusDiamondValue", "20"},
+      {"CaveName", "Second"},
+      {"Time", "99"},
+      {"SlimePermeability", "0.25 "},
+      {"AmoebaTime", "30"},
+      {"MagicWallTime", "40"},
+      {"CaveRemark", "its remark"},
+      {"CaveDescription", "its <b>description</b>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PageOf(std::string("<") + c.keyword + "=[" + c.keyword + "]>", 1, 2),
+              std::string("<") + c.keyword + "=" + c.value + ">")
+        << c.keyword;
+  }
+  EXPECT_EQ(console_, "");
+}
+
+TEST_F(HtmlPageTest, ConditionsOfNumbersNotGiven) {
+  // InitCave's values: -1 for every number, empty texts, and a game of a single level.
+  CaveRecord& c = CaveTable[0];
+  c.CaveDelay = c.CaveTime[0] = c.DiamondsRequired[0] = -1;
+  c.DiamondValue = c.BonusDiamondValue = c.AmoebaTime = c.MagicWallTime = -1;
+  EXPECT_EQ(PageOf("[Delay]|[AmoebaTime]|[MagicWallTime]|[SlimePermeability]|[Level]|"
+                   "[DiamondsRequired]|[DiamondValue]|[BonusDiamondValue]|[Time]|[Type]"),
+            "|||||-1|-1|-1|-1|Cave");
+}
+
+TEST_F(HtmlPageTest, ConditionsAtTheirBounds) {
+  struct Case {
+    const char* name;
+    void (*set)();
+    const char* part;
+    const char* page;
+  } cases[] = {
+      {"delay 0", [] { CaveTable[0].CaveDelay = 0; }, "[Delay]", "0"},
+      {"delay -2", [] { CaveTable[0].CaveDelay = -2; }, "[Delay]", ""},
+      {"amoeba 0", [] { CaveTable[0].AmoebaTime = 0; }, "[AmoebaTime]", "0"},
+      {"amoeba -7", [] { CaveTable[0].AmoebaTime = -7; }, "[AmoebaTime]", ""},
+      {"magic 0", [] { CaveTable[0].MagicWallTime = 0; }, "[MagicWallTime]", "0"},
+      {"magic -1", [] { CaveTable[0].MagicWallTime = -1; }, "[MagicWallTime]", ""},
+      {"slime blank", [] { CaveTable[0].SlimePermeability = " "; }, "[SlimePermeability]", " "},
+      {"levels 0", [] { GameInfo.Levels = 0; }, "[Levels]|[Level]", "|"},
+      {"levels -3", [] { GameInfo.Levels = -3; }, "[Levels]|[Level]", "|"},
+      {"levels 1", [] { GameInfo.Levels = 1; }, "[Levels]|[Level]", "1|"},
+      {"levels 2", [] { GameInfo.Levels = 2; }, "[Levels]|[Level]", "2|1"},
+      {"caves 0", [] { GameInfo.Caves = 0; }, "[Caves]", ""},
+      {"caves -1", [] { GameInfo.Caves = -1; }, "[Caves]", ""},
+      {"required -9", [] { CaveTable[0].DiamondsRequired[0] = -9; }, "[DiamondsRequired]", "-9"},
+      {"time -2147483647", [] { CaveTable[0].CaveTime[0] = -2147483647; }, "[Time]",
+       "-2147483647"},
+      {"intermission", [] { CaveTable[0].Intermission = true; }, "[Type]", "Intermission"},
+  };
+  for (const Case& c : cases) {
+    StartCase();
+    c.set();
+    EXPECT_EQ(PageOf(c.part), c.page) << c.name;
+  }
+}
+
+TEST_F(HtmlPageTest, FilenameTakesTheFormatForItsLastThreeCharacters) {
+  struct Case {
+    const char* picture;
+    const char* format;
+    const char* name;
+  } cases[] = {
+      {"mygame_cave01_level1.bmp", "gif", "mygame_cave01_level1.gif"},
+      {"mygame_cave01_level1.bmp", "bmp", "mygame_cave01_level1.bmp"},
+      {"pics/game_cave01.bmp", "jpeg", "pics/game_cave01.jpeg"},
+      {"game_cave01.bmp", "", "game_cave01."},
+      {"game_cave01.bmp", " png ", "game_cave01. png "},
+      {"", "gif", "gif"},
+      {"ab", "gif", "gif"},
+      {"abc", "gif", "gif"},
+  };
+  for (const Case& c : cases) {
+    CaveTable[0].PictureFileName[0] = c.picture;
+    Settings.FormatPicsInHTML = c.format;
+    EXPECT_EQ(PageOf("[Filename]"), c.name) << c.picture << " " << c.format;
+  }
+}
+
+TEST_F(HtmlPageTest, ExpandKeywordMovesPastTheClosingBracket) {
+  struct Case {
+    const char* part;
+    size_t start;
+    size_t end;
+  } cases[] = {
+      {"[GameName]after", 1, 10},
+      {"x[Screen][Type]", 2, 9},
+      {"[]", 1, 2},
+      {"[Name]]", 1, 6},
+      {"[[GameName]", 1, 11},
+      {"[GameName", 1, 9},  // no "]": the rest of the part
+      {"[", 1, 1},
+  };
+  for (const Case& c : cases) {
+    size_t position = c.start;
+    ExpandKeyword(0, 0, c.part, position);
+    EXPECT_EQ(position, c.end) << c.part;
+  }
+}
+
+TEST_F(HtmlPageTest, UnknownKeywordsWriteNothingAndWarnEachTime) {
+  OpenTestLog();
+  EXPECT_EQ(PageOf("a[Name]b[gamename]c[ GameName ]d[GameName\n]e[]f[[Screen]g[Screen]"),
+            "abcdefg1");
+  std::string five;
+  for (int i = 0; i < 6; ++i) five += kWarning5;
+  EXPECT_EQ(console_, five);
+  EXPECT_EQ(LogText(), five);
+}
+
+TEST_F(HtmlPageTest, UnclosedBracketEndsThePartWithOneWarning) {
+  GameInfo.Caves = 2;
+  CaveTable[1].CaveName = "Second";
+  ASSERT_EQ(WritePage("<h1>[GameName</h1>\n", "<p>[CaveName] and [Screen\n", "<i>[</i>"), -1);
+  EXPECT_EQ(ReadFile("game.html"), "<h1><p>First and <p>Second and <i>[</i>");
+  EXPECT_EQ(console_, std::string("Writing HTML file... ") + kWarning5 + kWarning5 + kWarning5 +
+                          "Done.\n");
+}
+
+TEST_F(HtmlPageTest, WarningsStandBetweenTheProgressTextAndDone) {
+  OpenTestLog();
+  GameInfo.Caves = 2;
+  ASSERT_EQ(WritePage("[Head]", "[Screen][Cave]", "[Tail]"), -1);
+  EXPECT_EQ(ReadFile("game.html"), "12[Tail]");
+  EXPECT_EQ(console_, std::string("Writing HTML file... ") + kWarning5 + kWarning5 + kWarning5 +
+                          "Done.\n");
+  EXPECT_EQ(LogText(), std::string(kWarning5) + kWarning5 + kWarning5 +
+                           "HTML output file written.\n");
+}
+
+TEST_F(HtmlPageTest, CleanRunWritesProgressDoneAndLogLine) {
+  OpenTestLog();
+  ASSERT_EQ(WritePage("", "", ""), -1);
+  EXPECT_EQ(console_, "Writing HTML file... Done.\n");
+  EXPECT_EQ(LogText(), "HTML output file written.\n");
+}
+
+TEST_F(HtmlPageTest, HeadKeywordsComeFromTheFirstCavesFirstLevel) {
+  FillSecondCave();
+  CaveTable[0].CaveName = "First";
+  CaveTable[0].CaveTime[0] = 120;
+  ASSERT_EQ(WritePage("[Screen] [CaveName] [Level] [Time] [Filename]|", "", ""), -1);
+  EXPECT_EQ(ReadFile("game.html"), "1 First 1 120 game_cave01.bmp|");
+}
+
+TEST_F(HtmlPageTest, TailIsWrittenUnchanged) {
+  ASSERT_EQ(WritePage("", "", "\n<p>[GameName] [Screen] [unknown</p>\n"), -1);
+  EXPECT_EQ(ReadFile("game.html"), "\n<p>[GameName] [Screen] [unknown</p>\n");
+  EXPECT_EQ(console_, "Writing HTML file... Done.\n");
+}
+
+TEST_F(HtmlPageTest, ListingOrders) {
+  struct Case {
+    int32_t level_mode;
+    bool convert_all_levels;
+    const char* page;
+  } cases[] = {
+      {1, true, "(1,1)(2,1)(1,2)(2,2)"},
+      {2, true, "(1,1)(1,2)(2,1)(2,2)"},
+      {1, false, "(1,1)(2,1)"},
+      {2, false, "(1,1)(2,1)"},
+  };
+  for (const Case& c : cases) {
+    GameInfo.Caves = 2;
+    GameInfo.Levels = 2;
+    Settings.LevelMode = c.level_mode;
+    Settings.ConvertAllLevels = c.convert_all_levels;
+    ASSERT_EQ(WritePage("", "([Screen],[Level])", ""), -1);
+    EXPECT_EQ(ReadFile("game.html"), c.page) << c.level_mode << c.convert_all_levels;
+  }
+}
+
+TEST_F(HtmlPageTest, DefaultPreferencesListTheFirstLevelOfEveryCave) {
+  Settings = SettingsRecord();
+  GameInfo.Caves = 3;
+  GameInfo.Levels = 5;
+  ASSERT_EQ(WritePage("H\n", "C[Screen].[Level]\n", "T\n"), -1);
+  EXPECT_EQ(ReadFile("game.html"),
+            "H\n<br>\n<br>\n<br>\n<br>\n"
+            "C1.1\n<br>\n<br>\n"
+            "C2.1\n<br>\n<br>\n"
+            "C3.1\n<br>\n<br>\n"
+            "T\n");
+}
+
+TEST_F(HtmlPageTest, CountsBeyondTheTableAreHeldToIt) {
+  GameInfo.Caves = MaxCaves + 5;
+  GameInfo.Levels = MaxLevels + 2;
+  Settings.ConvertAllLevels = true;
+  ASSERT_EQ(WritePage("", "x", ""), -1);
+  EXPECT_EQ(ReadFile("game.html"), std::string(MaxCaves * MaxLevels, 'x'));
+}
+
+TEST_F(HtmlPageTest, LineBreakLines) {
+  struct Case {
+    int32_t title;
+    int32_t cave;
+    int32_t intermission;
+    const char* page;
+  } cases[] = {
+      {0, 0, 0, "HCIT"},
+      {1, 2, 3, "H<br>\nC<br>\n<br>\nI<br>\n<br>\n<br>\nT"},
+      {-1, -1, -5, "HCIT"},
+      {2, -2147483647, 1, "H<br>\n<br>\nCI<br>\nT"},
+  };
+  for (const Case& c : cases) {
+    GameInfo.Caves = 2;
+    CaveTable[0].CaveName = "C";
+    CaveTable[1].CaveName = "I";
+    CaveTable[1].Intermission = true;
+    Settings.EmptyLinesAfterTitle = c.title;
+    Settings.EmptyLinesAfterCave = c.cave;
+    Settings.EmptyLinesAfterIntermission = c.intermission;
+    ASSERT_EQ(WritePage("H", "[CaveName]", "T"), -1);
+    EXPECT_EQ(ReadFile("game.html"), c.page) << c.title << " " << c.cave << " " << c.intermission;
+  }
+}
+
+TEST_F(HtmlPageTest, EmptyCavePartLeavesOnlyTheLineBreaks) {
+  GameInfo.Caves = 2;
+  Settings.EmptyLinesAfterCave = 1;
+  ASSERT_EQ(WritePage("H", "", "T"), -1);
+  EXPECT_EQ(ReadFile("game.html"), "H<br>\n<br>\nT");
+}
+
+TEST_F(HtmlPageTest, OldPageIsReplaced) {
+  WriteFile("game.html", std::string(5000, 'o'));
+  ASSERT_EQ(WritePage("new", "", ""), -1);
+  EXPECT_EQ(ReadFile("game.html"), "new");
+}
+
+TEST_F(HtmlPageTest, PageIsNamedAfterTheBaseNameFolderIncluded) {
+  std::filesystem::create_directory("sub");
+  BaseName = "sub/my";
+  ASSERT_EQ(WritePage("x", "", ""), -1);
+  EXPECT_EQ(ReadFile("sub/my.html"), "x");
+}
+
+TEST_F(HtmlPageTest, TemplateFaultComesBeforeAnything) {
+  EXPECT_EQ(ErrorCodeOf([] { WriteHtmlPage(); }), 23);
+  EXPECT_EQ(console_, "Error: HTML structure file not found!\nPress ENTER to exit.\n");
+  EXPECT_FALSE(std::filesystem::exists("game.html"));
+}
+
+TEST_F(HtmlPageTest, PageThatCannotBeCreated) {
+  struct Case {
+    const char* base_name;
+    const char* folder;
+  } cases[] = {
+      {"game", "game.html"},      // a folder of the page's name
+      {"missing/game", nullptr},  // a folder that is not there
+  };
+  for (const Case& c : cases) {
+    StartCase();
+    if (c.folder != nullptr) std::filesystem::create_directory(c.folder);
+    BaseName = c.base_name;
+    OpenTestLog();
+    EXPECT_EQ(WritePage("[Name]", "", ""), 24) << c.base_name;
+    EXPECT_EQ(console_, std::string("Writing HTML file... ") + kError24) << c.base_name;
+    EXPECT_EQ(LogText(), "Error: Creation of HTML file failed!\n") << c.base_name;
+  }
+}
+
+TEST_F(HtmlPageTest, PageNeverOverwritesAnInputFile) {
+  struct Case {
+    const char* input_file;     // the cave file's name
+    const char* graphics_file;  // Settings.GraphicsFile
+    const char* link_to;        // game.html made a link to this file, or a file of its own
+  } cases[] = {
+      {"game.html", "graphics_original.txt", nullptr},  // the cave file itself
+      {"game.bd", "graphics_original.txt", "game.bd"},
+      {"game.bd", "graphics_original.txt", "preferences.txt"},
+      {"game.bd", "graphics_original.txt", "html_structure.txt"},
+      {"game.bd", "mine.txt", "mine.txt"},
+  };
+  for (const Case& c : cases) {
+    StartCase();
+    InputFileName = c.input_file;
+    Settings.GraphicsFile = c.graphics_file;
+    for (const char* name : {"game.bd", "preferences.txt", "mine.txt", "graphics_original.txt"}) {
+      WriteFile(name, std::string("input ") + name);
+    }
+    if (c.link_to == nullptr) {
+      WriteFile("game.html", "the cave file");
+    } else {
+      std::filesystem::create_symlink(c.link_to, "game.html");
+    }
+    EXPECT_EQ(WritePage("head", "", ""), 24) << c.input_file << " " << c.link_to;
+    EXPECT_EQ(console_, std::string("Writing HTML file... ") + kError24);
+    if (c.link_to == nullptr) {
+      EXPECT_EQ(ReadFile("game.html"), "the cave file");
+    } else if (std::string(c.link_to) != "html_structure.txt") {
+      EXPECT_EQ(ReadFile(c.link_to), std::string("input ") + c.link_to);
+    } else {
+      EXPECT_NE(ReadFile("html_structure.txt").find("#HTML-begin#head"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(HtmlPageTest, FailingWriteIsError24) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // A short page fails only when it is closed; a long one already at its write.
+  for (size_t size : {size_t{10}, size_t{1} << 20}) {
+    StartCase();
+    std::filesystem::create_symlink("/dev/full", "game.html");
+    OpenTestLog();
+    EXPECT_EQ(WritePage(std::string(size, 'h'), "", ""), 24) << size;
+    EXPECT_EQ(console_, std::string("Writing HTML file... ") + kError24) << size;
+    EXPECT_EQ(LogText(), "Error: Creation of HTML file failed!\n") << size;
+  }
+}
+
+}  // namespace
+}  // namespace cavalith
