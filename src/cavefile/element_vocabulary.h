@@ -28,6 +28,10 @@ inline constexpr ItemCode Slime = 14;
 inline constexpr ItemCode RockfordDoll = 15;
 inline constexpr int kItemCount = 16;
 
+// Looks an object word up (exact, with case) without reporting anything; false when the word
+// is none of the accepted words.
+bool FindItemName(const std::string& word, ItemCode& item);
+
 // The item of an object word (exact, with case). An unknown word gives warning 4 and Space.
 ItemCode ItemFromName(const std::string& word);
 
