@@ -48,6 +48,10 @@ extern LevelGrid CaveCells[MaxCaves + 1][MaxLevels];
 // Caves stored so far; also the index of the cave being read.
 extern int32_t CavesRead;
 
+// The record that the cave being read goes into: CavesRead while the table has room, the
+// scratch record once 60 caves are stored.
+int32_t CaveBeingRead();
+
 struct RandomFillEntry {
   ItemCode RandomFillItem = 0;
   int32_t RandomFillThreshold = 0;
@@ -65,7 +69,9 @@ struct CaveReadStateRecord {
 
 extern CaveReadStateRecord CaveReadState;
 
-// Resets the record of a cave and the reading state before the cave's properties are read.
+// Resets the record of a cave (0 .. MaxCaves - 1, or kScratchCave) and the reading state
+// before the cave's properties are read. Converts the DefaultColorSet names anew, so an unknown
+// name gives warning 0 once per cave.
 void InitCave(int32_t cave);
 // Stores item in one cell; the callers keep every argument in range.
 void SetCell(int32_t cave, int32_t level, ItemCode item, int32_t row, int32_t column);
@@ -73,7 +79,7 @@ void SetCell(int32_t cave, int32_t level, ItemCode item, int32_t row, int32_t co
 void FillCells(int32_t cave, int32_t level, ItemCode item, int32_t first_row, int32_t last_row,
                int32_t first_column, int32_t last_column);
 
-// Puts the whole table back to its program-start state.
+// Puts the whole table, the reading state and the cave file back to their program-start state.
 void ResetCaveTable();
 
 }  // namespace cavalith
