@@ -1,10 +1,133 @@
 // The cave file.
 #include "cavefile/cave_file.h"
 
+#include "cavefile/cave_properties.h"
+#include "cavefile/cave_table.h"
+#include "cavefile/element_vocabulary.h"
+#include "cavefile/game_properties.h"
+#include "cavefile/map_section.h"
+#include "cavefile/objects_section.h"
+#include "cavefile/random_fill.h"
+#include "driver/messages.h"
+#include "driver/run_sequence.h"
+#include "settings/preferences.h"
+
 namespace cavalith {
 
 LineReader CaveFile;
 
-void ReadCaveFile() {}
+namespace {
+
+constexpr int kErrorNoCaves = 4;
+constexpr int kErrorInputFileNotFound = 5;
+constexpr int kErrorFileTagNotFound = 7;
+constexpr int kErrorFileEndTagNotFound = 8;
+constexpr int kErrorGameTagNotFound = 9;
+constexpr int kErrorGameEndTagNotFound = 10;
+constexpr int kErrorCaveEndTagNotFound = 12;
+
+// Rows and columns of the initial fill inside the steel-wall frame.
+constexpr int32_t kLastInnerRow = 20;
+constexpr int32_t kLastInnerColumn = 38;
+constexpr int32_t kLastIntermissionRow = 10;
+constexpr int32_t kLastIntermissionColumn = 18;
+
+void FillWithSteelWall(int32_t cave, int32_t level) {
+  FillCells(cave, level, ItemFromName("STEELWALL"), 0, CaveHeight - 1, 0, CaveWidth - 1);
+}
+
+}  // namespace
+
+bool IsTag(const std::string& line, const TagSpellings& tag) {
+  for (std::string_view spelling : tag.spelling) {
+    if (line == spelling) return true;
+  }
+  return false;
+}
+
+void FindTag(const TagSpellings& tag, int error_code) {
+  std::string line;
+  for (;;) {
+    CaveFile.ReadLine(line);
+    if (IsTag(line, tag)) return;
+    if (CaveFile.AtEnd()) ReportError(error_code);
+  }
+}
+
+void AssembleCave(int32_t cave) {
+  const CaveReadStateRecord& state = CaveReadState;
+  const int32_t levels = GameInfo.Levels;
+  if (state.HasMapSection) {
+    for (int32_t level = 0; level < levels; ++level) FillWithSteelWall(cave, level);
+    ReadMapSection(cave);
+  } else if (state.HasRandomFill) {
+    for (int32_t level = 0; level < levels; ++level) RandomFillLevel(cave, level);
+    ReadObjectsSection(cave);
+  } else {
+    const bool intermission = CaveTable[cave].Intermission;
+    const int32_t last_row = intermission ? kLastIntermissionRow : kLastInnerRow;
+    const int32_t last_column = intermission ? kLastIntermissionColumn : kLastInnerColumn;
+    for (int32_t level = 0; level < levels; ++level) {
+      FillWithSteelWall(cave, level);
+      FillCells(cave, level, ItemFromName(state.InitialFill), 1, last_row, 1, last_column);
+    }
+    ReadObjectsSection(cave);
+  }
+
+  CaveRecord& record = CaveTable[cave];
+  for (int32_t row = 0; row < CaveHeight; ++row) {
+    for (int32_t column = 0; column < CaveWidth; ++column) {
+      const ItemCode item = CaveCells[cave][0][row][column];
+      if (item == Amoeba) record.HasAmoeba = true;
+      if (item == Slime) record.HasSlime = true;
+    }
+  }
+}
+
+bool ReadNextCave() {
+  std::string line;
+  for (;;) {
+    CaveFile.ReadLine(line);
+    if (IsTag(line, kGameEndTag)) {
+      if (CavesRead == 0) ReportError(kErrorNoCaves);
+      return false;
+    }
+    if (CaveFile.AtEnd()) ReportError(kErrorGameEndTagNotFound);
+    if (IsTag(line, kCaveTag)) break;
+  }
+  // Caves after the 60th are read through like any other, into the scratch record, and dropped.
+  const int32_t cave = CaveBeingRead();
+  InitCave(cave);
+  ReadCaveProperties();
+  AssembleCave(cave);
+  for (;;) {
+    CaveFile.ReadLine(line);
+    if (IsTag(line, kCaveEndTag)) break;
+    if (CaveFile.AtEnd()) ReportError(kErrorCaveEndTagNotFound);
+  }
+  if (cave != kScratchCave) {
+    ++CavesRead;
+    std::string progress = " ";
+    progress += std::to_string(CavesRead);
+    ConsoleWrite(progress);
+  }
+  return true;
+}
+
+void ReadCaveFile() {
+  if (!CaveFile.Open(InputFileName)) ReportError(kErrorInputFileNotFound);
+  FindTag(kFileTag, kErrorFileTagNotFound);
+  FindTag(kGameTag, kErrorGameTagNotFound);
+  ReadGameProperties();
+  ConsoleWrite("Processing BDCFF caves ");
+  while (ReadNextCave()) {
+  }
+  FindTag(kFileEndTag, kErrorFileEndTagNotFound);
+  CaveFile.Close();
+  ConsoleWrite(".\n");
+  const int32_t levels = Settings.ConvertAllLevels ? GameInfo.Levels : 1;
+  LogWriteLine("BDCFF file " + InputFileName + " read. There are " + std::to_string(CavesRead) +
+               " caves in " + std::to_string(levels) + " levels processed.");
+}
 
 }  // namespace cavalith

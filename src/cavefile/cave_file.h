@@ -2,6 +2,10 @@
 #ifndef CAVALITH_CAVEFILE_CAVE_FILE_H_
 #define CAVALITH_CAVEFILE_CAVE_FILE_H_
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "driver/text_files.h"
 
 namespace cavalith {
@@ -9,7 +13,40 @@ namespace cavalith {
 // The open cave file, read forward by every section reader in turn.
 extern LineReader CaveFile;
 
-// Reads the whole cave file named InputFileName into GameInfo and the cave table.
+// The three accepted spellings of a tag. A line is the tag only when it equals one of them
+// byte for byte.
+struct TagSpellings {
+  std::string_view spelling[3];
+};
+
+inline constexpr TagSpellings kFileTag{{"[BDCFF]", "[bdcff]", "[Bdcff]"}};
+inline constexpr TagSpellings kFileEndTag{{"[/BDCFF]", "[/bdcff]", "[/Bdcff]"}};
+inline constexpr TagSpellings kGameTag{{"[game]", "[GAME]", "[Game]"}};
+inline constexpr TagSpellings kGameEndTag{{"[/game]", "[/GAME]", "[/Game]"}};
+inline constexpr TagSpellings kCaveTag{{"[cave]", "[CAVE]", "[Cave]"}};
+inline constexpr TagSpellings kCaveEndTag{{"[/cave]", "[/CAVE]", "[/Cave]"}};
+inline constexpr TagSpellings kMapTag{{"[map]", "[MAP]", "[Map]"}};
+inline constexpr TagSpellings kMapEndTag{{"[/map]", "[/MAP]", "[/Map]"}};
+inline constexpr TagSpellings kObjectsTag{{"[objects]", "[OBJECTS]", "[Objects]"}};
+inline constexpr TagSpellings kObjectsEndTag{{"[/objects]", "[/OBJECTS]", "[/Objects]"}};
+
+// True when line is exactly one of the tag's spellings.
+bool IsTag(const std::string& line, const TagSpellings& tag);
+
+// Reads lines of the cave file until one is the tag; error_code when the file ends first (a tag
+// on a last line without a line end is still found).
+void FindTag(const TagSpellings& tag, int error_code);
+
+// Finds and reads the next cave: true when a cave was read, false at the game end tag.
+// Errors 4, 10, 12 and those of the property and section readers.
+bool ReadNextCave();
+
+// Builds the cells of every level of a cave from its map, its random fill or its initial fill
+// and objects, and sets HasAmoeba and HasSlime from level 0.
+void AssembleCave(int32_t cave);
+
+// Reads the whole cave file named InputFileName into GameInfo and the cave table, with the
+// progress line on the console and the summary line in the log.
 // Errors 4, 5, 7 to 10, 12 and those of the section readers.
 void ReadCaveFile();
 

@@ -1,11 +1,87 @@
 // Game properties.
 #include "cavefile/game_properties.h"
 
+#include <string_view>
+
+#include "cavefile/cave_file.h"
+#include "cavefile/cave_table.h"
+#include "cavefile/field_scanning.h"
+#include "driver/messages.h"
+
 namespace cavalith {
 
 GameInfoRecord GameInfo;
 
-void ReadGameProperties() {}
+namespace {
+
+constexpr int kInfoGameName = 13;
+constexpr int kErrorNoGameName = 3;
+constexpr int kErrorNoEmptyLine = 15;
+
+// One key of the game block in its two spellings, with the field it fills: a text field, or a
+// count held to at most its limit.
+struct GameKey {
+  std::string_view key;
+  std::string_view lower;
+  std::string* text;
+  int32_t* count;
+  int32_t limit;
+};
+
+bool StartsWith(const std::string& line, std::string_view key) {
+  return std::string_view(line).substr(0, key.size()) == key;
+}
+
+// The length of the key that line starts with, or 0.
+size_t KeyLength(const std::string& line, const GameKey& k) {
+  if (StartsWith(line, k.key)) return k.key.size();
+  if (StartsWith(line, k.lower)) return k.lower.size();
+  return 0;
+}
+
+void HandleGameLine(const std::string& line) {
+  GameInfoRecord& g = GameInfo;
+  const GameKey keys[] = {
+      {"Name=", "name=", &g.GameName, nullptr, 0},
+      {"Date=", "date=", &g.Date, nullptr, 0},
+      {"Author=", "author=", &g.Author, nullptr, 0},
+      {"WWW=", "www=", &g.WWW, nullptr, 0},
+      {"Charset=", "charset=", &g.GraphicsSet, nullptr, 0},
+      {"Fontset=", "fontset=", &g.CharacterSet, nullptr, 0},
+      {"Remark=", "remark=", &g.GameRemark, nullptr, 0},
+      {"Description=", "description=", &g.GameDescription, nullptr, 0},
+      {"Levels=", "levels=", nullptr, &g.Levels, MaxLevels},
+      {"Caves=", "caves=", nullptr, &g.Caves, MaxCaves},
+  };
+  for (const GameKey& k : keys) {
+    const size_t key_length = KeyLength(line, k);
+    if (key_length == 0) continue;
+    if (k.text != nullptr) {
+      k.text->assign(line, key_length);
+      if (k.text == &g.GameName) ReportInfo(kInfoGameName);
+    } else {
+      const std::string value = line.substr(key_length);
+      int32_t position = 0;
+      const int32_t number = ReadNumberRest(value, position);
+      // The per-level and per-cave stores end at the table's limits.
+      *k.count = number > k.limit ? k.limit : number;
+    }
+  }
+}
+
+}  // namespace
+
+void ReadGameProperties() {
+  std::string line;
+  for (;;) {
+    CaveFile.ReadLine(line);
+    HandleGameLine(line);
+    if (line.empty()) break;
+    if (CaveFile.AtEnd()) ReportError(kErrorNoEmptyLine);
+    if (IsTag(line, kCaveTag)) ReportError(kErrorNoEmptyLine);
+  }
+  if (GameInfo.GameName.empty()) ReportError(kErrorNoGameName);
+}
 
 void ResetGameInfo() { GameInfo = GameInfoRecord(); }
 

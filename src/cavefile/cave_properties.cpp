@@ -1,0 +1,191 @@
+// Cave properties.
+#include "cavefile/cave_properties.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "cavefile/cave_file.h"
+#include "cavefile/cave_table.h"
+#include "cavefile/element_vocabulary.h"
+#include "cavefile/field_scanning.h"
+#include "cavefile/game_properties.h"
+#include "driver/messages.h"
+#include "settings/color_names.h"
+#include "settings/preferences.h"
+
+namespace cavalith {
+
+namespace {
+
+constexpr int kErrorColorsNotFound = 2;
+constexpr int kErrorUnexpectedEndOfFile = 16;
+
+enum class ValueKind {
+  kText,         // the rest of the line
+  kFirstNumber,  // the value up to its first blank
+  kLevelList,    // one number per level
+  kNumberPair,   // DiamondValue and BonusDiamondValue
+  kWholeNumber,  // the whole value, blanks included
+  kFlag,         // "true" or "True" sets it
+  kColorList,
+  kRandomFill,
+};
+
+struct CaveKey {
+  std::string_view key;
+  std::string_view lower;
+  ValueKind kind;
+  std::string* text = nullptr;
+  int32_t* number = nullptr;  // the first of one per level for a level list
+  int32_t* second = nullptr;  // the second number of a pair
+  bool* flag = nullptr;
+};
+
+// The colour names of the cave's "Colors=" line.
+struct ColorNames {
+  std::string name[kColorSlots];
+  int count = 0;  // names given, at most kColorSlots
+};
+
+bool StartsWith(const std::string& line, std::string_view key) {
+  return std::string_view(line).substr(0, key.size()) == key;
+}
+
+// The end of a value as far as a field position can reach.
+int32_t ValueEnd(const std::string& value) {
+  constexpr size_t kMax = std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(value.size() > kMax ? kMax : value.size());
+}
+
+void ReadColorList(const std::string& value, CaveRecord& record, ColorNames& names) {
+  // A later "Colors=" line starts a new list rather than joining its names to the earlier ones.
+  names = ColorNames();
+  int32_t position = 0;
+  const int32_t end = ValueEnd(value);
+  // Only the first five names count; the rest of the value is not looked at.
+  while (position < end && names.count < kColorSlots) {
+    names.name[names.count] = ReadWordToBlankOrEnd(value, position);
+    ++names.count;
+  }
+  if (Settings.AlwaysUseDefaultColors) return;  // names kept, but neither converted nor used
+  const int n = names.count;
+  // n names fill the last n slots; the 4 - n slots before the one left alone become black.
+  for (int slot = 0; slot <= 3 - n; ++slot) record.ColorSet[slot] = ColorFromName("Black");
+  for (int k = 0; k < n; ++k) record.ColorSet[kColorSlots - n + k] = ColorFromName(names.name[k]);
+}
+
+void ReadRandomFill(const std::string& value) {
+  CaveReadStateRecord& state = CaveReadState;
+  int pairs = 0;
+  int32_t position = 0;
+  const int32_t end = ValueEnd(value);
+  while (position < end) {
+    const std::string word = ReadWordBeforeBlank(value, position);
+    const int32_t threshold = ReadNumberToBlankOrEnd(value, position);
+    const ItemCode item = ItemFromName(word);
+    // Pairs past the table's ten entries are read and converted but not kept.
+    if (pairs < kRandomFillEntries) {
+      state.RandomFillTable[pairs].RandomFillItem = item;
+      state.RandomFillTable[pairs].RandomFillThreshold = threshold;
+      ++pairs;
+    }
+  }
+  state.HasRandomFill = true;
+}
+
+void StoreValue(const CaveKey& k, std::string value, CaveRecord& record, ColorNames& names) {
+  int32_t position = 0;
+  switch (k.kind) {
+    case ValueKind::kText:
+      *k.text = std::move(value);
+      break;
+    case ValueKind::kFirstNumber:
+      *k.number = ReadNumberToBlankOrEnd(value, position);
+      break;
+    case ValueKind::kLevelList:
+      for (int32_t level = 0; level < GameInfo.Levels; ++level) {
+        k.number[level] = ReadNumberToBlankOrEnd(value, position);
+      }
+      break;
+    case ValueKind::kNumberPair:
+      *k.number = ReadNumberToBlankOrEnd(value, position);
+      *k.second = position >= ValueEnd(value) ? 0 : ReadNumberRest(value, position);
+      break;
+    case ValueKind::kWholeNumber:
+      *k.number = ParseNumber(value);
+      break;
+    case ValueKind::kFlag:
+      *k.flag = StartsWith(value, "true") || StartsWith(value, "True");
+      break;
+    case ValueKind::kColorList:
+      ReadColorList(value, record, names);
+      break;
+    case ValueKind::kRandomFill:
+      ReadRandomFill(value);
+      break;
+  }
+}
+
+void HandleCaveLine(const std::string& line, CaveRecord& record, ColorNames& names) {
+  CaveReadStateRecord& state = CaveReadState;
+  const CaveKey keys[] = {
+      {"Name=", "name=", ValueKind::kText, &record.CaveName},
+      {"Remark=", "remark=", ValueKind::kText, &record.CaveRemark},
+      {"Description=", "description=", ValueKind::kText, &record.CaveDescription},
+      {"InitialFill=", "initialfill=", ValueKind::kText, &state.InitialFill},
+      {"CaveDelay=", "cavedelay=", ValueKind::kFirstNumber, nullptr, &record.CaveDelay},
+      {"CaveTime=", "cavetime=", ValueKind::kLevelList, nullptr, record.CaveTime},
+      {"DiamondsRequired=", "diamondsrequired=", ValueKind::kLevelList, nullptr,
+       record.DiamondsRequired},
+      {"DiamondValue=", "diamondvalue=", ValueKind::kNumberPair, nullptr, &record.DiamondValue,
+       &record.BonusDiamondValue},
+      {"SlimePermeability=", "slimepermeability=", ValueKind::kText, &record.SlimePermeability},
+      {"AmoebaTime=", "amoebatime=", ValueKind::kWholeNumber, nullptr, &record.AmoebaTime},
+      {"MagicWallTime=", "magicwalltime=", ValueKind::kWholeNumber, nullptr,
+       &record.MagicWallTime},
+      {"Intermission=", "intermission=", ValueKind::kFlag, nullptr, nullptr, nullptr,
+       &record.Intermission},
+      {"Colors=", "colors=", ValueKind::kColorList},
+      {"RandSeed=", "randseed=", ValueKind::kLevelList, nullptr, state.RandSeed},
+      {"RandomFill=", "randomfill=", ValueKind::kRandomFill},
+  };
+  for (const CaveKey& k : keys) {
+    size_t key_length;
+    if (StartsWith(line, k.key)) {
+      key_length = k.key.size();
+    } else if (StartsWith(line, k.lower)) {
+      key_length = k.lower.size();
+    } else {
+      continue;
+    }
+    StoreValue(k, line.substr(key_length), record, names);
+    return;  // no line starts with two keys
+  }
+}
+
+}  // namespace
+
+void ReadCaveProperties() {
+  CaveRecord& record = CaveTable[CaveBeingRead()];
+  ColorNames names;
+  std::string line;
+  for (;;) {
+    CaveFile.ReadLine(line);
+    HandleCaveLine(line, record, names);
+    if (IsTag(line, kMapTag)) {
+      CaveReadState.HasMapSection = true;
+      break;
+    }
+    if (IsTag(line, kObjectsTag)) {
+      CaveReadState.HasMapSection = false;
+      break;
+    }
+    if (CaveFile.AtEnd()) ReportError(kErrorUnexpectedEndOfFile);
+  }
+  if (names.name[0].empty()) ReportError(kErrorColorsNotFound);
+}
+
+}  // namespace cavalith

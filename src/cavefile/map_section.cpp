@@ -1,0 +1,45 @@
+// Map section.
+#include "cavefile/map_section.h"
+
+#include <string>
+
+#include "cavefile/cave_file.h"
+#include "cavefile/cave_table.h"
+#include "cavefile/element_vocabulary.h"
+#include "cavefile/game_properties.h"
+#include "driver/messages.h"
+
+namespace cavalith {
+
+namespace {
+
+constexpr int kWarningTooWide = 1;
+constexpr int kWarningTooHigh = 2;
+constexpr int kErrorMapEndTagNotFound = 14;
+
+}  // namespace
+
+void ReadMapSection(int32_t cave) {
+  int64_t row = 0;  // counts on past the grid, for warning 2
+  std::string line;
+  for (;;) {
+    CaveFile.ReadLine(line);
+    if (IsTag(line, kMapEndTag)) return;
+    if (CaveFile.AtEnd()) ReportError(kErrorMapEndTagNotFound);
+    if (row < CaveHeight) {
+      // Only the first 40 characters of a row are cells; the rest is not even converted.
+      const size_t cells = line.size() < static_cast<size_t>(CaveWidth) ? line.size() : CaveWidth;
+      for (size_t column = 0; column < cells; ++column) {
+        for (int32_t level = 0; level < GameInfo.Levels; ++level) {
+          SetCell(cave, level, ItemFromMapChar(line[column]), static_cast<int32_t>(row),
+                  static_cast<int32_t>(column));
+        }
+      }
+    }
+    if (line.size() > static_cast<size_t>(CaveWidth)) ReportWarning(kWarningTooWide);
+    if (!line.empty()) ++row;
+    if (row > CaveHeight) ReportWarning(kWarningTooHigh);
+  }
+}
+
+}  // namespace cavalith

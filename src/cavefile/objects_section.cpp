@@ -1,0 +1,258 @@
+// Objects section.
+//
+// Coordinates, counts and steps come from the file unchecked, so a command can name cells far
+// outside the grid, billions of them. Each command therefore works out arithmetically (in 64
+// bits) which of its cells lie inside the grid and visits only those, in the order of its loops;
+// the cells outside are skipped and their item word is not converted for them.
+#include "cavefile/objects_section.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "cavefile/cave_file.h"
+#include "cavefile/cave_table.h"
+#include "cavefile/element_vocabulary.h"
+#include "cavefile/field_scanning.h"
+#include "cavefile/game_properties.h"
+#include "driver/messages.h"
+
+namespace cavalith {
+
+namespace {
+
+constexpr int kErrorObjectsEndTagNotFound = 18;
+constexpr int kErrorRectangleCorner = 19;
+constexpr int kErrorFillRectCorner = 20;
+constexpr int kErrorImpossibleLine = 21;
+
+// The inner area that Add= may write.
+constexpr int32_t kLastInnerRow = 20;
+constexpr int32_t kLastInnerColumn = 38;
+constexpr int32_t kLastIntermissionRow = 10;
+constexpr int32_t kLastIntermissionColumn = 18;
+
+// An item word of one command. The word is looked up once; converting it again gives the same
+// code, and for an unknown word repeats ItemFromName's warning, just as a fresh conversion of
+// every cell and level does.
+class CommandItem {
+ public:
+  explicit CommandItem(std::string word) : word_(std::move(word)) {
+    known_ = FindItemName(word_, item_);
+  }
+  ItemCode Convert() const { return known_ ? item_ : ItemFromName(word_); }
+  bool empty() const { return word_.empty(); }
+
+ private:
+  std::string word_;
+  ItemCode item_ = Space;
+  bool known_ = false;
+};
+
+// Indexes first..last (inclusive) of a run of count positions start + i * step, i = 0 ..
+// count - 1, that lie in 0 .. size - 1. Empty when first > last.
+struct IndexRange {
+  int64_t first;
+  int64_t last;
+};
+
+int64_t FloorDiv(int64_t p, int64_t q) {  // q > 0
+  return p >= 0 ? p / q : -((-p + q - 1) / q);
+}
+
+int64_t CeilDiv(int64_t p, int64_t q) { return -FloorDiv(-p, q); }  // q > 0
+
+IndexRange InGridIndexes(int64_t start, int64_t step, int64_t count, int64_t size) {
+  IndexRange r{0, count - 1};
+  if (step == 0) {
+    if (start < 0 || start >= size) r.last = -1;
+  } else if (step > 0) {
+    r.first = std::max(r.first, CeilDiv(-start, step));
+    r.last = std::min(r.last, FloorDiv(size - 1 - start, step));
+  } else {
+    r.first = std::max(r.first, CeilDiv(start - (size - 1), -step));
+    r.last = std::min(r.last, FloorDiv(start, -step));
+  }
+  return r;
+}
+
+IndexRange Intersect(IndexRange a, IndexRange b) {
+  return {std::max(a.first, b.first), std::min(a.last, b.last)};
+}
+
+int64_t Sign(int64_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
+
+// Draws the item at (x, y), which lies in the grid, into every level.
+void Draw(int32_t cave, const CommandItem& item, int64_t x, int64_t y) {
+  for (int32_t level = 0; level < GameInfo.Levels; ++level) {
+    SetCell(cave, level, item.Convert(), static_cast<int32_t>(y), static_cast<int32_t>(x));
+  }
+}
+
+bool InGrid(int64_t x, int64_t y) { return x >= 0 && x < CaveWidth && y >= 0 && y < CaveHeight; }
+
+void DrawPoint(int32_t cave, const std::string& args) {
+  int32_t position = 0;
+  const int32_t x = ReadNumberBeforeBlank(args, position);
+  const int32_t y = ReadNumberBeforeBlank(args, position);
+  const CommandItem item(ReadWordRest(args, position));
+  if (InGrid(x, y)) Draw(cave, item, x, y);
+}
+
+void DrawLine(int32_t cave, const std::string& args) {
+  int32_t position = 0;
+  const int64_t x1 = ReadNumberBeforeBlank(args, position);
+  const int64_t y1 = ReadNumberBeforeBlank(args, position);
+  const int64_t x2 = ReadNumberBeforeBlank(args, position);
+  const int64_t y2 = ReadNumberBeforeBlank(args, position);
+  const CommandItem item(ReadWordRest(args, position));
+  const int64_t sx = Sign(x2 - x1);
+  const int64_t sy = Sign(y2 - y1);
+  const int64_t width = Abs(x2 - x1);
+  const int64_t height = Abs(y2 - y1);
+  if (x1 != x2 && y1 != y2 && width != height) ReportError(kErrorImpossibleLine);
+  // Horizontal, vertical or diagonal: the cells are (x1 + t * sx, y1 + t * sy), t = 0 .. n.
+  const int64_t n = std::max(width, height);
+  const IndexRange t = Intersect(InGridIndexes(x1, sx, n + 1, CaveWidth),
+                                 InGridIndexes(y1, sy, n + 1, CaveHeight));
+  for (int64_t i = t.first; i <= t.last; ++i) Draw(cave, item, x1 + i * sx, y1 + i * sy);
+}
+
+// Rectangle= (fill_item null: outline only) and FillRect=.
+void DrawRectangle(int32_t cave, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                   const CommandItem& border, const CommandItem* fill) {
+  const int64_t first_x = std::max<int64_t>(x1, 0);
+  const int64_t last_x = std::min<int64_t>(x2, CaveWidth - 1);
+  const int64_t first_y = std::max<int64_t>(y1, 0);
+  const int64_t last_y = std::min<int64_t>(y2, CaveHeight - 1);
+  for (int64_t x = first_x; x <= last_x; ++x) {
+    for (int64_t y = first_y; y <= last_y; ++y) {
+      if (x == x1 || x == x2 || y == y1 || y == y2) {
+        Draw(cave, border, x, y);
+      } else if (fill != nullptr) {
+        Draw(cave, fill->empty() ? border : *fill, x, y);
+      }
+    }
+  }
+}
+
+void DrawOutline(int32_t cave, const std::string& args) {
+  int32_t position = 0;
+  const int32_t x1 = ReadNumberBeforeBlank(args, position);
+  const int32_t y1 = ReadNumberBeforeBlank(args, position);
+  const int32_t x2 = ReadNumberBeforeBlank(args, position);
+  const int32_t y2 = ReadNumberBeforeBlank(args, position);
+  const CommandItem item(ReadWordRest(args, position));
+  if (x1 > x2 || y1 > y2) ReportError(kErrorRectangleCorner);
+  DrawRectangle(cave, x1, y1, x2, y2, item, nullptr);
+}
+
+void DrawFilledRectangle(int32_t cave, const std::string& args) {
+  int32_t position = 0;
+  const int32_t x1 = ReadNumberBeforeBlank(args, position);
+  const int32_t y1 = ReadNumberBeforeBlank(args, position);
+  const int32_t x2 = ReadNumberBeforeBlank(args, position);
+  const int32_t y2 = ReadNumberBeforeBlank(args, position);
+  const CommandItem border(ReadWordToBlankOrEnd(args, position));
+  const CommandItem fill(ReadWordRest(args, position));
+  if (x1 > x2 || y1 > y2) ReportError(kErrorFillRectCorner);
+  DrawRectangle(cave, x1, y1, x2, y2, border, &fill);
+}
+
+void DrawRaster(int32_t cave, const std::string& args) {
+  int32_t position = 0;
+  const int64_t x = ReadNumberBeforeBlank(args, position);
+  const int64_t y = ReadNumberBeforeBlank(args, position);
+  int64_t count_x = ReadNumberBeforeBlank(args, position);
+  int64_t count_y = ReadNumberBeforeBlank(args, position);
+  const int64_t step_x = ReadNumberBeforeBlank(args, position);
+  const int64_t step_y = ReadNumberBeforeBlank(args, position);
+  const CommandItem item(ReadWordRest(args, position));
+  // A step of 0 draws the same cell again for every count: held to the grid's size there.
+  if (step_x == 0) count_x = std::min<int64_t>(count_x, CaveWidth);
+  if (step_y == 0) count_y = std::min<int64_t>(count_y, CaveHeight);
+  const IndexRange is = InGridIndexes(x, step_x, count_x, CaveWidth);
+  const IndexRange js = InGridIndexes(y, step_y, count_y, CaveHeight);
+  for (int64_t i = is.first; i <= is.last; ++i) {
+    for (int64_t j = js.first; j <= js.last; ++j) {
+      Draw(cave, item, x + i * step_x, y + j * step_y);
+    }
+  }
+}
+
+void AddNextTo(int32_t cave, const std::string& args) {
+  int32_t position = 0;
+  const int64_t dx = ReadNumberBeforeBlank(args, position);
+  const int64_t dy = ReadNumberBeforeBlank(args, position);
+  const CommandItem searched(ReadWordBeforeBlank(args, position));
+  const CommandItem added(ReadWordRest(args, position));
+  const bool intermission = CaveTable[cave].Intermission;
+  const int64_t last_row = intermission ? kLastIntermissionRow : kLastInnerRow;
+  const int64_t last_column = intermission ? kLastIntermissionColumn : kLastInnerColumn;
+  for (int32_t level = 0; level < GameInfo.Levels; ++level) {
+    // The scan reads the level as it writes it, so items added ahead of it are found again.
+    for (int32_t r = 1; r < CaveHeight; ++r) {
+      for (int32_t c = 1; c < CaveWidth; ++c) {
+        const ItemCode wanted = searched.Convert();
+        const int64_t target_row = r + dy;
+        const int64_t target_column = c + dx;
+        if (CaveCells[cave][level][r][c] == wanted && target_row >= 1 && target_row <= last_row &&
+            target_column >= 1 && target_column <= last_column) {
+          SetCell(cave, level, added.Convert(), static_cast<int32_t>(target_row),
+                  static_cast<int32_t>(target_column));
+        }
+      }
+    }
+  }
+}
+
+struct Command {
+  std::string_view keyword;
+  std::string_view lower;
+  void (*run)(int32_t cave, const std::string& args);
+};
+
+constexpr Command kCommands[] = {
+    {"Point=", "point=", DrawPoint},
+    {"Line=", "line=", DrawLine},
+    {"Rectangle=", "rectangle=", DrawOutline},
+    {"FillRect=", "fillrect=", DrawFilledRectangle},
+    {"Raster=", "raster=", DrawRaster},
+    {"Add=", "add=", AddNextTo},
+};
+
+bool StartsWith(const std::string& line, std::string_view key) {
+  return std::string_view(line).substr(0, key.size()) == key;
+}
+
+void RunCommand(int32_t cave, const std::string& line) {
+  for (const Command& command : kCommands) {
+    size_t length;
+    if (StartsWith(line, command.keyword)) {
+      length = command.keyword.size();
+    } else if (StartsWith(line, command.lower)) {
+      length = command.lower.size();
+    } else {
+      continue;
+    }
+    command.run(cave, line.substr(length));
+    return;
+  }
+}
+
+}  // namespace
+
+void ReadObjectsSection(int32_t cave) {
+  std::string line;
+  for (;;) {
+    CaveFile.ReadLine(line);
+    if (IsTag(line, kObjectsEndTag)) return;
+    if (CaveFile.AtEnd()) ReportError(kErrorObjectsEndTagNotFound);
+    RunCommand(cave, line);
+  }
+}
+
+}  // namespace cavalith
