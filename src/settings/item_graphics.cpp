@@ -1,16 +1,65 @@
 // Item graphics.
 #include "settings/item_graphics.h"
 
+#include <cstring>
+#include <iterator>
+
+#include "driver/messages.h"
+#include "driver/text_files.h"
+#include "settings/preferences.h"
+
 namespace cavalith {
 
 const char* const ItemDisplayName[16] = {
     "Rockford",     "Exit",         "Hidden Exit", "Titanium Wall", "Empty Space", "Dirt",
     "Boulder",      "Diamond",      "Wall",        "Magic Wall",    "Growing Wall", "Firefly",
     "Butterfly",    "Amoeba",       "Slime",       "Rockford Doll"};
+static_assert(std::size(ItemDisplayName) == 16, "one display name per ItemCode");
 
 std::string ItemGraphics[16];
 
-void ReadItemGraphics() {}
+namespace {
+
+// Reads lines up to the next one that begins with "[" and checks that it names the item.
+// Error 0 when the file ends first or the header names another item.
+void ReadSectionHeader(LineReader& file, int item, std::string& line) {
+  for (;;) {
+    file.ReadLine(line);
+    if (!line.empty() && line[0] == '[') break;  // a last line without LF counts too
+    if (file.AtEnd()) ReportError(0);
+  }
+  // Only as many characters as the name has are compared; the rest of the line is not read.
+  const char* name = ItemDisplayName[item];
+  const size_t length = std::strlen(name);
+  if (line.size() < 1 + length || line.compare(1, length, name) != 0) ReportError(0);
+}
+
+// Reads the 16 rows of an item's picture, each exactly 16 characters, kept as they stand.
+// Error 1 for a row of another length or a file that ends before the last row.
+void ReadSectionRows(LineReader& file, int item, std::string& line) {
+  std::string& picture = ItemGraphics[item];
+  picture.clear();
+  for (int row = 0; row < ItemPixels; ++row) {
+    if (file.AtEnd()) ReportError(1);
+    file.ReadLine(line);
+    if (line.size() != static_cast<size_t>(ItemPixels)) ReportError(1);
+    picture += line;
+  }
+}
+
+}  // namespace
+
+void ReadItemGraphics() {
+  LineReader file;
+  if (!file.Open(Settings.GraphicsFile)) ReportError(6);
+  std::string line;
+  for (int item = 0; item < 16; ++item) {
+    ReadSectionHeader(file, item, line);
+    ReadSectionRows(file, item, line);
+  }
+  file.Close();  // what follows the sixteenth section is never read
+  LogWriteLine("Graphics file " + Settings.GraphicsFile + " read.");
+}
 
 void ResetItemGraphics() {
   for (std::string& picture : ItemGraphics) picture.clear();
