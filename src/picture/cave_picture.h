@@ -2,23 +2,84 @@
 #ifndef CAVALITH_PICTURE_CAVE_PICTURE_H_
 #define CAVALITH_PICTURE_CAVE_PICTURE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "cavefile/element_vocabulary.h"
+#include "settings/item_graphics.h"
 
 namespace cavalith {
 
-// Draws every cave (and level) of the table as a BMP file. Error 11.
+// Draws every cave (and level) of the table as a BMP file, shows the progress line and writes
+// "BMP pics created." into the log. Error 11.
 void WriteCavePictures();
-// Names, writes and closes the picture of one level of one cave. Error 11.
+// Names the picture of one level of one cave, stores the name as its PictureFileName, then
+// creates, writes and closes the file. Error 11 when the picture is too large for the BMP size
+// field, when its name is one of the run's input files, or when the file cannot be created,
+// written or closed.
 void WriteCavePicture(int32_t cave, int32_t level);
-// The colour slot that a slot of an item's picture is painted with in a cave.
+// The colour slot that a slot of an item's picture is painted with in a cave, after the
+// exchanges of ColorModificationMode. A slot outside 0..4 gives 0.
 int32_t ModifyColorSlot(int32_t slot, ItemCode item, int32_t cave);
 // "01" .. "60".
 std::string CaveNumberText(int32_t number);
 // "1" .. "5".
 std::string LevelNumberText(int32_t number);
+// BaseName + "_cave" + the cave number (+ "_level" + the level number when Levels > 1) + ".bmp".
+std::string CavePictureName(int32_t cave, int32_t level);
+
+// Size of the two headers in front of the pixel rows.
+inline constexpr int64_t kBmpHeaderSize = 54;
+
+// The sizes that every picture of the run has, from PictureWidth and PictureHeight. A width or
+// height below 1 is held as 0: such a picture is the two headers alone.
+struct PictureLayout {
+  int64_t Width = 0;      // pixels per row
+  int64_t Height = 0;     // pixel rows
+  int64_t RowSize = 0;    // bytes per row, 3 per pixel, filled up to a multiple of 4
+  int64_t ImageSize = 0;  // RowSize x Height
+  int64_t FileSize = 0;   // kBmpHeaderSize + ImageSize
+  bool Fits = false;      // the sizes fit their header fields (the file size 32 bits unsigned)
+};
+
+// The layout for the current Settings, computed without overflow for any BorderWidth.
+PictureLayout CurrentPictureLayout();
+
+// Where the bytes of a picture go: a file, or memory for tests and fuzzing.
+class PictureSink {
+ public:
+  virtual ~PictureSink() = default;
+  // Takes the next bytes of the picture; false when they could not be written.
+  virtual bool Write(const char* data, size_t size) = 0;
+};
+
+// A sink that appends every byte to Bytes.
+class MemoryPictureSink : public PictureSink {
+ public:
+  bool Write(const char* data, size_t size) override {
+    Bytes.append(data, size);
+    return true;
+  }
+  std::string Bytes;
+};
+
+// The pixels of a cave's item pictures as BGR bytes, after the slot exchanges and the cave's
+// colours: per item, its 16 pixel rows from the top, each 16 pixels from the left. The entry
+// after the last item paints a cell whose code is no item, in colour slot 0.
+struct CaveItemRows {
+  uint8_t Pixels[kItemCount + 1][ItemPixels][ItemPixels * 3];
+  uint8_t Frame[3];  // the frame colour, slot 0
+};
+
+// Fills rows for one cave (0 .. MaxCaves - 1) from ItemGraphics, its ColorSet and its flags.
+void PrepareCaveItemRows(int32_t cave, CaveItemRows& rows);
+
+// Writes the whole file of the picture of one level of one cave into sink: the headers, then
+// the pixel rows from the bottom up, in a few large writes. False, with nothing or a part
+// written, when the layout does not fit, the cave or level lies outside the table, or the sink
+// refused bytes.
+bool DrawCavePicture(int32_t cave, int32_t level, PictureSink& sink);
 
 }  // namespace cavalith
 

@@ -1,0 +1,553 @@
+// Cave pictures: BMP headers and sizes, pixels of frame and cells, the slot exchanges, the file
+// names, the progress line and error 11.
+#include "picture/cave_picture.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cavefile/cave_table.h"
+#include "cavefile/game_properties.h"
+#include "driver/messages.h"
+#include "driver/run_sequence.h"
+#include "settings/item_graphics.h"
+#include "settings/preferences.h"
+#include "test_support.h"
+
+namespace cavalith {
+namespace {
+
+// Colours whose three channels all differ, so a swapped channel shows.
+constexpr Rgb kFrameColor = 0x102030;
+constexpr Rgb kBackColor = 0x405060;
+constexpr Rgb kRed = 0xC00102;
+constexpr Rgb kGreen = 0x03D004;
+constexpr Rgb kBlue = 0x0506E0;
+constexpr Rgb kColors[kColorSlots] = {kFrameColor, kBackColor, kRed, kGreen, kBlue};
+
+// The three bytes of a colour in file order: blue, green, red.
+std::string Bgr(Rgb color) {
+  return {static_cast<char>(color & 0xFF), static_cast<char>((color >> 8) & 0xFF),
+          static_cast<char>((color >> 16) & 0xFF)};
+}
+
+uint32_t U32At(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+uint32_t U16At(const std::string& bytes, size_t at) {
+  return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8;
+}
+
+// A picture with no symmetry: every item differs, and no flip or turn maps it onto itself.
+std::string AsymmetricPicture(int item) {
+  std::string picture;
+  for (int row = 0; row < 16; ++row) {
+    for (int column = 0; column < 16; ++column) {
+      picture += static_cast<char>('0' + (item * 3 + row * 7 + column * column + row * column) % 5);
+    }
+  }
+  return picture;
+}
+
+// A picture all in one slot.
+std::string PlainPicture(char slot) { return std::string(256, slot); }
+
+class PictureTest : public CavalithTest {
+ protected:
+  void SetUp() override {
+    CavalithTest::SetUp();
+    for (CaveRecord& record : CaveTable) record = CaveRecord{};
+    std::memset(CaveCells, 0, sizeof CaveCells);
+    for (int item = 0; item < kItemCount; ++item) ItemGraphics[item] = AsymmetricPicture(item);
+    GameInfo.Levels = 1;
+    GameInfo.Caves = 1;
+    BaseName = "demo";
+    SetColors(0);
+    SetBorder(4);
+  }
+
+  static void SetBorder(int32_t border) {
+    Settings.BorderWidth = border;
+    Settings.PictureWidth = 640 + 2 * static_cast<int64_t>(border);
+    Settings.PictureHeight = 352 + 2 * static_cast<int64_t>(border);
+  }
+
+  static void SetColors(int cave) {
+    for (int slot = 0; slot < kColorSlots; ++slot) CaveTable[cave].ColorSet[slot] = kColors[slot];
+  }
+
+  // Fills every cell of a level with a pattern of items that differs per cave and level.
+  static void FillPattern(int cave, int level) {
+    for (int row = 0; row < CaveHeight; ++row) {
+      for (int column = 0; column < CaveWidth; ++column) {
+        CaveCells[cave][level][row][column] = (row * 5 + column * 3 + cave + level * 7) % 16;
+      }
+    }
+  }
+
+  static std::string Draw(int cave, int level) {
+    MemoryPictureSink sink;
+    EXPECT_TRUE(DrawCavePicture(cave, level, sink));
+    return sink.Bytes;
+  }
+
+  // The three bytes of pixel (x, y), y = 0 the top row, in a picture of the given size.
+  static std::string PixelAt(const std::string& bmp, int64_t x, int64_t y) {
+    const int64_t width = static_cast<int32_t>(U32At(bmp, 18));
+    const int64_t height = static_cast<int32_t>(U32At(bmp, 22));
+    const int64_t row_size = (width * 3 + 3) / 4 * 4;
+    return bmp.substr(static_cast<size_t>(54 + (height - 1 - y) * row_size + x * 3), 3);
+  }
+
+  // The picture as the pixel rule states it, pixel by pixel, without the headers.
+  static std::string ReferencePixels(int cave, int level) {
+    const int64_t border = Settings.BorderWidth;
+    const int64_t width = std::max<int64_t>(0, Settings.PictureWidth);
+    const int64_t height = std::max<int64_t>(0, Settings.PictureHeight);
+    const int64_t row_size = (width * 3 + 3) / 4 * 4;
+    std::string pixels;
+    if (width == 0) return pixels;
+    for (int64_t y = height - 1; y >= 0; --y) {
+      std::string row;
+      for (int64_t x = 0; x < width; ++x) {
+        int32_t slot = 0;
+        if (!(y < border || y >= height - border || x < border || x >= width - border)) {
+          const int64_t r = y - border;
+          const int64_t c = x - border;
+          const ItemCode item = CaveCells[cave][level][r / 16][c / 16];
+          slot = ItemGraphics[item][(r % 16) * 16 + c % 16] - '0';
+          slot = ModifyColorSlot(slot, item, cave);
+        }
+        row += Bgr(CaveTable[cave].ColorSet[slot]);
+      }
+      row.resize(static_cast<size_t>(row_size), '\0');
+      pixels += row;
+    }
+    return pixels;
+  }
+
+  static bool Exists(const std::string& name) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
+  }
+};
+
+TEST_F(PictureTest, HeadersForEachFrameWidth) {
+  struct Case {
+    int32_t border;
+    uint32_t width, height, image_size, file_size;
+  };
+  const Case cases[] = {
+      {4, 648, 360, 699840, 699894},    // the default: rows of 1944 bytes, no filling
+      {0, 640, 352, 675840, 675894},    // no frame
+      {5, 650, 362, 706624, 706678},    // rows of 1950 bytes and 2 filling bytes
+      {-2, 636, 348, 663984, 664038},   // cells cut on every side
+      {-175, 290, 2, 1744, 1798},       // rows of 870 bytes and 2 filling bytes
+      {-176, 288, 0, 0, 54},            // no rows: the headers alone
+      {-320, 0, 0, 0, 54},              // no columns either
+      {-2147483647 - 1, 0, 0, 0, 54},   // the smallest BorderWidth
+  };
+  for (const Case& c : cases) {
+    SetBorder(c.border);
+    const std::string bmp = Draw(0, 0);
+    ASSERT_GE(bmp.size(), 54u) << c.border;
+    EXPECT_EQ(bmp.substr(0, 2), "BM") << c.border;
+    EXPECT_EQ(U32At(bmp, 2), c.file_size) << c.border;
+    EXPECT_EQ(U32At(bmp, 6), 0u) << c.border;  // both reserved fields
+    EXPECT_EQ(U32At(bmp, 10), 54u) << c.border;
+    EXPECT_EQ(U32At(bmp, 14), 40u) << c.border;
+    EXPECT_EQ(U32At(bmp, 18), c.width) << c.border;
+    EXPECT_EQ(U32At(bmp, 22), c.height) << c.border;
+    EXPECT_EQ(U16At(bmp, 26), 1u) << c.border;
+    EXPECT_EQ(U16At(bmp, 28), 24u) << c.border;
+    EXPECT_EQ(U32At(bmp, 30), 0u) << c.border;
+    EXPECT_EQ(U32At(bmp, 34), c.image_size) << c.border;
+    EXPECT_EQ(U32At(bmp, 38), 3780u) << c.border;
+    EXPECT_EQ(U32At(bmp, 42), 3780u) << c.border;
+    EXPECT_EQ(U32At(bmp, 46), 0u) << c.border;
+    EXPECT_EQ(U32At(bmp, 50), 0u) << c.border;
+    EXPECT_EQ(bmp.size(), c.file_size) << c.border;
+  }
+}
+
+TEST_F(PictureTest, LayoutAtTheLimitsOfTheSizeField) {
+  struct Case {
+    int32_t border;
+    bool fits;
+    int64_t file_size;
+  };
+  const Case cases[] = {
+      {18670, true, 4294626534},  // 37980 x 37692, the largest frame that fits 32 bits
+      {18671, false, 0},          // 4295155966 bytes would not fit
+      {1000000000, false, 0},
+      {2147483647, false, 0},     // row size x height is beyond even 64 bits
+      {-2147483647 - 1, true, 54},
+  };
+  for (const Case& c : cases) {
+    SetBorder(c.border);
+    const PictureLayout layout = CurrentPictureLayout();
+    EXPECT_EQ(layout.Fits, c.fits) << c.border;
+    if (c.fits) {
+      EXPECT_EQ(layout.FileSize, c.file_size) << c.border;
+    }
+  }
+}
+
+TEST_F(PictureTest, PixelsFollowTheRuleForEveryFrameWidth) {
+  FillPattern(0, 0);
+  for (int32_t border : {4, 0, 1, 5, 7, -1, -2, -17, -175, -176, -319, -320, 300}) {
+    SetBorder(border);
+    const std::string bmp = Draw(0, 0);
+    ASSERT_GE(bmp.size(), 54u) << border;
+    EXPECT_TRUE(bmp.substr(54) == ReferencePixels(0, 0)) << "BorderWidth " << border;
+  }
+}
+
+TEST_F(PictureTest, FrameAndChosenCellPixels) {
+  for (int item = 0; item < kItemCount; ++item) ItemGraphics[item] = PlainPicture('1');
+  ItemGraphics[Boulder][0 * 16 + 1] = '2';     // top row, second pixel
+  ItemGraphics[Diamond][15 * 16 + 14] = '4';   // bottom row, second pixel from the right
+  ItemGraphics[Wall][3 * 16 + 0] = '3';
+  CaveCells[0][0][0][0] = Boulder;             // top left cell
+  CaveCells[0][0][21][39] = Diamond;           // bottom right cell
+  CaveCells[0][0][2][5] = Wall;
+  const std::string bmp = Draw(0, 0);
+  struct Case {
+    int64_t x, y;
+    Rgb color;
+  };
+  const Case cases[] = {
+      {0, 0, kFrameColor},      {647, 359, kFrameColor}, {3, 100, kFrameColor},
+      {644, 100, kFrameColor},  {100, 3, kFrameColor},   {100, 356, kFrameColor},
+      {4, 4, kBackColor},       {5, 4, kRed},            {6, 4, kBackColor},
+      {5, 5, kBackColor},       {642, 355, kBlue},       {643, 355, kBackColor},
+      {642, 354, kBackColor},   {84, 39, kGreen},        {643, 4, kBackColor},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PixelAt(bmp, c.x, c.y), Bgr(c.color)) << "x " << c.x << " y " << c.y;
+  }
+  // The first bytes of the pixel rows are the bottom left pixel, the last the top right.
+  EXPECT_EQ(bmp.substr(54, 3), Bgr(kFrameColor));
+}
+
+TEST_F(PictureTest, NegativeFrameCutsTheOuterCells) {
+  for (int item = 0; item < kItemCount; ++item) ItemGraphics[item] = PlainPicture('1');
+  ItemGraphics[Boulder][2 * 16 + 2] = '2';
+  ItemGraphics[Diamond][13 * 16 + 13] = '4';
+  CaveCells[0][0][0][0] = Boulder;
+  CaveCells[0][0][21][39] = Diamond;
+  SetBorder(-2);
+  const std::string bmp = Draw(0, 0);
+  EXPECT_EQ(PixelAt(bmp, 0, 0), Bgr(kRed));  // pixel (2, 2) of the top left cell
+  EXPECT_EQ(PixelAt(bmp, 1, 0), Bgr(kBackColor));
+  EXPECT_EQ(PixelAt(bmp, 635, 347), Bgr(kBlue));  // pixel (13, 13) of the bottom right cell
+}
+
+TEST_F(PictureTest, LevelAndCaveChooseTheirOwnCellsAndColours) {
+  GameInfo.Levels = 3;
+  GameInfo.Caves = 3;
+  for (int cave = 0; cave < 3; ++cave) {
+    for (int level = 0; level < 3; ++level) FillPattern(cave, level);
+  }
+  SetColors(2);
+  CaveTable[2].ColorSet[3] = 0x778899;
+  for (int cave : {0, 2}) {
+    for (int level : {0, 2}) {
+      EXPECT_TRUE(Draw(cave, level).substr(54) == ReferencePixels(cave, level))
+          << "cave " << cave << " level " << level;
+    }
+  }
+  EXPECT_NE(Draw(2, 1), Draw(2, 2));
+}
+
+TEST_F(PictureTest, CaveNeverReadIsBlackAllOver) {
+  GameInfo.Caves = 2;  // cave 1 keeps its program-start state
+  const std::string bmp = Draw(1, 0);
+  EXPECT_EQ(bmp.substr(54), std::string(699840, '\0'));
+}
+
+TEST_F(PictureTest, RowCharacterOtherThanASlotIsDrawnInSlot0) {
+  ItemGraphics[Inbox] = PlainPicture('1');
+  ItemGraphics[Inbox][0] = '5';
+  ItemGraphics[Inbox][1] = 'x';
+  ItemGraphics[Inbox][2] = '\xff';
+  const std::string bmp = Draw(0, 0);
+  EXPECT_EQ(PixelAt(bmp, 4, 4), Bgr(kFrameColor));
+  EXPECT_EQ(PixelAt(bmp, 5, 4), Bgr(kFrameColor));
+  EXPECT_EQ(PixelAt(bmp, 6, 4), Bgr(kFrameColor));
+  EXPECT_EQ(PixelAt(bmp, 7, 4), Bgr(kBackColor));
+}
+
+TEST_F(PictureTest, CellCodeOutsideTheItemsIsDrawnInSlot0) {
+  for (int item = 0; item < kItemCount; ++item) ItemGraphics[item] = PlainPicture('1');
+  CaveCells[0][0][0][0] = 16;
+  CaveCells[0][0][0][1] = -1;
+  const std::string bmp = Draw(0, 0);
+  EXPECT_EQ(PixelAt(bmp, 4, 4), Bgr(kFrameColor));
+  EXPECT_EQ(PixelAt(bmp, 20, 4), Bgr(kFrameColor));
+  EXPECT_EQ(PixelAt(bmp, 36, 4), Bgr(kBackColor));
+}
+
+// The two exchanges, as maps of slots 0..4.
+constexpr int32_t kUnchanged[5] = {0, 1, 2, 3, 4};
+constexpr int32_t kDirtExchanged[5] = {0, 1, 3, 2, 4};
+constexpr int32_t kAmoebaSlimeExchanged[5] = {0, 1, 4, 3, 2};
+
+TEST_F(PictureTest, ModifyColorSlotForEveryModeAndFlag) {
+  struct Case {
+    int32_t mode;
+    bool amoeba, slime;
+    bool dirt_exchanged, amoeba_slime_exchanged;
+  };
+  const Case cases[] = {
+      {1, false, false, false, false}, {1, true, true, false, false},
+      {2, false, false, false, true},  {2, true, false, true, true},
+      {2, false, true, false, true},   {2, true, true, true, true},
+      {3, false, false, false, true},  {3, true, false, true, true},
+      {3, false, true, true, true},    {3, true, true, true, true},
+      {4, false, false, false, false}, {4, true, false, true, false},
+      {4, false, true, false, false},  {4, true, true, true, false},
+      {5, false, false, false, false}, {5, true, false, true, false},
+      {5, false, true, true, false},   {5, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    Settings.ColorModificationMode = c.mode;
+    CaveTable[7].HasAmoeba = c.amoeba;
+    CaveTable[7].HasSlime = c.slime;
+    const int32_t* dirt = c.dirt_exchanged ? kDirtExchanged : kUnchanged;
+    const int32_t* blob = c.amoeba_slime_exchanged ? kAmoebaSlimeExchanged : kUnchanged;
+    for (int32_t slot = 0; slot < 5; ++slot) {
+      const std::string what = "mode " + std::to_string(c.mode) + " amoeba " +
+                               std::to_string(c.amoeba) + " slime " + std::to_string(c.slime) +
+                               " slot " + std::to_string(slot);
+      EXPECT_EQ(ModifyColorSlot(slot, Dirt, 7), dirt[slot]) << what;
+      EXPECT_EQ(ModifyColorSlot(slot, Amoeba, 7), blob[slot]) << what;
+      EXPECT_EQ(ModifyColorSlot(slot, Slime, 7), blob[slot]) << what;
+      for (ItemCode other : {Inbox, SteelWall, Space, Boulder, Wall, RockfordDoll}) {
+        EXPECT_EQ(ModifyColorSlot(slot, other, 7), slot) << what << " item " << other;
+      }
+    }
+    // Another cave's flags do not count.
+    EXPECT_EQ(ModifyColorSlot(2, Dirt, 8), 2);
+  }
+}
+
+TEST_F(PictureTest, ExchangedSlotsPaintDirtAmoebaAndSlimeInEveryLevel) {
+  // Dirt, amoeba and slime pictures each show slots 2, 3 and 4 in their first three pixels.
+  for (int item = 0; item < kItemCount; ++item) ItemGraphics[item] = PlainPicture('1');
+  for (ItemCode item : {Dirt, Amoeba, Slime, Boulder}) ItemGraphics[item].replace(0, 3, "234");
+  GameInfo.Levels = 2;
+  for (int level = 0; level < 2; ++level) {
+    CaveCells[0][level][0][0] = Dirt;
+    CaveCells[0][level][0][1] = Amoeba;
+    CaveCells[0][level][0][2] = Slime;
+    CaveCells[0][level][0][3] = Boulder;
+  }
+  struct Case {
+    int32_t mode;
+    bool amoeba, slime;
+    Rgb dirt[3], blob[3];
+  };
+  const Rgb plain[3] = {kRed, kGreen, kBlue};
+  const Case cases[] = {
+      {1, true, true, {kRed, kGreen, kBlue}, {kRed, kGreen, kBlue}},
+      {2, true, false, {kGreen, kRed, kBlue}, {kBlue, kGreen, kRed}},
+      {2, false, true, {kRed, kGreen, kBlue}, {kBlue, kGreen, kRed}},
+      {3, false, true, {kGreen, kRed, kBlue}, {kBlue, kGreen, kRed}},
+      {3, false, false, {kRed, kGreen, kBlue}, {kBlue, kGreen, kRed}},
+      {4, true, false, {kGreen, kRed, kBlue}, {kRed, kGreen, kBlue}},
+      {4, false, true, {kRed, kGreen, kBlue}, {kRed, kGreen, kBlue}},
+      {5, false, true, {kGreen, kRed, kBlue}, {kRed, kGreen, kBlue}},
+  };
+  for (const Case& c : cases) {
+    Settings.ColorModificationMode = c.mode;
+    CaveTable[0].HasAmoeba = c.amoeba;
+    CaveTable[0].HasSlime = c.slime;
+    for (int level = 0; level < 2; ++level) {
+      const std::string bmp = Draw(0, level);
+      for (int i = 0; i < 3; ++i) {
+        const std::string what = "mode " + std::to_string(c.mode) + " amoeba " +
+                                 std::to_string(c.amoeba) + " slime " + std::to_string(c.slime) +
+                                 " level " + std::to_string(level) + " pixel " + std::to_string(i);
+        EXPECT_EQ(PixelAt(bmp, 4 + i, 4), Bgr(c.dirt[i])) << what;
+        EXPECT_EQ(PixelAt(bmp, 20 + i, 4), Bgr(c.blob[i])) << what;
+        EXPECT_EQ(PixelAt(bmp, 36 + i, 4), Bgr(c.blob[i])) << what;
+        EXPECT_EQ(PixelAt(bmp, 52 + i, 4), Bgr(plain[i])) << what;
+      }
+      EXPECT_EQ(PixelAt(bmp, 0, 0), Bgr(kFrameColor));
+    }
+  }
+}
+
+TEST_F(PictureTest, NumberTexts) {
+  const std::pair<int32_t, const char*> caves[] = {{1, "01"}, {9, "09"}, {10, "10"}, {60, "60"}};
+  for (const auto& [number, text] : caves) EXPECT_EQ(CaveNumberText(number), text) << number;
+  for (int32_t level = 1; level <= 5; ++level) {
+    EXPECT_EQ(LevelNumberText(level), std::to_string(level));
+  }
+}
+
+TEST_F(PictureTest, FileNamesProgressAndLog) {
+  struct Case {
+    const char* what;
+    int32_t levels, caves;
+    bool all_levels;
+    std::vector<std::string> files;  // in the order written
+    const char* progress;
+  };
+  const Case cases[] = {
+      {"one level", 1, 2, false, {"demo_cave01.bmp", "demo_cave02.bmp"}, " 1 2"},
+      {"one level, all levels on", 1, 1, true, {"demo_cave01.bmp"}, " 1"},
+      {"five levels, first only", 5, 2, false,
+       {"demo_cave01_level1.bmp", "demo_cave02_level1.bmp"}, " 1 2"},
+      {"two levels, all of them", 2, 2, true,
+       {"demo_cave01_level1.bmp", "demo_cave01_level2.bmp", "demo_cave02_level1.bmp",
+        "demo_cave02_level2.bmp"},
+       " 1 2"},
+      {"five levels, all of them", 5, 1, true,
+       {"demo_cave01_level1.bmp", "demo_cave01_level2.bmp", "demo_cave01_level3.bmp",
+        "demo_cave01_level4.bmp", "demo_cave01_level5.bmp"},
+       " 1"},
+      {"no levels", 0, 3, true, {}, " 1 2 3"},
+      {"no caves", 2, 0, true, {}, ""},
+      {"negative counts", -1, -4, true, {}, ""},
+  };
+  for (const Case& c : cases) {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      std::filesystem::remove_all(entry.path());
+    }
+    for (CaveRecord& record : CaveTable) record = CaveRecord{};
+    GameInfo.Levels = c.levels;
+    GameInfo.Caves = c.caves;
+    Settings.ConvertAllLevels = c.all_levels;
+    console_.clear();
+    OpenTestLog();
+    ASSERT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), -1) << c.what << console_;
+    EXPECT_EQ(console_, std::string("Creating pics of caves ") + c.progress + ".\n") << c.what;
+    EXPECT_EQ(LogText(), "BMP pics created.\n") << c.what;
+    CloseLog();
+    std::vector<std::string> written;
+    for (int cave = 0; cave < MaxCaves; ++cave) {
+      for (int level = 0; level < MaxLevels; ++level) {
+        const std::string& name = CaveTable[cave].PictureFileName[level];
+        if (name.empty()) continue;
+        written.push_back(name);
+        EXPECT_EQ(ReadFile(name).size(), 699894u) << c.what << " " << name;
+      }
+    }
+    EXPECT_EQ(written, c.files) << c.what;
+    size_t on_disk = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      on_disk += entry.path().extension() == ".bmp";
+    }
+    EXPECT_EQ(on_disk, c.files.size()) << c.what;
+  }
+}
+
+TEST_F(PictureTest, BaseNameWithFolderAndEmptyBaseName) {
+  std::filesystem::create_directories("pics/out");
+  BaseName = "pics/out/game";
+  WriteCavePicture(0, 0);
+  EXPECT_TRUE(Exists("pics/out/game_cave01.bmp"));
+  EXPECT_EQ(CaveTable[0].PictureFileName[0], "pics/out/game_cave01.bmp");
+  BaseName = "";
+  WriteCavePicture(0, 0);
+  EXPECT_TRUE(Exists("_cave01.bmp"));
+}
+
+TEST_F(PictureTest, WriteCavePictureWritesTheDrawnBytes) {
+  FillPattern(0, 0);
+  SetBorder(5);
+  WriteCavePicture(0, 0);
+  EXPECT_TRUE(ReadFile("demo_cave01.bmp") == Draw(0, 0));
+}
+
+TEST_F(PictureTest, ExistingPictureIsReplacedInFull) {
+  WriteFile("demo_cave01.bmp", std::string(2000000, 'x'));
+  SetBorder(0);
+  WriteCavePicture(0, 0);
+  EXPECT_EQ(ReadFile("demo_cave01.bmp").size(), 675894u);
+}
+
+TEST_F(PictureTest, MissingFolderInTheBaseNameIsError11) {
+  BaseName = "no such folder/demo";
+  GameInfo.Caves = 2;
+  OpenTestLog();
+  EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11);
+  EXPECT_EQ(console_,
+            "Creating pics of caves Error: Creation of BMP pic failed!\nPress ENTER to exit.\n");
+  EXPECT_EQ(LogText(), "Error: Creation of BMP pic failed!\n");
+  EXPECT_EQ(CaveTable[0].PictureFileName[0], "no such folder/demo_cave01.bmp");
+}
+
+TEST_F(PictureTest, FailingWriteIsError11AndNoSuccessLine) {
+  // A full disk: /dev/full takes the file's creation but refuses every write.
+  GameInfo.Caves = 2;
+  ASSERT_EQ(symlink("/dev/full", "demo_cave02.bmp"), 0);
+  for (int32_t border : {4, -176}) {  // a whole picture, and the headers alone
+    SetBorder(border);
+    console_.clear();
+    OpenTestLog();
+    EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11) << border;
+    EXPECT_EQ(console_,
+              "Creating pics of caves  1Error: Creation of BMP pic failed!\nPress ENTER to exit.\n")
+        << border;
+    EXPECT_EQ(LogText(), "Error: Creation of BMP pic failed!\n") << border;
+    CloseLog();
+    EXPECT_TRUE(Exists("demo_cave01.bmp")) << border;  // the pictures before it stay
+  }
+}
+
+TEST_F(PictureTest, PictureTooLargeForTheSizeFieldIsError11BeforeTheFileIsCreated) {
+  for (int32_t border : {18671, 2000000000, 2147483647}) {
+    SetBorder(border);
+    EXPECT_EQ(ErrorCodeOf([] { WriteCavePicture(0, 0); }), 11) << border;
+    EXPECT_FALSE(Exists("demo_cave01.bmp")) << border;
+    MemoryPictureSink sink;
+    EXPECT_FALSE(DrawCavePicture(0, 0, sink)) << border;
+  }
+}
+
+TEST_F(PictureTest, PictureNamedAsAnInputFileIsError11AndLeavesItAlone) {
+  // The cave file given as "./_cave01.bmp": its base name is empty, so the first picture's
+  // name is the cave file itself.
+  WriteFile("_cave01.bmp", "cave file\n");
+  InputFileName = "./_cave01.bmp";
+  BaseName = "";
+  EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11);
+  EXPECT_EQ(ReadFile("_cave01.bmp"), "cave file\n");
+
+  // The graphics file in a folder of the base name.
+  std::filesystem::create_directories("art");
+  WriteFile("art/demo_cave01.bmp", "graphics\n");
+  Settings.GraphicsFile = "art/demo_cave01.bmp";
+  BaseName = "art/demo";
+  EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11);
+  EXPECT_EQ(ReadFile("art/demo_cave01.bmp"), "graphics\n");
+
+  // A link under the picture's name to the preferences: the same file, device and inode.
+  WriteFile("preferences.txt", "BorderWidth=4\n");
+  ASSERT_EQ(symlink("preferences.txt", "demo_cave01.bmp"), 0);
+  BaseName = "demo";
+  EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11);
+  EXPECT_EQ(ReadFile("preferences.txt"), "BorderWidth=4\n");
+}
+
+TEST_F(PictureTest, IndexesOutsideTheTableDrawNothing) {
+  MemoryPictureSink sink;
+  EXPECT_FALSE(DrawCavePicture(MaxCaves, 0, sink));
+  EXPECT_FALSE(DrawCavePicture(-1, 0, sink));
+  EXPECT_FALSE(DrawCavePicture(0, MaxLevels, sink));
+  EXPECT_EQ(sink.Bytes, "");
+  EXPECT_EQ(ErrorCodeOf([] { WriteCavePicture(0, MaxLevels); }), 11);
+}
+
+}  // namespace
+}  // namespace cavalith
