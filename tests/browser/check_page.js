@@ -130,6 +130,7 @@ async function main() {
       fail(`${count} cave cards for ${pictures.length} pictures`);
     }
     const seen = new Set();
+    let loaded = 0;
     for (let i = 0; i < count; ++i) {
       const card = cards.nth(i);
       const img = card.locator('img');
@@ -177,6 +178,8 @@ async function main() {
       if (!info.complete || info.naturalWidth !== size.width || info.naturalHeight !== size.height) {
         fail(`${label}: loaded ${info.complete} at ${info.naturalWidth}x${info.naturalHeight}, ` +
              `file is ${size.width}x${size.height}`);
+      } else {
+        ++loaded;
       }
       if (expectedSize && (size.width !== expectedSize.width || size.height !== expectedSize.height)) {
         fail(`${label}: picture is ${size.width}x${size.height}, not ${args.size}`);
@@ -208,7 +211,7 @@ async function main() {
       await page.screenshot({ path: args['narrow-screenshot'], fullPage: false });
     }
     for (const e of pageErrors) fail(`page error: ${e}`);
-    console.log(`${count} cave cards, ${seen.size} pictures loaded, title "${doc.title}"`);
+    console.log(`${count} cave cards, ${loaded} pictures loaded at their natural size, title "${doc.title}"`);
   } finally {
     await browser.close();
   }
