@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
