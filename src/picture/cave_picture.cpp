@@ -36,11 +36,13 @@ constexpr int32_t kPixelsPerMetre = 3780;      // about 96 dots per inch
 // default picture of 699894 bytes goes out in one write.
 constexpr size_t kChunkSize = size_t{1} << 20;
 
-// Buffers reused from picture to picture of one run.
+// Buffers kept from picture to picture, so that none is allocated per picture.
 struct DrawBuffers {
   std::vector<char> chunk;      // bytes waiting for the next write to the sink
   std::vector<char> frame_row;  // one whole row in the frame colour, its filling included
 };
+
+DrawBuffers draw_buffers;
 
 // The colour slot of an item picture character; a character other than "0".."4" is slot 0, so
 // no colour outside the cave's five is ever looked up.
@@ -81,22 +83,31 @@ void PutHeaders(char* out, const PictureLayout& layout) {
   PutU32(out + 42, kPixelsPerMetre);
 }
 
+// Copies pixel row item_row of all 40 cells of a row of cells to out: the rows of a picture
+// whose frame is 0 or wider.
+void DrawWholeCellRow(char* out, const int32_t* cells, int item_row, const CaveItemRows& rows) {
+  for (int column = 0; column < CaveWidth; ++column) {
+    const int32_t item = cells[column];
+    const int entry = (item >= 0 && item < kItemCount) ? item : kItemCount;
+    std::memcpy(out + column * kCellRowBytes, rows.Pixels[entry][item_row], kCellRowBytes);
+  }
+}
+
 // Copies the pixel columns first_column .. end_column - 1 (of the 640 columns of the cells) of
-// pixel row item_row of a row of cells to out.
+// pixel row item_row of a row of cells to out; the outer cells may be cut.
 void DrawCellColumns(char* out, const int32_t* cells, int item_row, int64_t first_column,
                      int64_t end_column, const CaveItemRows& rows) {
+  if (first_column == 0 && end_column == kCellsWidth) {
+    DrawWholeCellRow(out, cells, item_row, rows);
+    return;
+  }
   int64_t column = first_column;
   while (column < end_column) {
     const int64_t offset = column % ItemPixels;
     const int64_t count = std::min<int64_t>(ItemPixels - offset, end_column - column);
     const int32_t item = cells[column / ItemPixels];
     const int entry = (item >= 0 && item < kItemCount) ? item : kItemCount;
-    const uint8_t* source = rows.Pixels[entry][item_row] + offset * 3;
-    if (count == ItemPixels) {
-      std::memcpy(out, source, kCellRowBytes);  // a whole cell row: the common case
-    } else {
-      std::memcpy(out, source, static_cast<size_t>(count) * 3);  // a cell cut by the picture edge
-    }
+    std::memcpy(out, rows.Pixels[entry][item_row] + offset * 3, static_cast<size_t>(count) * 3);
     out += count * 3;
     column += count;
   }
@@ -105,10 +116,13 @@ void DrawCellColumns(char* out, const int32_t* cells, int item_row, int64_t firs
 // Writes the whole picture file into sink from prepared rows. The cave and level must lie in
 // the table. False when the layout does not fit or the sink refused bytes.
 bool DrawPicture(int32_t cave, int32_t level, const CaveItemRows& rows,
-                 const PictureLayout& layout, DrawBuffers& buffers, PictureSink& sink) {
+                 const PictureLayout& layout, PictureSink& sink) {
+  DrawBuffers& buffers = draw_buffers;
   if (!layout.Fits) return false;
   const size_t row_size = static_cast<size_t>(layout.RowSize);
-  const size_t capacity = std::max(kChunkSize, row_size + kBmpHeaderSize);
+  // Room for the whole picture up to the chunk size, and for one row at least.
+  const size_t capacity = std::max(row_size + kBmpHeaderSize,
+                                   std::min(kChunkSize, static_cast<size_t>(layout.FileSize)));
   if (buffers.chunk.size() < capacity) buffers.chunk.resize(capacity);
   char* const chunk = buffers.chunk.data();
   PutHeaders(chunk, layout);
@@ -168,8 +182,7 @@ class FilePictureSink : public PictureSink {
 };
 
 // Names, checks, creates, writes and closes one picture. Error 11.
-void WriteLevelPicture(int32_t cave, int32_t level, const CaveItemRows& rows,
-                       DrawBuffers& buffers) {
+void WriteLevelPicture(int32_t cave, int32_t level, const CaveItemRows& rows) {
   const std::string name = CavePictureName(cave, level);
   CaveTable[cave].PictureFileName[level] = name;
   const PictureLayout layout = CurrentPictureLayout();
@@ -181,7 +194,7 @@ void WriteLevelPicture(int32_t cave, int32_t level, const CaveItemRows& rows,
   // The chunks are large already; unbuffered, each goes out as one write.
   std::setvbuf(file, nullptr, _IONBF, 0);
   FilePictureSink sink(file);
-  const bool written = DrawPicture(cave, level, rows, layout, buffers, sink);
+  const bool written = DrawPicture(cave, level, rows, layout, sink);
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) ReportError(kErrorPictureFailed);  // a full disk, for one
 }
@@ -239,19 +252,21 @@ void PrepareCaveItemRows(int32_t cave, CaveItemRows& rows) {
   std::memset(&rows, 0, sizeof rows);
   if (!IsTableCave(cave)) return;
   const Rgb* colors = CaveTable[cave].ColorSet;
-  for (ItemCode item = 0; item < kItemCount; ++item) {
-    const std::string& picture = ItemGraphics[item];
+  for (ItemCode item = 0; item <= kItemCount; ++item) {
+    // The five colours of this item's slots after the exchanges; the extra entry is all slot 0.
+    uint8_t slot_bgr[kColorSlots][3];
+    for (int32_t slot = 0; slot < kColorSlots; ++slot) {
+      const int32_t painted = item < kItemCount ? ModifyColorSlot(slot, item, cave) : 0;
+      PutBgr(slot_bgr[slot], colors[painted]);
+    }
+    const std::string empty;
+    const std::string& picture = item < kItemCount ? ItemGraphics[item] : empty;
     for (int row = 0; row < ItemPixels; ++row) {
       for (int column = 0; column < ItemPixels; ++column) {
         const size_t at = static_cast<size_t>(row * ItemPixels + column);
         const int32_t slot = SlotOfChar(at < picture.size() ? picture[at] : '0');
-        PutBgr(&rows.Pixels[item][row][column * 3], colors[ModifyColorSlot(slot, item, cave)]);
+        std::memcpy(&rows.Pixels[item][row][column * 3], slot_bgr[slot], 3);
       }
-    }
-  }
-  for (int row = 0; row < ItemPixels; ++row) {
-    for (int column = 0; column < ItemPixels; ++column) {
-      PutBgr(&rows.Pixels[kItemCount][row][column * 3], colors[0]);
     }
   }
   PutBgr(rows.Frame, colors[0]);
@@ -261,16 +276,14 @@ bool DrawCavePicture(int32_t cave, int32_t level, PictureSink& sink) {
   if (!IsTableCave(cave) || !IsTableLevel(level)) return false;
   CaveItemRows rows;
   PrepareCaveItemRows(cave, rows);
-  DrawBuffers buffers;
-  return DrawPicture(cave, level, rows, CurrentPictureLayout(), buffers, sink);
+  return DrawPicture(cave, level, rows, CurrentPictureLayout(), sink);
 }
 
 void WriteCavePicture(int32_t cave, int32_t level) {
   if (!IsTableCave(cave) || !IsTableLevel(level)) ReportError(kErrorPictureFailed);
   CaveItemRows rows;
   PrepareCaveItemRows(cave, rows);
-  DrawBuffers buffers;
-  WriteLevelPicture(cave, level, rows, buffers);
+  WriteLevelPicture(cave, level, rows);
 }
 
 void WriteCavePictures() {
@@ -279,11 +292,10 @@ void WriteCavePictures() {
   const int32_t caves = std::min(GameInfo.Caves, MaxCaves);
   const int32_t levels = std::min(GameInfo.Levels, MaxLevels);
   CaveItemRows rows;
-  DrawBuffers buffers;
   for (int32_t cave = 0; cave < caves; ++cave) {
     PrepareCaveItemRows(cave, rows);  // the same for every level of the cave
     for (int32_t level = 0; level < levels; ++level) {
-      if (Settings.ConvertAllLevels || level == 0) WriteLevelPicture(cave, level, rows, buffers);
+      if (Settings.ConvertAllLevels || level == 0) WriteLevelPicture(cave, level, rows);
     }
     std::string number = " ";
     number += std::to_string(cave + 1);
