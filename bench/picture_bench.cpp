@@ -1,0 +1,247 @@
+// Picture benchmark: converts a generated game of 60 caves with 5 levels, every level drawn
+// (300 pictures, about 210 MB), and compares the time with the baseline of writing the same
+// number of bytes to the same file names with one plain write per file.
+//
+//   picture_bench [rounds] [folder]
+//
+// Each round times, in fresh folders: the baseline; WriteCavePictures alone, in this process,
+// over the table that the reader filled; and the whole program as a child process, whose peak
+// memory is taken from its resource usage. The medians of the rounds are printed.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cavefile/cave_file.h"
+#include "driver/messages.h"
+#include "driver/run_sequence.h"
+#include "picture/cave_picture.h"
+#include "settings/item_graphics.h"
+#include "settings/preferences.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCaves = 60;
+constexpr int kLevels = 5;
+
+const char* const kColorNames[] = {"Black", "White",  "Red",    "Cyan",     "Purple", "Green",
+                                   "Blue",  "Yellow", "Orange", "Brown",    "LightRed", "Gray1",
+                                   "Gray2", "LightGreen", "LightBlue", "Gray3"};
+
+// A game of 60 map caves, each with its own colours and cells, amoeba and slime in some.
+std::string GameText() {
+  const std::string cell_chars = " .rdwMxqBaPXs..  .rd";
+  std::ostringstream text;
+  text << "[BDCFF]\n[game]\nName=Benchmark\nLevels=" << kLevels << "\nCaves=" << kCaves << "\n\n";
+  unsigned state = 12345;
+  for (int cave = 0; cave < kCaves; ++cave) {
+    text << "[cave]\nName=Cave " << cave + 1 << "\nColors=";
+    for (int slot = 0; slot < 5; ++slot) {
+      text << (slot ? " " : "") << kColorNames[(cave * 3 + slot * 5) % 16];
+    }
+    text << "\n[map]\n";
+    for (int row = 0; row < 22; ++row) {
+      std::string line(40, 'W');
+      for (int column = 1; row > 0 && row < 21 && column < 39; ++column) {
+        state = state * 1103515245u + 12345u;
+        line[column] = cell_chars[(state >> 16) % cell_chars.size()];
+      }
+      text << line << "\n";
+    }
+    text << "[/map]\n[/cave]\n";
+  }
+  text << "[/game]\n[/BDCFF]\n";
+  return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A fresh folder holding the run's input files.
+fs::path FreshInputs(const fs::path& root, const std::string& name, const std::string& game,
+                     const std::string& graphics) {
+  fs::path dir = root / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  WriteText(dir / "game.bd", game);
+  WriteText(dir / "graphics_original.txt", graphics);
+  WriteText(dir / "preferences.txt", "ConvertAllLevels=on\nMakeHTML=off\n");
+  return dir;
+}
+
+double Seconds(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The pictures in dir, with their sizes, in name order.
+std::vector<std::pair<std::string, size_t>> Pictures(const fs::path& dir) {
+  std::vector<std::pair<std::string, size_t>> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() == ".bmp") {
+      files.emplace_back(entry.path().filename().string(), entry.file_size());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// One plain write per file of the same names and sizes.
+double TimeBaseline(const fs::path& dir, const std::vector<std::pair<std::string, size_t>>& files) {
+  size_t largest = 0;
+  for (const auto& file : files) largest = std::max(largest, file.second);
+  std::vector<char> bytes(largest, 0x5A);
+  const Clock::time_point start = Clock::now();
+  for (const auto& [name, size] : files) {
+    const std::string path = (dir / name).string();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), size) != static_cast<ssize_t>(size) || ::close(fd) != 0) {
+      std::fprintf(stderr, "baseline write of %s failed\n", path.c_str());
+      std::exit(1);
+    }
+  }
+  return Seconds(start);
+}
+
+// WriteCavePictures alone, over the table read from dir.
+double TimeInProcess(const fs::path& dir) {
+  const fs::path back = fs::current_path();
+  fs::current_path(dir);
+  std::string console;
+  cavalith::ResetProgramState();
+  cavalith::SetConsoleForTest(&console, "");
+  double seconds = 0;
+  try {
+    cavalith::ReadPreferences();
+    cavalith::ReadItemGraphics();
+    cavalith::InputFileName = "game.bd";
+    cavalith::DeriveBaseName();
+    cavalith::ReadCaveFile();
+    const Clock::time_point start = Clock::now();
+    cavalith::WriteCavePictures();
+    seconds = Seconds(start);
+  } catch (const cavalith::FatalError& e) {
+    std::fprintf(stderr, "in-process run failed with error %d:\n%s", e.code, console.c_str());
+    std::exit(1);
+  }
+  cavalith::ResetProgramState();
+  fs::current_path(back);
+  return seconds;
+}
+
+struct BinaryRun {
+  double seconds = 0;
+  long peak_kib = 0;
+};
+
+// The whole program on dir, as a child process.
+BinaryRun TimeBinary(const fs::path& dir) {
+  const Clock::time_point start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd < 0 || ::chdir(dir.c_str()) != 0) _exit(127);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    execl(CAVALITH_BIN_PATH, CAVALITH_BIN_PATH, "game.bd", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "the program failed on %s\n", dir.c_str());
+    std::exit(1);
+  }
+  BinaryRun run;
+  run.seconds = Seconds(start);
+  run.peak_kib = usage.ru_maxrss;
+  return run;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const fs::path root =
+      argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "cavalith_picture_bench";
+  fs::create_directories(root);
+  const std::string game = GameText();
+  const std::string graphics = ReadText(CAVALITH_GRAPHICS_PATH);
+  if (graphics.empty()) {
+    std::fprintf(stderr, "cannot read %s\n", CAVALITH_GRAPHICS_PATH);
+    return 1;
+  }
+
+  // A first conversion gives the names and sizes for the baseline.
+  const fs::path probe = FreshInputs(root, "probe", game, graphics);
+  TimeBinary(probe);
+  const auto files = Pictures(probe);
+  size_t total = 0;
+  for (const auto& file : files) total += file.second;
+  fs::remove_all(probe);
+  std::printf("%zu pictures, %.1f MB, in %s\n", files.size(), total / 1e6, root.c_str());
+
+  std::vector<double> baseline, in_process, binary;
+  long peak_kib = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const fs::path base_dir = root / "baseline";
+    fs::remove_all(base_dir);
+    fs::create_directories(base_dir);
+    baseline.push_back(TimeBaseline(base_dir, files));
+    fs::remove_all(base_dir);
+
+    const fs::path writer_dir = FreshInputs(root, "writer", game, graphics);
+    in_process.push_back(TimeInProcess(writer_dir));
+    if (Pictures(writer_dir).size() != files.size()) {
+      std::fprintf(stderr, "the in-process run wrote other pictures\n");
+      return 1;
+    }
+    fs::remove_all(writer_dir);
+
+    const fs::path run_dir = FreshInputs(root, "program", game, graphics);
+    const BinaryRun run = TimeBinary(run_dir);
+    binary.push_back(run.seconds);
+    peak_kib = std::max(peak_kib, run.peak_kib);
+    fs::remove_all(run_dir);
+  }
+  fs::remove_all(root);
+
+  const double base = Median(baseline);
+  std::printf("medians of %d rounds:\n", rounds);
+  std::printf("  baseline, one write per file:   %8.1f ms\n", base * 1e3);
+  std::printf("  WriteCavePictures in process:   %8.1f ms   ratio %.2f\n", Median(in_process) * 1e3,
+              Median(in_process) / base);
+  std::printf("  whole program (read + write):   %8.1f ms   ratio %.2f\n", Median(binary) * 1e3,
+              Median(binary) / base);
+  std::printf("  peak memory of the program:     %8.1f MB\n", peak_kib / 1024.0);
+  return 0;
+}
