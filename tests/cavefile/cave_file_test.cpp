@@ -284,7 +284,7 @@ TEST_F(CaveFileTest, CavesAfterTheSixtiethAreReadButNotStored) {
   EXPECT_EQ(Row(59, 0, 1).substr(0, 3), "W..");
   EXPECT_EQ(CaveTable[kScratchCave].CaveName, "Extra 2");
   std::string numbers;
-  for (int n = 1; n <= 60; ++n) numbers += " " + std::to_string(n);
+  for (int n = 1; n <= 60; ++n) numbers.append(" ").append(std::to_string(n));
   // The extra caves' warnings still come; their numbers do not.
   EXPECT_EQ(AfterName(), "Processing BDCFF caves " + numbers + kWarnUnknownColor +
                              kWarnObjectWord + ".\n");
