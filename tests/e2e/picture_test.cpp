@@ -63,11 +63,11 @@ std::string DecodedPixel(const std::string& file, int x, int y) {
   const std::string at = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
   const std::string format = "%[fx:int(255*" + at + ".r+0.5)],%[fx:int(255*" + at +
                              ".g+0.5)],%[fx:int(255*" + at + ".b+0.5)]";
-  return Capture("convert '" + file + "' -format '" + format + "' info:");
+  return Capture("identify -format '" + format + "' '" + file + "'");
 }
 
 TEST(PictureRunTest, ImageMagickReadsThePictureAsDrawn) {
-  ASSERT_NE(Capture("command -v identify && command -v convert"), "")
+  ASSERT_NE(Capture("command -v identify"), "")
       << "ImageMagick is needed (Debian package imagemagick)";
   struct Case {
     int border;
