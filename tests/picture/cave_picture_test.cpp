@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cavefile/cave_table.h"
@@ -198,6 +199,53 @@ TEST_F(PictureTest, LayoutAtTheLimitsOfTheSizeField) {
       EXPECT_EQ(layout.FileSize, c.file_size) << c.border;
     }
   }
+}
+
+// Keeps the headers and the bytes at chosen offsets of a picture too large to hold in memory.
+class SamplingSink : public PictureSink {
+ public:
+  explicit SamplingSink(std::vector<uint64_t> offsets) : offsets_(std::move(offsets)) {
+    samples_.resize(offsets_.size());
+  }
+  bool Write(const char* data, size_t size) override {
+    for (size_t i = 0; i < size && head_.size() < 54; ++i) head_ += data[i];
+    for (size_t k = 0; k < offsets_.size(); ++k) {
+      for (uint64_t at = offsets_[k]; at < offsets_[k] + 3; ++at) {
+        if (at >= total_ && at < total_ + size) samples_[k] += data[at - total_];
+      }
+    }
+    total_ += size;
+    return true;
+  }
+  std::string head_;
+  std::vector<std::string> samples_;
+  uint64_t total_ = 0;
+
+ private:
+  std::vector<uint64_t> offsets_;
+};
+
+TEST_F(PictureTest, LargestPictureThatFitsIsWrittenInFull) {
+  for (int item = 0; item < kItemCount; ++item) ItemGraphics[item] = PlainPicture('1');
+  ItemGraphics[Boulder][0] = '3';
+  CaveCells[0][0][0][0] = Boulder;
+  const int64_t border = 18670, width = 37980, height = 37692, row_size = 113940;
+  SetBorder(static_cast<int32_t>(border));
+  auto offset = [&](int64_t x, int64_t y) {
+    return static_cast<uint64_t>(54 + (height - 1 - y) * row_size + x * 3);
+  };
+  SamplingSink sink({offset(0, 0), offset(border, border), offset(border + 1, border),
+                     offset(width - 1, height - 1)});
+  ASSERT_TRUE(DrawCavePicture(0, 0, sink));
+  EXPECT_EQ(sink.total_, 4294626534u);
+  EXPECT_EQ(U32At(sink.head_, 2), 4294626534u);
+  EXPECT_EQ(U32At(sink.head_, 18), width);
+  EXPECT_EQ(U32At(sink.head_, 22), height);
+  EXPECT_EQ(U32At(sink.head_, 34), 4294626480u);
+  EXPECT_EQ(sink.samples_[0], Bgr(kFrameColor));
+  EXPECT_EQ(sink.samples_[1], Bgr(kGreen));
+  EXPECT_EQ(sink.samples_[2], Bgr(kBackColor));
+  EXPECT_EQ(sink.samples_[3], Bgr(kFrameColor));
 }
 
 TEST_F(PictureTest, PixelsFollowTheRuleForEveryFrameWidth) {
