@@ -42,6 +42,8 @@ class CommandItem {
     known_ = FindItemName(word_, item_);
   }
   ItemCode Convert() const { return known_ ? item_ : ItemFromName(word_); }
+  // True when converting gives the item without a word, so it can be converted once.
+  bool known() const { return known_; }
   bool empty() const { return word_.empty(); }
 
  private:
@@ -87,9 +89,15 @@ int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
 
 // Draws the item at (x, y), which lies in the grid, into every level.
 void Draw(int32_t cave, const CommandItem& item, int64_t x, int64_t y) {
-  for (int32_t level = 0; level < GameInfo.Levels; ++level) {
-    SetCell(cave, level, item.Convert(), static_cast<int32_t>(y), static_cast<int32_t>(x));
+  const int32_t levels = GameInfo.Levels;
+  const int32_t row = static_cast<int32_t>(y);
+  const int32_t column = static_cast<int32_t>(x);
+  if (item.known()) {
+    const ItemCode code = item.Convert();
+    for (int32_t level = 0; level < levels; ++level) SetCell(cave, level, code, row, column);
+    return;
   }
+  for (int32_t level = 0; level < levels; ++level) SetCell(cave, level, item.Convert(), row, column);
 }
 
 bool InGrid(int64_t x, int64_t y) { return x >= 0 && x < CaveWidth && y >= 0 && y < CaveHeight; }
@@ -121,9 +129,10 @@ void DrawLine(int32_t cave, const std::string& args) {
   for (int64_t i = t.first; i <= t.last; ++i) Draw(cave, item, x1 + i * sx, y1 + i * sy);
 }
 
-// Rectangle= (fill_item null: outline only) and FillRect=.
+// Rectangle= (fill null: the outline only) and FillRect=.
 void DrawRectangle(int32_t cave, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
                    const CommandItem& border, const CommandItem* fill) {
+  const CommandItem* inner = fill == nullptr ? nullptr : (fill->empty() ? &border : fill);
   const int64_t first_x = std::max<int64_t>(x1, 0);
   const int64_t last_x = std::min<int64_t>(x2, CaveWidth - 1);
   const int64_t first_y = std::max<int64_t>(y1, 0);
@@ -132,8 +141,8 @@ void DrawRectangle(int32_t cave, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
     for (int64_t y = first_y; y <= last_y; ++y) {
       if (x == x1 || x == x2 || y == y1 || y == y2) {
         Draw(cave, border, x, y);
-      } else if (fill != nullptr) {
-        Draw(cave, fill->empty() ? border : *fill, x, y);
+      } else if (inner != nullptr) {
+        Draw(cave, *inner, x, y);
       }
     }
   }
@@ -171,9 +180,12 @@ void DrawRaster(int32_t cave, const std::string& args) {
   const int64_t step_x = ReadNumberBeforeBlank(args, position);
   const int64_t step_y = ReadNumberBeforeBlank(args, position);
   const CommandItem item(ReadWordRest(args, position));
-  // A step of 0 draws the same cell again for every count: held to the grid's size there.
-  if (step_x == 0) count_x = std::min<int64_t>(count_x, CaveWidth);
-  if (step_y == 0) count_y = std::min<int64_t>(count_y, CaveHeight);
+  // A step of 0 draws the same cell again for every count: held to the grid's size there. For a
+  // known word the repeats change nothing (an unknown one is reported at each), so one will do.
+  const int64_t repeats_x = item.known() ? 1 : CaveWidth;
+  const int64_t repeats_y = item.known() ? 1 : CaveHeight;
+  if (step_x == 0) count_x = std::min(count_x, repeats_x);
+  if (step_y == 0) count_y = std::min(count_y, repeats_y);
   const IndexRange is = InGridIndexes(x, step_x, count_x, CaveWidth);
   const IndexRange js = InGridIndexes(y, step_y, count_y, CaveHeight);
   for (int64_t i = is.first; i <= is.last; ++i) {
@@ -192,11 +204,32 @@ void AddNextTo(int32_t cave, const std::string& args) {
   const bool intermission = CaveTable[cave].Intermission;
   const int64_t last_row = intermission ? kLastIntermissionRow : kLastInnerRow;
   const int64_t last_column = intermission ? kLastIntermissionColumn : kLastInnerColumn;
+  // Rows 1..21 and columns 1..39 are scanned, and the searched word is converted for each.
+  if (searched.known()) {
+    // A known word converts without a word, so once is enough; and only the cells whose target
+    // lies in the inner area can change anything, so the scan keeps to those.
+    const ItemCode wanted = searched.Convert();
+    const int64_t first_r = std::max<int64_t>(1, 1 - dy);
+    const int64_t last_r = std::min<int64_t>(CaveHeight - 1, last_row - dy);
+    const int64_t first_c = std::max<int64_t>(1, 1 - dx);
+    const int64_t last_c = std::min<int64_t>(CaveWidth - 1, last_column - dx);
+    for (int32_t level = 0; level < GameInfo.Levels; ++level) {
+      // The scan reads the level as it writes it, so items added ahead of it are found again.
+      for (int64_t r = first_r; r <= last_r; ++r) {
+        for (int64_t c = first_c; c <= last_c; ++c) {
+          if (CaveCells[cave][level][r][c] == wanted) {
+            SetCell(cave, level, added.Convert(), static_cast<int32_t>(r + dy),
+                    static_cast<int32_t>(c + dx));
+          }
+        }
+      }
+    }
+    return;
+  }
   for (int32_t level = 0; level < GameInfo.Levels; ++level) {
-    // The scan reads the level as it writes it, so items added ahead of it are found again.
     for (int32_t r = 1; r < CaveHeight; ++r) {
       for (int32_t c = 1; c < CaveWidth; ++c) {
-        const ItemCode wanted = searched.Convert();
+        const ItemCode wanted = searched.Convert();  // warning 4 each time
         const int64_t target_row = r + dy;
         const int64_t target_column = c + dx;
         if (CaveCells[cave][level][r][c] == wanted && target_row >= 1 && target_row <= last_row &&
