@@ -206,6 +206,19 @@ TEST_F(ObjectsSectionTest, AddFindsWhatItAddedAhead) {
   EXPECT_EQ(Holding(Boulder), Span(5, 4, 18, 4));
 }
 
+TEST_F(ObjectsSectionTest, AddWithAnUnknownSearchedWordLooksForSpace) {
+  // Each space gets a wall to its right, which hides the next space from the scan: walls in
+  // every second column 2..38 of rows 1..20, the same as when SPACE is searched.
+  Cells walls;
+  for (int y = 1; y <= 20; ++y) {
+    for (int x = 2; x <= 38; x += 2) walls.insert({x, y});
+  }
+  for (const std::string searched : {"ROCK", "SPACE"}) {
+    ASSERT_EQ(Draw("Add=1 0 " + searched + " WALL", 2, Space), -1) << searched;
+    for (int32_t level = 0; level < 2; ++level) EXPECT_EQ(Holding(Wall, level), walls) << searched;
+  }
+}
+
 TEST_F(ObjectsSectionTest, AddConvertsTheSearchedWordForEveryScannedCell) {
   // 21 rows x 39 columns per level; the added word only where the searched item is found.
   ASSERT_EQ(Draw("Add=1 0 ROCK WALL", 2), -1);
