@@ -42,7 +42,7 @@ class CommandItem {
     known_ = FindItemName(word_, item_);
   }
   ItemCode Convert() const { return known_ ? item_ : ItemFromName(word_); }
-  // True when converting gives the item without a word, so it can be converted once.
+  // True for a known word: converting it reports nothing, so converting once is enough.
   bool known() const { return known_; }
   bool empty() const { return word_.empty(); }
 
@@ -206,7 +206,7 @@ void AddNextTo(int32_t cave, const std::string& args) {
   const int64_t last_column = intermission ? kLastIntermissionColumn : kLastInnerColumn;
   // Rows 1..21 and columns 1..39 are scanned, and the searched word is converted for each.
   if (searched.known()) {
-    // A known word converts without a word, so once is enough; and only the cells whose target
+    // A known word converts without a warning, so once is enough; and only the cells whose target
     // lies in the inner area can change anything, so the scan keeps to those.
     const ItemCode wanted = searched.Convert();
     const int64_t first_r = std::max<int64_t>(1, 1 - dy);
