@@ -55,17 +55,31 @@ std::string Commands(unsigned seed, bool off_grid) {
     const unsigned y = next(20) + 1;
     if (off_grid) {
       switch (n % 5) {
-        case 0: text += "Line=-" + far + " -" + far + " " + far + " " + far + " BOULDER\n"; break;
-        case 1: text += "Raster=5 5 " + far + " " + far + " 0 0 DIAMOND\n"; break;
-        case 2: text += "Raster=-" + far + " 0 " + far + " " + far + " 1 1 WALL\n"; break;
-        case 3: text += "FillRect=-" + far + " -" + far + " " + far + " " + far + " WALL DIRT\n"; break;
-        default: text += "Point=-" + far + " " + far + " DIAMOND\n"; break;
+        case 0:
+          text += "Line=-" + far + " -" + far + " " + far + " " + far + " BOULDER\n";
+          break;
+        case 1:
+          text += "Raster=5 5 " + far + " " + far + " 0 0 DIAMOND\n";
+          break;
+        case 2:
+          text += "Raster=-" + far + " 0 " + far + " " + far + " 1 1 WALL\n";
+          break;
+        case 3:
+          text += "FillRect=-" + far + " -" + far + " " + far + " " + far + " WALL DIRT\n";
+          break;
+        default:
+          text += "Point=-" + far + " " + far + " DIAMOND\n";
+          break;
       }
       continue;
     }
     switch (n % 6) {
-      case 0: text += "Point=" + Number(x) + " " + Number(y) + " DIAMOND\n"; break;
-      case 1: text += "Line=" + Number(x) + " " + Number(y) + " " + Number(x) + " 20 WALL\n"; break;
+      case 0:
+        text += "Point=" + Number(x) + " " + Number(y) + " DIAMOND\n";
+        break;
+      case 1:
+        text += "Line=" + Number(x) + " " + Number(y) + " " + Number(x) + " 20 WALL\n";
+        break;
       case 2:
         text += "Rectangle=1 1 " + Number(std::max(x, 2u)) + " " + Number(std::max(y, 2u)) +
                 " STEELWALL\n";
@@ -74,8 +88,12 @@ std::string Commands(unsigned seed, bool off_grid) {
         text += "FillRect=2 2 " + Number(std::max(x, 2u)) + " " + Number(std::max(y, 2u)) +
                 " WALL SPACE\n";
         break;
-      case 4: text += "Raster=1 1 10 5 3 3 BOULDER\n"; break;
-      default: text += "Add=1 0 DIAMOND SPACE\n"; break;
+      case 4:
+        text += "Raster=1 1 10 5 3 3 BOULDER\n";
+        break;
+      default:
+        text += "Add=1 0 DIAMOND SPACE\n";
+        break;
     }
   }
   return text;
@@ -98,7 +116,8 @@ std::string MapsFile() {
     text += "[cave]\n" + kCaveHead + "[map]\n";
     for (int row = 0; row < 22; ++row) {
       std::string line(40, 'W');
-      for (int column = 0; column < 40; ++column) line[column] = cells[(row * 7 + column + cave) % cells.size()];
+      for (int column = 0; column < 40; ++column)
+        line[column] = cells[(row * 7 + column + cave) % cells.size()];
       text += line + "\n";
     }
     text += "[/map]\n[/cave]\n";
@@ -109,8 +128,8 @@ std::string MapsFile() {
 std::string LongLinesFile() {
   const std::string long_line(50'000'000, 'd');
   std::string blanks(50'000'000, ' ');
-  return kGameBlock + "[cave]\nRemark=" + long_line + "\nColors=Black" + blanks + "\n" +
-         kCaveHead + "RandomFill=DIAMOND 7" + std::string(50'000'000 - 20, 'x') + "\n" +
+  return kGameBlock + "[cave]\nRemark=" + long_line + "\nColors=Black" + blanks + "\n" + kCaveHead +
+         "RandomFill=DIAMOND 7" + std::string(50'000'000 - 20, 'x') + "\n" +
          "[objects]\nPoint=" + blanks + "3 DIAMOND\nAdd=0 1 " + long_line + " SPACE\n" +
          "[/objects]\n" + long_line + "\n[/cave]\n[cave]\n" + kCaveHead + "[map]\n" + long_line +
          "\n[/map]\n[/cave]\n[/game]\n[/BDCFF]\n";
@@ -149,8 +168,7 @@ int main(int argc, char** argv) {
       {"maps", MapsFile},
       {"long", LongLinesFile},
   };
-  std::printf("%-8s %8s %12s %12s  (%d rounds)\n", "file", "MB", "fastest ms", "median ms",
-              rounds);
+  std::printf("%-8s %8s %12s %12s  (%d rounds)\n", "file", "MB", "fastest ms", "median ms", rounds);
   for (const auto& entry : files) {
     if (!only.empty() && only != entry.name) continue;
     const struct {
@@ -158,7 +176,8 @@ int main(int argc, char** argv) {
       std::string text;
     } f = {entry.name, entry.make()};
     const fs::path path = dir / (std::string(f.name) + ".bd");
-    std::ofstream(path, std::ios::binary).write(f.text.data(), static_cast<std::streamsize>(f.text.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(f.text.data(), static_cast<std::streamsize>(f.text.size()));
     std::vector<double> times;
     for (int r = 0; r < rounds; ++r) times.push_back(ReadOnce(path.string()));
     std::sort(times.begin(), times.end());

@@ -139,12 +139,12 @@ struct MapChar {
 };
 
 constexpr MapChar kMapChars[] = {
-    {'P', Inbox},         {'X', Outbox},        {'H', HiddenOutbox},  {'W', SteelWall},
-    {' ', Space},         {'.', Dirt},          {'r', Boulder},       {'d', Diamond},
-    {'w', Wall},          {'M', MagicWall},     {'x', ExpandingWall}, {'v', ExpandingWall},
-    {'V', ExpandingWall}, {'Q', Firefly},       {'q', Firefly},       {'O', Firefly},
-    {'o', Firefly},       {'B', Butterfly},     {'b', Butterfly},     {'C', Butterfly},
-    {'c', Butterfly},     {'a', Amoeba},        {'s', Slime},         {'F', RockfordDoll},
+    {'P', Inbox},         {'X', Outbox},    {'H', HiddenOutbox},  {'W', SteelWall},
+    {' ', Space},         {'.', Dirt},      {'r', Boulder},       {'d', Diamond},
+    {'w', Wall},          {'M', MagicWall}, {'x', ExpandingWall}, {'v', ExpandingWall},
+    {'V', ExpandingWall}, {'Q', Firefly},   {'q', Firefly},       {'O', Firefly},
+    {'o', Firefly},       {'B', Butterfly}, {'b', Butterfly},     {'C', Butterfly},
+    {'c', Butterfly},     {'a', Amoeba},    {'s', Slime},         {'F', RockfordDoll},
 };
 
 constexpr ItemCode kUnknownMapChar = -1;

@@ -97,7 +97,8 @@ void Draw(int32_t cave, const CommandItem& item, int64_t x, int64_t y) {
     for (int32_t level = 0; level < levels; ++level) SetCell(cave, level, code, row, column);
     return;
   }
-  for (int32_t level = 0; level < levels; ++level) SetCell(cave, level, item.Convert(), row, column);
+  for (int32_t level = 0; level < levels; ++level)
+    SetCell(cave, level, item.Convert(), row, column);
 }
 
 bool InGrid(int64_t x, int64_t y) { return x >= 0 && x < CaveWidth && y >= 0 && y < CaveHeight; }
@@ -124,8 +125,8 @@ void DrawLine(int32_t cave, const std::string& args) {
   if (x1 != x2 && y1 != y2 && width != height) ReportError(kErrorImpossibleLine);
   // Horizontal, vertical or diagonal: the cells are (x1 + t * sx, y1 + t * sy), t = 0 .. n.
   const int64_t n = std::max(width, height);
-  const IndexRange t = Intersect(InGridIndexes(x1, sx, n + 1, CaveWidth),
-                                 InGridIndexes(y1, sy, n + 1, CaveHeight));
+  const IndexRange t =
+      Intersect(InGridIndexes(x1, sx, n + 1, CaveWidth), InGridIndexes(y1, sy, n + 1, CaveHeight));
   for (int64_t i = t.first; i <= t.last; ++i) Draw(cave, item, x1 + i * sx, y1 + i * sy);
 }
 
@@ -249,12 +250,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"Point=", "point=", DrawPoint},
-    {"Line=", "line=", DrawLine},
-    {"Rectangle=", "rectangle=", DrawOutline},
-    {"FillRect=", "fillrect=", DrawFilledRectangle},
-    {"Raster=", "raster=", DrawRaster},
-    {"Add=", "add=", AddNextTo},
+    {"Point=", "point=", DrawPoint},           {"Line=", "line=", DrawLine},
+    {"Rectangle=", "rectangle=", DrawOutline}, {"FillRect=", "fillrect=", DrawFilledRectangle},
+    {"Raster=", "raster=", DrawRaster},        {"Add=", "add=", AddNextTo},
 };
 
 bool StartsWith(const std::string& line, std::string_view key) {

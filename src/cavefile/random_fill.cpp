@@ -32,7 +32,8 @@ void RandomFillLevel(int32_t cave, int32_t level) {
   RandSeed1 = 0;
   // A seed outside 0..255 would break the generator's byte state: only its low byte is used.
   RandSeed2 = state.RandSeed[level] & 0xFF;
-  for (int32_t column = 0; column < CaveWidth; ++column) SetCell(cave, level, steel_wall, 0, column);
+  for (int32_t column = 0; column < CaveWidth; ++column)
+    SetCell(cave, level, steel_wall, 0, column);
   for (int32_t row = 1; row < CaveHeight; ++row) {
     for (int32_t column = 0; column < CaveWidth; ++column) {
       ItemCode item = dirt;

@@ -97,8 +97,10 @@ TEST_F(CaveFileTest, StructuralErrors) {
       {"[BDCFF]\n[game]\nName=Test\n\n[cave]\n" + kColors + "[map]\nWW\n", 14},
       {"[BDCFF]\n[game]\nName=Test\n\n[cave]\n" + kColors + "[objects]\n", 18},
       {"[BDCFF]\n[game]\nName=Test\n\n[cave]\n" + kColors + "[objects]\n[/objects]\n", 12},
-      {"[BDCFF]\n[game]\nName=Test\n\n[cave]\n" + kColors + "[objects]\n[/objects]\n[/cave] \n"
-       "[/game]\n[/BDCFF]\n", 12},
+      {"[BDCFF]\n[game]\nName=Test\n\n[cave]\n" + kColors +
+           "[objects]\n[/objects]\n[/cave] \n"
+           "[/game]\n[/BDCFF]\n",
+       12},
       {"[BDCFF]\n[game]\nName=Test\n\n[cave]\n[objects]\n[/objects]\n[/cave]\n", 2},
       {"[BDCFF]\n[game]\n\n", 3},
   };
@@ -120,7 +122,7 @@ TEST_F(CaveFileTest, ErrorTextsOnTheConsole) {
 TEST_F(CaveFileTest, FileThatCannotBeOpened) {
   std::filesystem::create_directory("folder.bd");
   for (const std::string& name : {std::string("missing.bd"), std::string("folder.bd"),
-                                 std::string("game.bd\0x", 9), std::string("")}) {
+                                  std::string("game.bd\0x", 9), std::string("")}) {
     WriteFile("game.bd", GameFile(ObjectsCave("")));
     InputFileName = name;
     EXPECT_EQ(ErrorCodeOf([] { ReadCaveFile(); }), 5) << name;
@@ -132,10 +134,11 @@ TEST_F(CaveFileTest, FileThatCannotBeOpened) {
 }
 
 TEST_F(CaveFileTest, LinesOutsideTheTagsAreSkipped) {
-  const std::string text = "junk\n[Bdcff]\n[cave]\nName=no\n[Game]\nName=Test\nLevels=1\n\n"
-                           "[/cave]\nName=Wrong\n[Cave]\nName=First\n" + kColors +
-                           "[objects]\n[/objects]\nPoint=1 1 WALL\n[/Cave]\nbetween\n" +
-                           ObjectsCave("Name=Second\n") + "[/Game]\nafter\n[/Bdcff]\n[cave]\n";
+  const std::string text =
+      "junk\n[Bdcff]\n[cave]\nName=no\n[Game]\nName=Test\nLevels=1\n\n"
+      "[/cave]\nName=Wrong\n[Cave]\nName=First\n" +
+      kColors + "[objects]\n[/objects]\nPoint=1 1 WALL\n[/Cave]\nbetween\n" +
+      ObjectsCave("Name=Second\n") + "[/Game]\nafter\n[/Bdcff]\n[cave]\n";
   ASSERT_EQ(ReadFileText(text), -1);
   EXPECT_EQ(CavesRead, 2);
   EXPECT_EQ(CaveTable[0].CaveName, "First");
@@ -153,8 +156,9 @@ TEST_F(CaveFileTest, LastLineWithoutLineEnd) {
 
 TEST_F(CaveFileTest, CaveWithoutEndTagSwallowsTheNext) {
   const std::string first = "[cave]\nName=First\n" + kColors + "[objects]\n[/objects]\n";
-  ASSERT_EQ(ReadFileText(GameFile(first + ObjectsCave("Name=Second\n") + ObjectsCave("Name=Third\n"))),
-            -1);
+  ASSERT_EQ(
+      ReadFileText(GameFile(first + ObjectsCave("Name=Second\n") + ObjectsCave("Name=Third\n"))),
+      -1);
   EXPECT_EQ(CavesRead, 2);
   EXPECT_EQ(CaveTable[0].CaveName, "First");
   EXPECT_EQ(CaveTable[1].CaveName, "Third");
@@ -162,13 +166,15 @@ TEST_F(CaveFileTest, CaveWithoutEndTagSwallowsTheNext) {
 
 TEST_F(CaveFileTest, MapCaveIsTheMapOverSteelWall) {
   // A second section after the map is passed over with the rest of the cave.
-  const std::string cave = "[cave]\n" + kColors + "[map]\nW..\n\nrd\n[/map]\n[objects]\n"
+  const std::string cave = "[cave]\n" + kColors +
+                           "[map]\nW..\n\nrd\n[/map]\n[objects]\n"
                            "Point=0 0 DIAMOND\n[/objects]\n[/cave]\n";
   ASSERT_EQ(ReadFileText(GameFile(cave, "Levels=2\n")), -1);
   for (int32_t level = 0; level < 2; ++level) {
     EXPECT_EQ(Row(0, level, 0), "W.." + std::string(37, 'W'));
     EXPECT_EQ(Row(0, level, 1), "rd" + std::string(38, 'W'));
-    for (int32_t row = 2; row < CaveHeight; ++row) EXPECT_EQ(Row(0, level, row), std::string(40, 'W'));
+    for (int32_t row = 2; row < CaveHeight; ++row)
+      EXPECT_EQ(Row(0, level, row), std::string(40, 'W'));
   }
   EXPECT_EQ(Row(0, 2, 0), std::string(40, 'P'));  // level 2 is not built
 }
@@ -251,14 +257,15 @@ TEST_F(CaveFileTest, AmoebaAndSlimeFlagsComeFromLevelZero) {
   bool found = false;
   ResetCaveTable();
   ResetGameInfo();
-  ASSERT_EQ(ReadFileText(GameFile(ObjectsCave("RandSeed=3 0\nRandomFill=AMOEBA 1\n"), "Levels=2\n")),
-            -1);
+  ASSERT_EQ(
+      ReadFileText(GameFile(ObjectsCave("RandSeed=3 0\nRandomFill=AMOEBA 1\n"), "Levels=2\n")), -1);
   for (const std::string& row : Rows(0, 1)) found = found || row.find('a') != std::string::npos;
   EXPECT_TRUE(found);
 }
 
 TEST_F(CaveFileTest, NoLevelsBuildsNothingButCountsTheCaves) {
-  ASSERT_EQ(ReadFileText(GameFile(MapCave("", "D\n") + ObjectsCave("", "Point=1 1 ROCK\n"), "")), -1);
+  ASSERT_EQ(ReadFileText(GameFile(MapCave("", "D\n") + ObjectsCave("", "Point=1 1 ROCK\n"), "")),
+            -1);
   EXPECT_EQ(CavesRead, 2);
   EXPECT_EQ(AfterName(), "Processing BDCFF caves  1 2.\n");  // nothing converted, no warning
   EXPECT_EQ(Row(0, 0, 0), std::string(40, 'P'));
@@ -267,8 +274,8 @@ TEST_F(CaveFileTest, NoLevelsBuildsNothingButCountsTheCaves) {
 TEST_F(CaveFileTest, UnknownDefaultColourWarnsOncePerCave) {
   Settings.DefaultColorSet[0] = "Mauve";
   ASSERT_EQ(ReadFileText(GameFile(ObjectsCave("") + ObjectsCave(""))), -1);
-  EXPECT_EQ(AfterName(), "Processing BDCFF caves " + kWarnUnknownColor + " 1" +
-                             kWarnUnknownColor + " 2.\n");
+  EXPECT_EQ(AfterName(),
+            "Processing BDCFF caves " + kWarnUnknownColor + " 1" + kWarnUnknownColor + " 2.\n");
 }
 
 TEST_F(CaveFileTest, CavesAfterTheSixtiethAreReadButNotStored) {
@@ -286,8 +293,8 @@ TEST_F(CaveFileTest, CavesAfterTheSixtiethAreReadButNotStored) {
   std::string numbers;
   for (int n = 1; n <= 60; ++n) numbers.append(" ").append(std::to_string(n));
   // The extra caves' warnings still come; their numbers do not.
-  EXPECT_EQ(AfterName(), "Processing BDCFF caves " + numbers + kWarnUnknownColor +
-                             kWarnObjectWord + ".\n");
+  EXPECT_EQ(AfterName(),
+            "Processing BDCFF caves " + numbers + kWarnUnknownColor + kWarnObjectWord + ".\n");
   EXPECT_EQ(LogText(), "Name of BD game: Test.\n" + kWarnUnknownColor + kWarnObjectWord +
                            "BDCFF file game.bd read. There are 60 caves in 1 levels processed.\n");
 }
@@ -306,8 +313,9 @@ TEST_F(CaveFileTest, LongLinesAndNulBytes) {
   const std::string cave = "[cave]\n" + long_line + "\nName=" + nul + "n" + nul + "\n" + kColors +
                            "[map]\n" + long_line + "\n." + nul + ".\n[/map]\n" + long_line +
                            "\n[/cave]\n";
-  const std::string text = "[BDCFF]\n" + long_line + "\n[game]\nName=Test\nLevels=1\nRemark=" + long_line +
-                           "\n\n" + cave + "[/game]\n" + long_line + "\n[/BDCFF]\n";
+  const std::string text = "[BDCFF]\n" + long_line +
+                           "\n[game]\nName=Test\nLevels=1\nRemark=" + long_line + "\n\n" + cave +
+                           "[/game]\n" + long_line + "\n[/BDCFF]\n";
   ASSERT_EQ(ReadFileText(text), -1);
   EXPECT_EQ(CaveTable[0].CaveName, nul + "n" + nul);
   EXPECT_EQ(GameInfo.GameRemark.size(), long_line.size());

@@ -110,9 +110,8 @@ TEST_F(CavePropertiesTest, NumberValues) {
     GameInfo.Levels = c.levels;
     ASSERT_EQ(ReadProperties(kColors + c.line + "\n[map]\n"), -1) << c.line;
     // DiamondValue and BonusDiamondValue lie side by side in the record.
-    const int32_t* second = c.field == &CaveTable[0].DiamondValue
-                                ? &CaveTable[0].BonusDiamondValue
-                                : nullptr;
+    const int32_t* second =
+        c.field == &CaveTable[0].DiamondValue ? &CaveTable[0].BonusDiamondValue : nullptr;
     for (size_t i = 0; i < c.values.size(); ++i) {
       const int32_t actual = (second != nullptr && i == 1) ? *second : c.field[i];
       EXPECT_EQ(actual, c.values[i]) << c.line << " [" << i << "]";
@@ -133,9 +132,9 @@ TEST_F(CavePropertiesTest, IntermissionFlag) {
     std::string value;
     bool set;
   } cases[] = {
-      {"true", true},  {"True", true},   {"trueish", true}, {"True story", true},
-      {"TRUE", false}, {"1", false},     {"", false},       {"tru", false},
-      {" true", false}, {"yes", false},  {"false", false},
+      {"true", true},   {"True", true}, {"trueish", true}, {"True story", true},
+      {"TRUE", false},  {"1", false},   {"", false},       {"tru", false},
+      {" true", false}, {"yes", false}, {"false", false},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(ReadProperties(kColors + "Intermission=" + c.value + "\n[map]\n"), -1);
@@ -299,8 +298,7 @@ TEST_F(CavePropertiesTest, IgnoredLinesAndOrder) {
   EXPECT_EQ(Cave().CaveName, "");
   ASSERT_EQ(ReadProperties("Name=n\nCaveDelay=3\n" + kColors + "CaveTime=4\n[objects]\n"), -1);
   const CaveRecord first = Cave();
-  ASSERT_EQ(ReadProperties("CaveTime=4\nfoo\n" + kColors + "Name=n\nCaveDelay=3\n[objects]\n"),
-            -1);
+  ASSERT_EQ(ReadProperties("CaveTime=4\nfoo\n" + kColors + "Name=n\nCaveDelay=3\n[objects]\n"), -1);
   EXPECT_EQ(Cave().CaveName, first.CaveName);
   EXPECT_EQ(Cave().CaveDelay, first.CaveDelay);
   EXPECT_EQ(Cave().CaveTime[0], first.CaveTime[0]);

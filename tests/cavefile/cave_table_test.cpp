@@ -96,10 +96,8 @@ TEST_F(CaveTableTest, FillCellsWritesTheRectangleOnly) {
     int32_t first_row, last_row, first_column, last_column;
     int written;
   } cases[] = {
-      {1, 20, 1, 38, 760},
-      {0, 21, 0, 39, 880},
-      {5, 4, 0, 39, 0},   // rows the wrong way round
-      {0, 21, 9, 8, 0},   // columns the wrong way round
+      {1, 20, 1, 38, 760}, {0, 21, 0, 39, 880}, {5, 4, 0, 39, 0},  // rows the wrong way round
+      {0, 21, 9, 8, 0},                                            // columns the wrong way round
       {3, 3, 7, 7, 1},
   };
   for (const auto& c : cases) {
@@ -108,8 +106,8 @@ TEST_F(CaveTableTest, FillCellsWritesTheRectangleOnly) {
     int written = 0;
     for (int32_t row = 0; row < CaveHeight; ++row) {
       for (int32_t column = 0; column < CaveWidth; ++column) {
-        const bool inside = row >= c.first_row && row <= c.last_row &&
-                            column >= c.first_column && column <= c.last_column;
+        const bool inside = row >= c.first_row && row <= c.last_row && column >= c.first_column &&
+                            column <= c.last_column;
         const ItemCode item = CaveCells[2][1][row][column];
         EXPECT_EQ(item, inside ? Wall : Inbox) << row << "," << column;
         written += item == Wall;

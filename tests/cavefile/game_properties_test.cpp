@@ -42,9 +42,9 @@ TEST_F(GamePropertiesTest, EveryTextKeyInBothSpellings) {
     ASSERT_EQ(ReadGame("Name=G\n" + c.line + value + "\n\n"), -1) << c.line;
     EXPECT_EQ(GameInfo.*c.field, value) << c.line;
     int set = 0;
-    for (const std::string* f : {&GameInfo.Date, &GameInfo.Author, &GameInfo.WWW,
-                                 &GameInfo.GraphicsSet, &GameInfo.CharacterSet,
-                                 &GameInfo.GameRemark, &GameInfo.GameDescription}) {
+    for (const std::string* f :
+         {&GameInfo.Date, &GameInfo.Author, &GameInfo.WWW, &GameInfo.GraphicsSet,
+          &GameInfo.CharacterSet, &GameInfo.GameRemark, &GameInfo.GameDescription}) {
       set += !f->empty();
     }
     EXPECT_EQ(set, 1) << c.line;  // no other field is touched
@@ -81,21 +81,20 @@ TEST_F(GamePropertiesTest, CountsAreReadWithBlanksDroppedAndHeldToTheTable) {
       {"", 0, 0},
       {"   ", 0, 0},
       {" 5 ", 5, 5},
-      {"1 0", 5, 10},       // 10 levels are held to 5
+      {"1 0", 5, 10},  // 10 levels are held to 5
       {"3", 3, 3},
       {"6", 5, 6},
       {"60", 5, 60},
       {"61", 5, 60},
       {"999999999999", 5, 60},
       {"0", 0, 0},
-      {"-1", -1, -1},       // 0 or below stays as read
+      {"-1", -1, -1},  // 0 or below stays as read
       {"-999999999999", -2147483647, -2147483647},
-      {"4x", 5, 40},        // "x" keeps its place
+      {"4x", 5, 40},  // "x" keeps its place
   };
   for (const auto& c : cases) {
     ResetGameInfo();
-    ASSERT_EQ(ReadGame("Name=G\nLevels=" + c.value + "\nCaves=" + c.value + "\n\n"), -1)
-        << c.value;
+    ASSERT_EQ(ReadGame("Name=G\nLevels=" + c.value + "\nCaves=" + c.value + "\n\n"), -1) << c.value;
     EXPECT_EQ(GameInfo.Levels, c.levels) << c.value;
     EXPECT_EQ(GameInfo.Caves, c.caves) << c.value;
   }
@@ -123,21 +122,21 @@ TEST_F(GamePropertiesTest, EndOfTheBlockAndItsErrors) {
     int error;
   } cases[] = {
       {"Name=G\n\n", -1},
-      {"Name=G\n", -1},            // the read past the last line feed is the empty line
-      {"Name=G\n   \n\n", -1},     // a line of blanks does not end the block
-      {"Name=G\n[cave] \n\n", -1}, // not a cave tag
-      {"Name=G\r\n\r\n", -1},      // CR LF line ends
-      {"\nName=G\n\n", 3},         // an empty line right after [game]
+      {"Name=G\n", -1},             // the read past the last line feed is the empty line
+      {"Name=G\n   \n\n", -1},      // a line of blanks does not end the block
+      {"Name=G\n[cave] \n\n", -1},  // not a cave tag
+      {"Name=G\r\n\r\n", -1},       // CR LF line ends
+      {"\nName=G\n\n", 3},          // an empty line right after [game]
       {"NAME=G\n\n", 3},
       {"Name=\n\n", 3},
-      {"Name=G\nName=\n\n", 3},    // the last name counts
-      {"Name=G\nCaves=2", 15},     // the file ends without a line feed
+      {"Name=G\nName=\n\n", 3},  // the last name counts
+      {"Name=G\nCaves=2", 15},   // the file ends without a line feed
       {"Name=G", 15},
       {"Name=G\n[cave]\n\n", 15},
       {"Name=G\n[CAVE]\n", 15},
       {"Name=G\n[Cave]\n", 15},
-      {"[cave]\n", 15},            // 15 comes before the missing name
-      {"", 3},                     // an empty file ends at once with an empty line
+      {"[cave]\n", 15},  // 15 comes before the missing name
+      {"", 3},           // an empty file ends at once with an empty line
   };
   for (const auto& c : cases) {
     ResetGameInfo();

@@ -80,7 +80,7 @@ TEST_F(MapSectionTest, RowCountsAndEmptyLines) {
       {Lines(25, "d"), 22, 3},
       {Lines(22, "d") + "\n\n", 22, 0},
       {"\n\n" + Lines(3, "d") + "\n" + Lines(3, "d"), 6, 0},  // empty lines take no row
-      {Lines(23, "d") + Lines(3, "") , 22, 4},
+      {Lines(23, "d") + Lines(3, ""), 22, 4},
   };
   for (const auto& c : cases) {
     console_.clear();
@@ -121,9 +121,9 @@ TEST_F(MapSectionTest, EndTagsAndTheEndOfTheFile) {
       {"d\n[/map]\n", -1, 1},
       {"d\n[/MAP]\n", -1, 1},
       {"d\n[/Map]\n", -1, 1},
-      {"d\n[/map]", -1, 1},          // on the last line, without a line end
+      {"d\n[/map]", -1, 1},  // on the last line, without a line end
       {"d\r\n[/map]\r\n", -1, 1},
-      {"d\n[/map] \nd\n[/map]\n", -1, 3},  // "[/map] " is a row of seven cells
+      {"d\n[/map] \nd\n[/map]\n", -1, 3},               // "[/map] " is a row of seven cells
       {"d\n[/cave]\n[cave]\nName=x\n[/map]\n", -1, 4},  // runs on to the next end tag
       {"d\n", 14, 1},
       {"d\nd", 14, 1},

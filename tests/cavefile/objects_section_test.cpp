@@ -52,7 +52,7 @@ TEST_F(ObjectsSectionTest, CommandsDrawTheirCells) {
       {"Point=5 3 DIAMOND", Diamond, {{5, 3}}},
       {"point=0 21 DIAMOND", Diamond, {{0, 21}}},
       {"Point=5 3 DIA MOND", Diamond, {{5, 3}}},  // blanks in the last word are dropped
-      {"Point=5  DIAMOND", Diamond, {{5, 0}}},     // an empty field is 0
+      {"Point=5  DIAMOND", Diamond, {{5, 0}}},    // an empty field is 0
       {"Line=2 2 6 6 WALL", Wall, {{2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}},
       {"Line=6 6 2 2 WALL", Wall, {{2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}},
       {"Line=2 6 6 2 WALL", Wall, {{2, 6}, {3, 5}, {4, 4}, {5, 3}, {6, 2}}},
@@ -61,12 +61,14 @@ TEST_F(ObjectsSectionTest, CommandsDrawTheirCells) {
       {"Line=2 6 2 2 WALL", Wall, Span(2, 2, 2, 6)},
       {"Line=3 3 3 3 WALL", Wall, {{3, 3}}},
       {"Line=0 10 39 10 WALL", Wall, Span(0, 10, 39, 10)},
-      {"Rectangle=1 1 4 3 WALL", Wall,
+      {"Rectangle=1 1 4 3 WALL",
+       Wall,
        {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {1, 2}, {4, 2}, {1, 3}, {2, 3}, {3, 3}, {4, 3}}},
       {"rectangle=2 2 2 5 WALL", Wall, Span(2, 2, 2, 5)},
       {"FillRect=1 1 4 3 WALL", Wall, Span(1, 1, 4, 3)},
       {"fillrect=1 1 4 3 WALL ", Wall, Span(1, 1, 4, 3)},  // an empty fill word
-      {"Raster=3 2 4 2 5 3 BOULDER", Boulder,
+      {"Raster=3 2 4 2 5 3 BOULDER",
+       Boulder,
        {{3, 2}, {8, 2}, {13, 2}, {18, 2}, {3, 5}, {8, 5}, {13, 5}, {18, 5}}},
       {"raster=3 2 3 1 -1 0 BOULDER", Boulder, {{3, 2}, {2, 2}, {1, 2}}},
       {"Raster=3 2 0 2 5 3 BOULDER", Boulder, {}},
@@ -127,14 +129,25 @@ TEST_F(ObjectsSectionTest, CommandErrors) {
     std::string line;
     int error;
   } cases[] = {
-      {"Point=5 3", 22},          {"Point=5 3 ", 22},     {"Point=", 22},
-      {"Point=5", 22},            {"point=5 ", 22},       {"Point=5\t3 X", 22},
-      {"Line=1 1 2 2", 22},       {"Line=2 2 6 5 WALL", 21}, {"Line=0 0 1 2 WALL", 21},
+      {"Point=5 3", 22},
+      {"Point=5 3 ", 22},
+      {"Point=", 22},
+      {"Point=5", 22},
+      {"point=5 ", 22},
+      {"Point=5\t3 X", 22},
+      {"Line=1 1 2 2", 22},
+      {"Line=2 2 6 5 WALL", 21},
+      {"Line=0 0 1 2 WALL", 21},
       {"Line=-2000000000 0 2000000000 1 WALL", 21},
-      {"Rectangle=4 1 1 3 WALL", 19}, {"Rectangle=1 3 4 1 WALL", 19},
-      {"FillRect=4 1 1 3 WALL", 20},  {"FillRect=1 3 4 1 WALL DIRT", 20},
-      {"Raster=1 2 3 4 5 6", 22},     {"Raster=1 2 3 4 5", 22},
-      {"Add=1 0 DIAMOND", 22},        {"Add=1 0 DIAMOND ", 22}, {"Add=1 0", 22},
+      {"Rectangle=4 1 1 3 WALL", 19},
+      {"Rectangle=1 3 4 1 WALL", 19},
+      {"FillRect=4 1 1 3 WALL", 20},
+      {"FillRect=1 3 4 1 WALL DIRT", 20},
+      {"Raster=1 2 3 4 5 6", 22},
+      {"Raster=1 2 3 4 5", 22},
+      {"Add=1 0 DIAMOND", 22},
+      {"Add=1 0 DIAMOND ", 22},
+      {"Add=1 0", 22},
       {"Add=", 22},
   };
   for (const auto& c : cases) EXPECT_EQ(Draw(c.line), c.error) << c.line;
@@ -145,9 +158,14 @@ TEST_F(ObjectsSectionTest, EndTagAndIgnoredLines) {
     std::string text;
     int error;
   } cases[] = {
-      {"[/objects]\n", -1},   {"[/OBJECTS]\n", -1}, {"[/Objects]", -1},
-      {"[/objects]\r\n", -1}, {"", 18},             {"Point=1 1 WALL\n", 18},
-      {"[/objects] \n", 18},  {"Point=1 1 WALL", 18},  // the last line is no command
+      {"[/objects]\n", -1},
+      {"[/OBJECTS]\n", -1},
+      {"[/Objects]", -1},
+      {"[/objects]\r\n", -1},
+      {"", 18},
+      {"Point=1 1 WALL\n", 18},
+      {"[/objects] \n", 18},
+      {"Point=1 1 WALL", 18},  // the last line is no command
   };
   for (const auto& c : cases) {
     GameInfo.Levels = 1;
@@ -180,11 +198,11 @@ TEST_F(ObjectsSectionTest, AddPutsTheItemNextToEachFoundOne) {
     bool intermission;
     Cells spaces;
   } cases[] = {
-      {"Add=1 0 DIAMOND SPACE", false, {{6, 3}, {20, 6}}},  // (40,9) lies outside
-      {"Add=-1 0 DIAMOND SPACE", false, {{4, 3}, {38, 9}, {18, 6}}},  // column 39 is scanned
+      {"Add=1 0 DIAMOND SPACE", false, {{6, 3}, {20, 6}}},             // (40,9) lies outside
+      {"Add=-1 0 DIAMOND SPACE", false, {{4, 3}, {38, 9}, {18, 6}}},   // column 39 is scanned
       {"Add=0 -1 DIAMOND SPACE", false, {{5, 2}, {12, 20}, {19, 5}}},  // so is row 21
-      {"Add=0 1 DIAMOND SPACE", false, {{5, 4}, {19, 7}}},  // row 0 is not scanned
-      {"Add=1 0 DIAMOND SPACE", true, {{6, 3}}},   // (20,6) lies outside an intermission
+      {"Add=0 1 DIAMOND SPACE", false, {{5, 4}, {19, 7}}},             // row 0 is not scanned
+      {"Add=1 0 DIAMOND SPACE", true, {{6, 3}}},  // (20,6) lies outside an intermission
       {"Add=-1 0 DIAMOND SPACE", true, {{4, 3}, {18, 6}}},
       {"Add=2147483647 2147483647 DIAMOND SPACE", false, {}},
       {"Add=-2147483647 0 DIAMOND SPACE", false, {}},
@@ -251,8 +269,7 @@ TEST_F(ObjectsSectionTest, CellsOutsideTheGridAreSkippedWithoutAWord) {
       {"Rectangle=-2000000000 -2000000000 2000000000 2000000000 ROCK", {}, 0},
       {"Rectangle=-5 -5 10 10 ROCK", {}, 21},
       {"Rectangle=-2147483647 3 2147483647 3 ROCK", Span(0, 3, 39, 3), 40},
-      {"FillRect=-2000000000 -2000000000 2000000000 2000000000 WALL ROCK", Span(0, 0, 39, 21),
-       880},
+      {"FillRect=-2000000000 -2000000000 2000000000 2000000000 WALL ROCK", Span(0, 0, 39, 21), 880},
       {"FillRect=-2000000000 -2000000000 2000000000 2000000000 ROCK", Span(0, 0, 39, 21), 880},
       {"Raster=0 0 2000000000 2000000000 1 1 ROCK", Span(0, 0, 39, 21), 880},
       {"Raster=5 5 2000000000 2000000000 0 0 ROCK", {{5, 5}}, 40 * 22},
@@ -263,9 +280,11 @@ TEST_F(ObjectsSectionTest, CellsOutsideTheGridAreSkippedWithoutAWord) {
       {"Raster=5 5 3 2000000000 0 1 ROCK", Span(5, 5, 5, 21), 3 * 17},
       {"Raster=5 5 2000000000 3 0 -1 ROCK", Span(5, 3, 5, 5), 40 * 3},
       {"Raster=2147483647 2147483647 2147483647 2147483647 -2147483647 -2147483647 ROCK",
-       {{0, 0}}, 1},
+       {{0, 0}},
+       1},
       {"Raster=-2147483647 -2147483647 2147483647 2147483647 2147483647 2147483647 ROCK",
-       {{0, 0}}, 1},
+       {{0, 0}},
+       1},
       {"Raster=50 50 2000000000 2000000000 0 0 ROCK", {}, 0},
   };
   for (const auto& c : cases) {

@@ -39,7 +39,7 @@ class RandomFillTest : public CaveReaderTest {
 TEST_F(RandomFillTest, SequenceFromZeroAndTen) {
   const struct {
     int32_t s1, s2;
-  } expected[] = {{5, 29},   {147, 176}, {108, 195}, {205, 87},
+  } expected[] = {{5, 29},    {147, 176}, {108, 195}, {205, 87},
                   {121, 234}, {110, 253}, {236, 145}, {52, 37}};
   int32_t s1 = 0;
   int32_t s2 = 10;
@@ -97,11 +97,14 @@ TEST_F(RandomFillTest, EntriesThatTakePart) {
   } cases[] = {
       {"none in use", {{6, 300}, {7, 300}, {6, 300}, {6, 300}, {7, 255}}, 0, 0},
       {"an unused entry before a used one takes part",
-       {{6, 300}, {7, 0}, {7, 300}, {7, 300}, {7, 300}}, 760, 0},
-      {"a used entry after the count does not",
-       {{6, 300}, {7, 300}, {7, 300}, {7, 255}, {7, 300}}, 760, 0},
-      {"threshold 0 never changes a cell", {{6, 0}, {7, 300}, {7, 300}, {7, 300}, {7, 300}}, 0,
+       {{6, 300}, {7, 0}, {7, 300}, {7, 300}, {7, 300}},
+       760,
        0},
+      {"a used entry after the count does not",
+       {{6, 300}, {7, 300}, {7, 300}, {7, 255}, {7, 300}},
+       760,
+       0},
+      {"threshold 0 never changes a cell", {{6, 0}, {7, 300}, {7, 300}, {7, 300}, {7, 300}}, 0, 0},
       {"the fifth entry never takes part", {{6, 0}, {6, 0}, {6, 0}, {6, 0}, {7, 255}}, 0, 0},
       {"the last passing entry wins", {{6, 255}, {7, 255}, {6, 300}, {6, 300}, {6, 300}}, 0, -1},
   };

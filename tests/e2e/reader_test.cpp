@@ -60,7 +60,8 @@ class ReaderRun {
 };
 
 TEST(ReaderTest, ProgressLineAndSummary) {
-  const std::string map_cave = "[cave]\nName=Map\n" + kColors + "[map]\nWWW\nWPW\n[/map]\n[/cave]\n";
+  const std::string map_cave =
+      "[cave]\nName=Map\n" + kColors + "[map]\nWWW\nWPW\n[/map]\n[/cave]\n";
   const std::string random_cave = "[cave]\n" + kColors +
                                   "RandSeed=1 2\nRandomFill=BOULDER 40\n[objects]\n"
                                   "Point=3 3 DIAMOND\n[/objects]\n[/cave]\n";
@@ -104,12 +105,13 @@ TEST(ReaderTest, StructuralErrors) {
   const struct {
     std::string file;
     std::string error;
-    bool named;         // the game's name was reported before the error
+    bool named;            // the game's name was reported before the error
     std::string progress;  // the progress line before the error, "" when none
   } cases[] = {
       {"[game]\n", "[BDCFF] tag not found!", false, ""},
       {"[BDCFF]\n[GAME ]\n", "[game] tag not found!", false, ""},
-      {"[BDCFF]\n[game]\nName=Test\n[cave]\n", "Game properties MUST end with white line!", true, ""},
+      {"[BDCFF]\n[game]\nName=Test\n[cave]\n", "Game properties MUST end with white line!", true,
+       ""},
       {"[BDCFF]\n[game]\n\n", "Name of BD game not found!", false, ""},
       {kGameBlock + kEnd, "No caves found!", true, "Processing BDCFF caves "},
       {kGameBlock + kObjectsCave, "[/game] end-tag not found!", true, "Processing BDCFF caves  1"},
@@ -150,20 +152,20 @@ TEST(ReaderTest, InputFileThatCannotBeOpened) {
   for (const std::string name : {"missing.bd", "folder.bd"}) {
     RunResult r = dir.Run({name});
     EXPECT_EQ(r.status, 1) << name;
-    EXPECT_EQ(r.console, std::string(kShortBanner) + ErrorConsole("Input file not found!"))
-        << name;
+    EXPECT_EQ(r.console, std::string(kShortBanner) + ErrorConsole("Input file not found!")) << name;
   }
 }
 
 TEST(ReaderTest, HugeCoordinatesFinishAtOnce) {
   std::string objects;
   for (int n = 0; n < 200; ++n) {
-    objects += "Line=-2000000000 -2000000000 2000000000 2000000000 WALL\n"
-               "Raster=5 5 2000000000 2000000000 0 0 DIAMOND\n"
-               "Raster=-2000000000 -2000000000 2000000000 2000000000 1 1 BOULDER\n"
-               "FillRect=-2147483647 -2147483647 2147483647 2147483647 WALL DIRT\n"
-               "Add=2147483647 -2147483647 DIRT WALL\n"
-               "Point=-2147483647 2147483647 ROCK\n";
+    objects +=
+        "Line=-2000000000 -2000000000 2000000000 2000000000 WALL\n"
+        "Raster=5 5 2000000000 2000000000 0 0 DIAMOND\n"
+        "Raster=-2000000000 -2000000000 2000000000 2000000000 1 1 BOULDER\n"
+        "FillRect=-2147483647 -2147483647 2147483647 2147483647 WALL DIRT\n"
+        "Add=2147483647 -2147483647 DIRT WALL\n"
+        "Point=-2147483647 2147483647 ROCK\n";
   }
   const std::string file = "[BDCFF]\n[game]\nName=Test\nLevels=5\n\n[cave]\n" + kColors +
                            "[objects]\n" + objects + "[/objects]\n[/cave]\n" + kEnd;
