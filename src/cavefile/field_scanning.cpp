@@ -45,15 +45,15 @@ int32_t ParseNumber(const std::string& text) {
 
 std::string ReadWordBeforeBlank(const std::string& line, int32_t& position) {
   const int32_t length = Length(line);
-  std::string field;
   if (position >= length) ReportError(kErrorEndOfLine);
-  for (;;) {
-    char ch = line[position];
-    ++position;
-    if (position >= length) ReportError(kErrorEndOfLine);
-    if (ch == ' ') return field;
-    field += ch;
+  // The blank must stand before the line's last character.
+  const size_t blank = line.find(' ', static_cast<size_t>(position));
+  if (blank == std::string::npos || blank + 1 >= static_cast<size_t>(length)) {
+    ReportError(kErrorEndOfLine);
   }
+  std::string field = line.substr(position, blank - position);
+  position = static_cast<int32_t>(blank + 1);
+  return field;
 }
 
 int32_t ReadNumberBeforeBlank(const std::string& line, int32_t& position) {
@@ -62,13 +62,15 @@ int32_t ReadNumberBeforeBlank(const std::string& line, int32_t& position) {
 
 std::string ReadWordToBlankOrEnd(const std::string& line, int32_t& position) {
   const int32_t length = Length(line);
-  std::string field;
-  while (position < length) {
-    char ch = line[position];
-    ++position;
-    if (ch == ' ') break;
-    field += ch;
+  if (position >= length) return {};
+  size_t blank = line.find(' ', static_cast<size_t>(position));
+  if (blank == std::string::npos || blank >= static_cast<size_t>(length)) {
+    std::string field = line.substr(position, length - position);
+    position = length;
+    return field;
   }
+  std::string field = line.substr(position, blank - position);
+  position = static_cast<int32_t>(blank + 1);
   return field;
 }
 
@@ -79,6 +81,8 @@ int32_t ReadNumberToBlankOrEnd(const std::string& line, int32_t& position) {
 std::string ReadWordRest(const std::string& line, int32_t& position) {
   const int32_t length = Length(line);
   std::string field;
+  if (position >= length) return field;
+  field.reserve(length - position);
   for (; position < length; ++position) {
     if (line[position] != ' ') field += line[position];
   }
