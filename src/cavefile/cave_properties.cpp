@@ -50,10 +50,6 @@ struct ColorNames {
   int count = 0;  // names given, at most kColorSlots
 };
 
-bool StartsWith(const std::string& line, std::string_view key) {
-  return std::string_view(line).substr(0, key.size()) == key;
-}
-
 // The end of a value as far as a field position can reach.
 int32_t ValueEnd(const std::string& value) {
   constexpr size_t kMax = std::numeric_limits<int32_t>::max();
@@ -152,14 +148,8 @@ void HandleCaveLine(const std::string& line, CaveRecord& record, ColorNames& nam
       {"RandomFill=", "randomfill=", ValueKind::kRandomFill},
   };
   for (const CaveKey& k : keys) {
-    size_t key_length;
-    if (StartsWith(line, k.key)) {
-      key_length = k.key.size();
-    } else if (StartsWith(line, k.lower)) {
-      key_length = k.lower.size();
-    } else {
-      continue;
-    }
+    const size_t key_length = KeyLength(line, k.key, k.lower);
+    if (key_length == 0) continue;
     StoreValue(k, line.substr(key_length), record, names);
     return;  // no line starts with two keys
   }

@@ -18,6 +18,16 @@ int32_t Length(const std::string& line) {
 
 }  // namespace
 
+bool StartsWith(const std::string& line, std::string_view text) {
+  return std::string_view(line).substr(0, text.size()) == text;
+}
+
+size_t KeyLength(const std::string& line, std::string_view key, std::string_view lower) {
+  if (StartsWith(line, key)) return key.size();
+  if (StartsWith(line, lower)) return lower.size();
+  return 0;
+}
+
 int32_t ParseNumber(const std::string& text) {
   size_t start = 0;
   bool negative = false;

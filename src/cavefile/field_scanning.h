@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace cavalith {
 
@@ -25,6 +26,13 @@ int32_t ReadNumberToBlankOrEnd(const std::string& line, int32_t& position);
 // The rest of the line with every blank dropped; position ends at the end of the line.
 std::string ReadWordRest(const std::string& line, int32_t& position);
 int32_t ReadNumberRest(const std::string& line, int32_t& position);
+
+// True when line begins with text.
+bool StartsWith(const std::string& line, std::string_view text);
+
+// The length of the key that begins line, in its listed spelling or in all small letters
+// ("CaveTime=", "cavetime="); 0 when the line begins with neither.
+size_t KeyLength(const std::string& line, std::string_view key, std::string_view lower);
 
 }  // namespace cavalith
 

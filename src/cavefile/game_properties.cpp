@@ -28,17 +28,6 @@ struct GameKey {
   int32_t limit;
 };
 
-bool StartsWith(const std::string& line, std::string_view key) {
-  return std::string_view(line).substr(0, key.size()) == key;
-}
-
-// The length of the key that line starts with, or 0.
-size_t KeyLength(const std::string& line, const GameKey& k) {
-  if (StartsWith(line, k.key)) return k.key.size();
-  if (StartsWith(line, k.lower)) return k.lower.size();
-  return 0;
-}
-
 void HandleGameLine(const std::string& line) {
   GameInfoRecord& g = GameInfo;
   const GameKey keys[] = {
@@ -54,7 +43,7 @@ void HandleGameLine(const std::string& line) {
       {"Caves=", "caves=", nullptr, &g.Caves, MaxCaves},
   };
   for (const GameKey& k : keys) {
-    const size_t key_length = KeyLength(line, k);
+    const size_t key_length = KeyLength(line, k.key, k.lower);
     if (key_length == 0) continue;
     if (k.text != nullptr) {
       k.text->assign(line, key_length);

@@ -255,20 +255,10 @@ constexpr Command kCommands[] = {
     {"Raster=", "raster=", DrawRaster},        {"Add=", "add=", AddNextTo},
 };
 
-bool StartsWith(const std::string& line, std::string_view key) {
-  return std::string_view(line).substr(0, key.size()) == key;
-}
-
 void RunCommand(int32_t cave, const std::string& line) {
   for (const Command& command : kCommands) {
-    size_t length;
-    if (StartsWith(line, command.keyword)) {
-      length = command.keyword.size();
-    } else if (StartsWith(line, command.lower)) {
-      length = command.lower.size();
-    } else {
-      continue;
-    }
+    const size_t length = KeyLength(line, command.keyword, command.lower);
+    if (length == 0) continue;
     command.run(cave, line.substr(length));
     return;
   }

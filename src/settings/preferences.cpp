@@ -52,10 +52,6 @@ PreferenceKey NumberKey(std::string_view key, std::string_view lower, int32_t* f
   return k;
 }
 
-bool StartsWith(const std::string& line, std::string_view key) {
-  return line.size() >= key.size() && std::string_view(line).substr(0, key.size()) == key;
-}
-
 // Cuts the colour names of a DefaultColorSet value into the five slots; returns how many names
 // the value gave. Names past the fifth are dropped.
 int ReadColorNames(const std::string& value) {
@@ -88,14 +84,8 @@ void HandleLine(const std::string& line) {
       {"DefaultColorSet=", "defaultcolorset=", ValueKind::kColorList, 36},
   };
   for (const PreferenceKey& k : keys) {
-    size_t key_length;
-    if (StartsWith(line, k.key)) {
-      key_length = k.key.size();
-    } else if (StartsWith(line, k.lower)) {
-      key_length = k.lower.size();
-    } else {
-      continue;
-    }
+    const size_t key_length = KeyLength(line, k.key, k.lower);
+    if (key_length == 0) continue;
     const std::string value = line.substr(key_length);
     switch (k.kind) {
       case ValueKind::kText:
