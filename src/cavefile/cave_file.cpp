@@ -26,12 +26,6 @@ constexpr int kErrorGameTagNotFound = 9;
 constexpr int kErrorGameEndTagNotFound = 10;
 constexpr int kErrorCaveEndTagNotFound = 12;
 
-// Rows and columns of the initial fill inside the steel-wall frame.
-constexpr int32_t kLastInnerRow = 20;
-constexpr int32_t kLastInnerColumn = 38;
-constexpr int32_t kLastIntermissionRow = 10;
-constexpr int32_t kLastIntermissionColumn = 18;
-
 void FillWithSteelWall(int32_t cave, int32_t level) {
   FillCells(cave, level, ItemFromName("STEELWALL"), 0, CaveHeight - 1, 0, CaveWidth - 1);
 }
@@ -64,9 +58,8 @@ void AssembleCave(int32_t cave) {
     for (int32_t level = 0; level < levels; ++level) RandomFillLevel(cave, level);
     ReadObjectsSection(cave);
   } else {
-    const bool intermission = CaveTable[cave].Intermission;
-    const int32_t last_row = intermission ? kLastIntermissionRow : kLastInnerRow;
-    const int32_t last_column = intermission ? kLastIntermissionColumn : kLastInnerColumn;
+    const int32_t last_row = LastInnerRow(cave);
+    const int32_t last_column = LastInnerColumn(cave);
     for (int32_t level = 0; level < levels; ++level) {
       FillWithSteelWall(cave, level);
       FillCells(cave, level, ItemFromName(state.InitialFill), 1, last_row, 1, last_column);

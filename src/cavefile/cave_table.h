@@ -69,6 +69,11 @@ struct CaveReadStateRecord {
 
 extern CaveReadStateRecord CaveReadState;
 
+// The last row and column of a cave's inner area, whose first row and column are 1: inside the
+// one-cell frame of a normal cave, or of the 20 x 12 top left corner of an intermission.
+inline int32_t LastInnerRow(int32_t cave) { return CaveTable[cave].Intermission ? 10 : 20; }
+inline int32_t LastInnerColumn(int32_t cave) { return CaveTable[cave].Intermission ? 18 : 38; }
+
 // Resets the record of a cave (0 .. MaxCaves - 1, or kScratchCave) and the reading state
 // before the cave's properties are read. Converts the DefaultColorSet names anew, so an unknown
 // name gives warning 0 once per cave.

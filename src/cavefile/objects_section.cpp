@@ -27,12 +27,6 @@ constexpr int kErrorRectangleCorner = 19;
 constexpr int kErrorFillRectCorner = 20;
 constexpr int kErrorImpossibleLine = 21;
 
-// The inner area that Add= may write.
-constexpr int32_t kLastInnerRow = 20;
-constexpr int32_t kLastInnerColumn = 38;
-constexpr int32_t kLastIntermissionRow = 10;
-constexpr int32_t kLastIntermissionColumn = 18;
-
 // An item word of one command. The word is looked up once; converting it again gives the same
 // code, and for an unknown word repeats ItemFromName's warning, just as a fresh conversion of
 // every cell and level does.
@@ -202,9 +196,8 @@ void AddNextTo(int32_t cave, const std::string& args) {
   const int64_t dy = ReadNumberBeforeBlank(args, position);
   const CommandItem searched(ReadWordBeforeBlank(args, position));
   const CommandItem added(ReadWordRest(args, position));
-  const bool intermission = CaveTable[cave].Intermission;
-  const int64_t last_row = intermission ? kLastIntermissionRow : kLastInnerRow;
-  const int64_t last_column = intermission ? kLastIntermissionColumn : kLastInnerColumn;
+  const int64_t last_row = LastInnerRow(cave);
+  const int64_t last_column = LastInnerColumn(cave);
   // Rows 1..21 and columns 1..39 are scanned, and the searched word is converted for each.
   if (searched.known()) {
     // A known word converts without a warning, so once is enough; and only the cells whose target

@@ -25,9 +25,8 @@ void RandomFillLevel(int32_t cave, int32_t level) {
   }
   const ItemCode steel_wall = ItemFromName("STEELWALL");
   const ItemCode dirt = ItemFromName("DIRT");
-  const bool intermission = CaveTable[cave].Intermission;
-  const int32_t last_inner_row = intermission ? 10 : 20;
-  const int32_t last_inner_column = intermission ? 18 : 38;
+  const int32_t last_inner_row = LastInnerRow(cave);
+  const int32_t last_inner_column = LastInnerColumn(cave);
 
   RandSeed1 = 0;
   // A seed outside 0..255 would break the generator's byte state: only its low byte is used.
