@@ -27,8 +27,8 @@ TEST_F(FieldScanningTest, ParseNumber) {
       {"-2147483648", -2147483647},
       {"99999999999999999999", 2147483647},
       {"000000000000000000000000042", 42},  // leading zeros: read normally
-      {"1" + std::string(1000, 'x'), 2147483647},  // place value far past the limit
-      {std::string(1000, 'x') + "7", 7},
+      {std::string("1").append(1000, 'x'), 2147483647},  // place value far past the limit
+      {std::string(1000, 'x').append("7"), 7},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseNumber(c.text), c.value) << c.text;
 }
