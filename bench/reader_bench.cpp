@@ -1,7 +1,7 @@
 // Reader benchmark: times ReadCaveFile on generated cave files, in this process, with the
 // console kept in memory and no log.
 //
-//   reader_bench [rounds] [file]
+//   reader_bench [rounds] [file]     (build: see bench/CMakeLists.txt)
 //
 // The files:
 //   objects  60 caves, 5 levels, 1,200 commands per cave of all six kinds (Add= among them),
