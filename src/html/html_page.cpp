@@ -41,9 +41,16 @@ void FlushPageText() {
   page_text.clear();
 }
 
+// Page text gathered beyond this size goes to the file at once: the counts of line-break lines
+// reach two billion, ten gigabytes of page that must not be gathered in memory first.
+constexpr size_t kPageTextLimit = size_t{1} << 16;
+
 // A count of 0 or less writes none.
 void WriteLineBreaks(int32_t count) {
-  for (int32_t i = 0; i < count; ++i) page_text += "<br>\n";
+  for (int32_t i = 0; i < count; ++i) {
+    page_text += "<br>\n";
+    if (page_text.size() >= kPageTextLimit) FlushPageText();
+  }
 }
 
 // The part rule of the head and cave parts: every "[" opens a keyword, every other character is
