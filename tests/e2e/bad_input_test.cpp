@@ -1,11 +1,18 @@
 // Runs of the binary on hostile inputs made by hand: binary files, huge lines, NUL bytes, huge
 // counts and coordinates, broken templates and odd file names. Every one must end as the
 // program says it does, a complete run or its error with status 1, never a crash or a hang.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -358,6 +365,97 @@ TEST(BadInputTest, EndsInACompleteRunOrItsErrorNeverACrashOrHang) {
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.console, c.console);
     if (c.check) c.check(dir);
+  }
+}
+
+// How the standard streams of a run are broken.
+enum class Console {
+  kOutputClosed,     // started without standard output
+  kInputAndOutputClosed,
+  kOutputPipeGone,   // standard output a pipe whose reading end is closed
+  kOutputDiskFull,   // standard output /dev/full
+};
+
+// Runs the binary on game.bd in dir with the broken console; the exit status, or -1 when it
+// ended by a signal or ran past the time limit.
+int RunWithConsole(const WorkDir& dir, Console console) {
+  const char* binary = std::getenv("CAVALITH_BIN");
+  if (binary == nullptr) return -2;
+  int pipe_fds[2] = {-1, -1};
+  if (console == Console::kOutputPipeGone && pipe(pipe_fds) != 0) return -2;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    const int null_in = open("/dev/null", O_RDONLY);
+    dup2(null_in, 0);
+    switch (console) {
+      case Console::kOutputClosed:
+        close(1);
+        break;
+      case Console::kInputAndOutputClosed:
+        close(0);
+        close(1);
+        break;
+      case Console::kOutputPipeGone:
+        dup2(pipe_fds[1], 1);
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        break;
+      case Console::kOutputDiskFull:
+        dup2(open("/dev/full", O_WRONLY), 1);
+        break;
+    }
+    execl(binary, binary, "game.bd", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pipe_fds[0] >= 0) {  // the reader goes before the program writes
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+  }
+  int wstatus = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
+  while (waitpid(pid, &wstatus, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+// A console that cannot be written goes unnoticed: the run is complete, and the log holds the
+// run's lines and no console text.
+TEST(BadInputTest, ConsoleThatCannotBeWrittenIsNotNoticed) {
+  const std::string game = Game("Levels=1\nCaves=2\n", ObjectsCave("") + ObjectsCave(""));
+  std::string complete_log;
+  {
+    WorkDir dir;
+    dir.CopyResources();
+    dir.Write("game.bd", game);
+    ASSERT_EQ(dir.Run({"game.bd"}, "", kTimeoutSeconds).status, 0);
+    complete_log = dir.Read("Cavalith_v1-2.log");
+  }
+  ASSERT_NE(complete_log.find("HTML output file written."), std::string::npos);
+  const struct {
+    const char* what;
+    Console console;
+  } cases[] = {
+      {"standard output closed", Console::kOutputClosed},
+      {"standard input and output closed", Console::kInputAndOutputClosed},
+      {"standard output a pipe with no reader", Console::kOutputPipeGone},
+      {"standard output on a full disk", Console::kOutputDiskFull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkDir dir;
+    dir.CopyResources();
+    dir.Write("game.bd", game);
+    EXPECT_EQ(RunWithConsole(dir, c.console), 0);
+    EXPECT_EQ(dir.Read("Cavalith_v1-2.log"), complete_log);
+    EXPECT_TRUE(dir.Exists("game_cave02.bmp"));
+    EXPECT_TRUE(dir.Exists("game.html"));
   }
 }
 
