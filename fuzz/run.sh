@@ -89,6 +89,7 @@ for i in "${!targets[@]}"; do
   # The last status line of libFuzzer: "#<execs> DONE cov: <n> ft: <n> corp: <n>/<size> ..."
   last="$(grep -E '^#[0-9]+' "$log" | tail -1)"
   execs="$(grep -m1 -oE 'stat::number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+$')"
+  [ -n "$execs" ] || execs="$(echo "$last" | grep -oE '^#[0-9]+' | tr -d '#')"  # fork mode
   echo "ok   fuzz_$t: ${execs:-?} executions; last status: $last; corpus $(ls "$build/corpus/$t" | wc -l) files"
 done
 exit $failed
