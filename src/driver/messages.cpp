@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "cavefile/game_properties.h"
+#include "driver/text_files.h"
 
 namespace cavalith {
 
@@ -135,6 +136,8 @@ void LogWriteLine(std::string_view text) {
 }
 
 void OpenLog() {
+  // The log is emptied as it is created: never when it is one of the run's input files.
+  if (IsRunInputFile(kLogFileName)) ReportError(38);
   LogStream = std::fopen(kLogFileName, "w");
   if (LogStream == nullptr) ReportError(38);
   LogWriteLine("Cavalith v 1.2 - Logfile");

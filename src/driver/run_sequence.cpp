@@ -73,6 +73,9 @@ void PromptExit() {
 int RunConversion(int argc, const char* const* argv) {
   const bool batch = argc > 1;
   try {
+    // The cave file's name of the batch form is known before the log is created, so that the
+    // log is never created over the cave file; step 5 takes it as it stands.
+    if (batch) InputFileName = argv[1];
     OpenLog();
     ShowBanner(batch);
     ReadPreferences();
