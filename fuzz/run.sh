@@ -8,7 +8,8 @@
 # SECONDS: time per target (default 60). TARGET: cave_file, preferences, item_graphics,
 # template (default: all four).
 # Environment: FUZZ_BUILD_DIR (default build-fuzz in the repository), FUZZ_FORKS (worker
-# processes per target, default 1), CXX (a clang++; default clang++-14 or clang++).
+# processes per target, default 1), FUZZ_SEED (libFuzzer's random seed, for a repeatable run;
+# default: a new one each run), CXX (a clang++; default clang++-14 or clang++).
 #
 # The corpus grows in $FUZZ_BUILD_DIR/corpus/<target>, seeded from fuzz/seeds/<target>; inputs
 # that fail land in $FUZZ_BUILD_DIR/artifacts/<target>/ and the output of each target in
@@ -62,6 +63,7 @@ for t in "${targets[@]}"; do
   args=("$corpus" -dict="$repo/fuzz/cavalith.dict" -max_len="$(max_len "$t")"
         -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10
         -artifact_prefix="$artifacts/" -print_final_stats=1)
+  [ -n "${FUZZ_SEED:-}" ] && args+=(-seed="$FUZZ_SEED")
   if [ "$forks" -gt 1 ]; then
     # Fork mode ignores crashes, timeouts and OOMs unless told otherwise.
     args+=(-fork="$forks" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
