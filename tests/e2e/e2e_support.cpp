@@ -17,6 +17,28 @@ namespace cavalith_e2e {
 
 namespace fs = std::filesystem;
 
+const char* const kLogName = "Cavalith_v1-2.log";
+const char* const kLogHeader =
+    "Cavalith v 1.2 - Logfile\n========================================\n\n";
+
+std::string SettingsBlock(const std::string& convert_all_levels, const std::string& make_html,
+                          const std::string& level_mode) {
+  return "Preferences:                 \n"
+         "GraphicsFile:                graphics_original.txt\n"
+         "BorderWidth:                 4\n"
+         "AlwaysUseDefaultColors:      off\n"
+         "DefaultColorSet:             Black Black Brown LightRed White \n"
+         "ColorModificationMode:       1\n"
+         "ConvertAllLevels:            " + convert_all_levels + "\n"
+         "MakeHTML:                    " + make_html + "\n"
+         "LevelMode:                   " + level_mode + "\n"
+         "FormatPicsInHTML:            bmp\n"
+         "EmptyLinesAfterCave:         2\n"
+         "EmptyLinesAfterIntermission: 2\n"
+         "EmptyLinesAfterTitle:        4\n"
+         "\n";
+}
+
 const char* const kShortBanner =
     "\nCavalith v 1.2                          \n========================================\n\n";
 const char* const kLongBanner =

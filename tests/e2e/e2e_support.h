@@ -44,6 +44,14 @@ class WorkDir {
 // The repository's top folder, from the environment the test is started with.
 std::filesystem::path SourceDir();
 
+// The log's name and the three lines that open it.
+extern const char* const kLogName;
+extern const char* const kLogHeader;
+
+// The log's settings block for the default preferences, but for the three values given.
+std::string SettingsBlock(const std::string& convert_all_levels = "off",
+                          const std::string& make_html = "on", const std::string& level_mode = "1");
+
 // The short banner of the batch form.
 extern const char* const kShortBanner;
 // The boxed banner of the interactive form.

@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kLogName[] = "Cavalith_v1-2.log";
-const char kLogHeader[] = "Cavalith v 1.2 - Logfile\n========================================\n\n";
 
 // Three caves: a map, an objects cave and an intermission.
 const char kGame[] =
@@ -40,22 +38,7 @@ const char* const kInputs[] = {"game.bd", "preferences.txt", "graphics_original.
 const char* const kPictures[] = {"game_cave01.bmp", "game_cave02.bmp", "game_cave03.bmp"};
 
 // The log of the default preferences up to their settings block.
-const std::string kLogThroughSettings =
-    std::string(kLogHeader) +
-    "Preferences:                 \n"
-    "GraphicsFile:                graphics_original.txt\n"
-    "BorderWidth:                 4\n"
-    "AlwaysUseDefaultColors:      off\n"
-    "DefaultColorSet:             Black Black Brown LightRed White \n"
-    "ColorModificationMode:       1\n"
-    "ConvertAllLevels:            off\n"
-    "MakeHTML:                    on\n"
-    "LevelMode:                   1\n"
-    "FormatPicsInHTML:            bmp\n"
-    "EmptyLinesAfterCave:         2\n"
-    "EmptyLinesAfterIntermission: 2\n"
-    "EmptyLinesAfterTitle:        4\n"
-    "\n";
+const std::string kLogThroughSettings = std::string(kLogHeader) + SettingsBlock();
 const std::string kLogThroughGraphics =
     kLogThroughSettings + "Graphics file graphics_original.txt read.\n";
 const std::string kLogThroughReader =

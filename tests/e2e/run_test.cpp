@@ -7,8 +7,6 @@
 namespace cavalith_e2e {
 namespace {
 
-const char kLogHeader[] = "Cavalith v 1.2 - Logfile\n========================================\n\n";
-
 TEST(RunTest, MissingPreferencesInBatchForm) {
   WorkDir dir;
   RunResult r = dir.Run({"game.bd", "ignored"});

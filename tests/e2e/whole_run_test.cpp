@@ -25,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kLogHeader[] = "Cavalith v 1.2 - Logfile\n========================================\n\n";
-const char kLogName[] = "Cavalith_v1-2.log";
 
 // Three caves: two from small maps, an intermission from objects.
 const char kGame[] =
@@ -53,25 +51,6 @@ const char kTemplate[] =
     "#Caves-begin#[Screen]/[Level] [Type] [Filename]\n"
     "#Caves-end#<p>end</p>\n"
     "#HTML-end#\n";
-
-// The settings block of the log for the default preferences, but for the three given values.
-std::string SettingsBlock(const std::string& convert_all_levels, const std::string& make_html,
-                          const std::string& level_mode) {
-  return "Preferences:                 \n"
-         "GraphicsFile:                graphics_original.txt\n"
-         "BorderWidth:                 4\n"
-         "AlwaysUseDefaultColors:      off\n"
-         "DefaultColorSet:             Black Black Brown LightRed White \n"
-         "ColorModificationMode:       1\n"
-         "ConvertAllLevels:            " + convert_all_levels + "\n"
-         "MakeHTML:                    " + make_html + "\n"
-         "LevelMode:                   " + level_mode + "\n"
-         "FormatPicsInHTML:            bmp\n"
-         "EmptyLinesAfterCave:         2\n"
-         "EmptyLinesAfterIntermission: 2\n"
-         "EmptyLinesAfterTitle:        4\n"
-         "\n";
-}
 
 // text with its first `from` replaced by `to`; a fixture that lacks `from` fails the test.
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
