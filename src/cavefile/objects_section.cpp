@@ -95,6 +95,20 @@ void Draw(int32_t cave, const CommandItem& item, int64_t x, int64_t y) {
     SetCell(cave, level, item.Convert(), row, column);
 }
 
+// The two corners or end points of Line=, Rectangle= and FillRect=.
+struct Corners {
+  int64_t x1, y1, x2, y2;
+};
+
+Corners ReadCorners(const std::string& args, int32_t& position) {
+  Corners c;
+  c.x1 = ReadNumberBeforeBlank(args, position);
+  c.y1 = ReadNumberBeforeBlank(args, position);
+  c.x2 = ReadNumberBeforeBlank(args, position);
+  c.y2 = ReadNumberBeforeBlank(args, position);
+  return c;
+}
+
 bool InGrid(int64_t x, int64_t y) { return x >= 0 && x < CaveWidth && y >= 0 && y < CaveHeight; }
 
 void DrawPoint(int32_t cave, const std::string& args) {
@@ -107,10 +121,7 @@ void DrawPoint(int32_t cave, const std::string& args) {
 
 void DrawLine(int32_t cave, const std::string& args) {
   int32_t position = 0;
-  const int64_t x1 = ReadNumberBeforeBlank(args, position);
-  const int64_t y1 = ReadNumberBeforeBlank(args, position);
-  const int64_t x2 = ReadNumberBeforeBlank(args, position);
-  const int64_t y2 = ReadNumberBeforeBlank(args, position);
+  const auto [x1, y1, x2, y2] = ReadCorners(args, position);
   const CommandItem item(ReadWordRest(args, position));
   const int64_t sx = Sign(x2 - x1);
   const int64_t sy = Sign(y2 - y1);
@@ -125,8 +136,9 @@ void DrawLine(int32_t cave, const std::string& args) {
 }
 
 // Rectangle= (fill null: the outline only) and FillRect=.
-void DrawRectangle(int32_t cave, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
-                   const CommandItem& border, const CommandItem* fill) {
+void DrawRectangle(int32_t cave, const Corners& corners, const CommandItem& border,
+                   const CommandItem* fill) {
+  const auto [x1, y1, x2, y2] = corners;
   const CommandItem* inner = fill == nullptr ? nullptr : (fill->empty() ? &border : fill);
   const int64_t first_x = std::max<int64_t>(x1, 0);
   const int64_t last_x = std::min<int64_t>(x2, CaveWidth - 1);
@@ -145,25 +157,19 @@ void DrawRectangle(int32_t cave, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
 
 void DrawOutline(int32_t cave, const std::string& args) {
   int32_t position = 0;
-  const int32_t x1 = ReadNumberBeforeBlank(args, position);
-  const int32_t y1 = ReadNumberBeforeBlank(args, position);
-  const int32_t x2 = ReadNumberBeforeBlank(args, position);
-  const int32_t y2 = ReadNumberBeforeBlank(args, position);
+  const Corners corners = ReadCorners(args, position);
   const CommandItem item(ReadWordRest(args, position));
-  if (x1 > x2 || y1 > y2) ReportError(kErrorRectangleCorner);
-  DrawRectangle(cave, x1, y1, x2, y2, item, nullptr);
+  if (corners.x1 > corners.x2 || corners.y1 > corners.y2) ReportError(kErrorRectangleCorner);
+  DrawRectangle(cave, corners, item, nullptr);
 }
 
 void DrawFilledRectangle(int32_t cave, const std::string& args) {
   int32_t position = 0;
-  const int32_t x1 = ReadNumberBeforeBlank(args, position);
-  const int32_t y1 = ReadNumberBeforeBlank(args, position);
-  const int32_t x2 = ReadNumberBeforeBlank(args, position);
-  const int32_t y2 = ReadNumberBeforeBlank(args, position);
+  const Corners corners = ReadCorners(args, position);
   const CommandItem border(ReadWordToBlankOrEnd(args, position));
   const CommandItem fill(ReadWordRest(args, position));
-  if (x1 > x2 || y1 > y2) ReportError(kErrorFillRectCorner);
-  DrawRectangle(cave, x1, y1, x2, y2, border, &fill);
+  if (corners.x1 > corners.x2 || corners.y1 > corners.y2) ReportError(kErrorFillRectCorner);
+  DrawRectangle(cave, corners, border, &fill);
 }
 
 void DrawRaster(int32_t cave, const std::string& args) {
