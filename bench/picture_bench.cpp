@@ -216,10 +216,13 @@ int main(int argc, char** argv) {
     const fs::path base_dir = root / "baseline";
     fs::remove_all(base_dir);
     fs::create_directories(base_dir);
+    // Each timing starts with no dirty pages of an earlier one waiting to be written back.
+    ::sync();
     baseline.push_back(TimeBaseline(base_dir, files));
     fs::remove_all(base_dir);
 
     const fs::path writer_dir = FreshInputs(root, "writer", game, graphics);
+    ::sync();
     in_process.push_back(TimeInProcess(writer_dir));
     if (Pictures(writer_dir).size() != files.size()) {
       std::fprintf(stderr, "the in-process run wrote other pictures\n");
@@ -228,6 +231,7 @@ int main(int argc, char** argv) {
     fs::remove_all(writer_dir);
 
     const fs::path run_dir = FreshInputs(root, "program", game, graphics);
+    ::sync();
     const BinaryRun run = TimeBinary(run_dir);
     binary.push_back(run.seconds);
     peak_kib = std::max(peak_kib, run.peak_kib);
