@@ -2,7 +2,6 @@
 #include "cavefile/cave_properties.h"
 
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,17 +49,11 @@ struct ColorNames {
   int count = 0;  // names given, at most kColorSlots
 };
 
-// The end of a value as far as a field position can reach.
-int32_t ValueEnd(const std::string& value) {
-  constexpr size_t kMax = std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(value.size() > kMax ? kMax : value.size());
-}
-
 void ReadColorList(const std::string& value, CaveRecord& record, ColorNames& names) {
   // A later "Colors=" line starts a new list rather than joining its names to the earlier ones.
   names = ColorNames();
   int32_t position = 0;
-  const int32_t end = ValueEnd(value);
+  const int32_t end = LineEnd(value);
   // Only the first five names count; the rest of the value is not looked at.
   while (position < end && names.count < kColorSlots) {
     names.name[names.count] = ReadWordToBlankOrEnd(value, position);
@@ -77,7 +70,7 @@ void ReadRandomFill(const std::string& value) {
   CaveReadStateRecord& state = CaveReadState;
   int pairs = 0;
   int32_t position = 0;
-  const int32_t end = ValueEnd(value);
+  const int32_t end = LineEnd(value);
   while (position < end) {
     const std::string word = ReadWordBeforeBlank(value, position);
     const int32_t threshold = ReadNumberToBlankOrEnd(value, position);
@@ -108,7 +101,7 @@ void StoreValue(const CaveKey& k, std::string value, CaveRecord& record, ColorNa
       break;
     case ValueKind::kNumberPair:
       *k.number = ReadNumberToBlankOrEnd(value, position);
-      *k.second = position >= ValueEnd(value) ? 0 : ReadNumberRest(value, position);
+      *k.second = position >= LineEnd(value) ? 0 : ReadNumberRest(value, position);
       break;
     case ValueKind::kWholeNumber:
       *k.number = ParseNumber(value);

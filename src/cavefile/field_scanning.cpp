@@ -10,13 +10,13 @@ namespace {
 constexpr int64_t kNumberLimit = 2147483647;
 constexpr int kErrorEndOfLine = 22;
 
-int32_t Length(const std::string& line) {
+}  // namespace
+
+int32_t LineEnd(const std::string& line) {
   // Lines longer than the position type can count are read as far as it reaches.
   return line.size() > static_cast<size_t>(kNumberLimit) ? static_cast<int32_t>(kNumberLimit)
                                                          : static_cast<int32_t>(line.size());
 }
-
-}  // namespace
 
 bool StartsWith(const std::string& line, std::string_view text) {
   return std::string_view(line).substr(0, text.size()) == text;
@@ -54,7 +54,7 @@ int32_t ParseNumber(const std::string& text) {
 }
 
 std::string ReadWordBeforeBlank(const std::string& line, int32_t& position) {
-  const int32_t length = Length(line);
+  const int32_t length = LineEnd(line);
   if (position >= length) ReportError(kErrorEndOfLine);
   // The blank must stand before the line's last character.
   const size_t blank = line.find(' ', static_cast<size_t>(position));
@@ -71,7 +71,7 @@ int32_t ReadNumberBeforeBlank(const std::string& line, int32_t& position) {
 }
 
 std::string ReadWordToBlankOrEnd(const std::string& line, int32_t& position) {
-  const int32_t length = Length(line);
+  const int32_t length = LineEnd(line);
   if (position >= length) return {};
   size_t blank = line.find(' ', static_cast<size_t>(position));
   if (blank == std::string::npos || blank >= static_cast<size_t>(length)) {
@@ -89,7 +89,7 @@ int32_t ReadNumberToBlankOrEnd(const std::string& line, int32_t& position) {
 }
 
 std::string ReadWordRest(const std::string& line, int32_t& position) {
-  const int32_t length = Length(line);
+  const int32_t length = LineEnd(line);
   std::string field;
   if (position >= length) return field;
   field.reserve(length - position);

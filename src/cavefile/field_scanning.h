@@ -13,6 +13,10 @@ namespace cavalith {
 // magnitude above 2147483647 is held to 2147483647.
 int32_t ParseNumber(const std::string& text);
 
+// The end of a line as far as a position can reach: its length, held to 2147483647. A caller
+// that reads fields until the position reaches the end compares with this, not with the size.
+int32_t LineEnd(const std::string& line);
+
 // The field up to the next blank, which must be followed by at least one more character;
 // position ends just after the blank. Error 22 when the line ends too soon.
 std::string ReadWordBeforeBlank(const std::string& line, int32_t& position);

@@ -57,7 +57,8 @@ PreferenceKey NumberKey(std::string_view key, std::string_view lower, int32_t* f
 int ReadColorNames(const std::string& value) {
   int count = 0;
   int32_t position = 0;
-  while (static_cast<size_t>(position) < value.size()) {
+  const int32_t end = LineEnd(value);
+  while (position < end) {
     std::string name = ReadWordToBlankOrEnd(value, position);
     if (count < kColorSlots) Settings.DefaultColorSet[count] = name;
     ++count;
