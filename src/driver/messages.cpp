@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "cavefile/game_properties.h"
-#include "driver/text_files.h"
+#include "driver/output_files.h"
 
 namespace cavalith {
 

@@ -5,6 +5,7 @@
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
 #include "driver/messages.h"
+#include "driver/output_files.h"
 #include "html/html_page.h"
 #include "html/html_structure.h"
 #include "picture/cave_picture.h"
@@ -92,6 +93,7 @@ int RunConversion(int argc, const char* const* argv) {
     if (!batch) PromptExit();
     CloseLog();
   } catch (const FatalError&) {
+    DiscardOutputFile();
     CloseLog();
     return 1;
   }
@@ -105,6 +107,7 @@ void ResetProgramState() {
   ResetGameInfo();
   ResetCaveTable();
   ResetHtmlStructure();
+  ResetOutputFiles();
   InputFileName.clear();
   BaseName.clear();
 }

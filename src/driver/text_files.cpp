@@ -1,12 +1,9 @@
-// Text input and file opening.
+// Text input.
 #include "driver/text_files.h"
 
 #include <sys/stat.h>
 
 #include <cstring>
-
-#include "driver/run_sequence.h"
-#include "settings/preferences.h"
 
 namespace cavalith {
 
@@ -15,16 +12,6 @@ namespace {
 constexpr size_t kReadChunk = 1 << 16;
 
 bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
-
-// Device and inode of a file by name, links followed; false when there is no such file.
-bool FileIdentity(const std::string& name, dev_t& dev, ino_t& ino) {
-  if (HoldsNul(name)) return false;
-  struct stat st;
-  if (::stat(name.c_str(), &st) != 0) return false;
-  dev = st.st_dev;
-  ino = st.st_ino;
-  return true;
-}
 
 }  // namespace
 
@@ -38,25 +25,6 @@ std::FILE* OpenInputFile(const std::string& name) {
     return nullptr;
   }
   return f;
-}
-
-std::FILE* CreateOutputFile(const std::string& name) {
-  if (HoldsNul(name)) return nullptr;
-  return std::fopen(name.c_str(), "wb");
-}
-
-bool IsRunInputFile(const std::string& name) {
-  dev_t dev;
-  ino_t ino;
-  if (!FileIdentity(name, dev, ino)) return false;
-  const std::string inputs[] = {"preferences.txt", Settings.GraphicsFile, InputFileName,
-                                "html_structure.txt"};
-  for (const std::string& input : inputs) {
-    dev_t in_dev;
-    ino_t in_ino;
-    if (FileIdentity(input, in_dev, in_ino) && in_dev == dev && in_ino == ino) return true;
-  }
-  return false;
 }
 
 bool LineReader::Open(const std::string& name) {

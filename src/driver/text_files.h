@@ -1,4 +1,4 @@
-// Text input and file opening shared by every reader and writer of the program.
+// Text input shared by every reader of the program.
 #ifndef CAVALITH_DRIVER_TEXT_FILES_H_
 #define CAVALITH_DRIVER_TEXT_FILES_H_
 
@@ -11,15 +11,6 @@ namespace cavalith {
 // Opens a file for reading as raw bytes. Returns null when the name holds a NUL byte, names a
 // folder, or the file cannot be opened.
 std::FILE* OpenInputFile(const std::string& name);
-
-// Creates (or empties) a file for writing as raw bytes. Returns null when the name holds a NUL
-// byte or the file cannot be created (a folder of that name included).
-std::FILE* CreateOutputFile(const std::string& name);
-
-// True when name is the same file (device and inode, links followed) as one of the run's input
-// files: "preferences.txt", the item graphics file, the cave file or "html_structure.txt".
-// Writers check it before they create an output file, so no input is ever overwritten.
-bool IsRunInputFile(const std::string& name);
 
 // Reads a text file line by line. A line ends at LF, which is not part of it; a CR right before
 // the LF is dropped, any other CR (a last CR with no LF after it too) is an ordinary character.

@@ -10,7 +10,7 @@
 #include "cavefile/game_properties.h"
 #include "driver/messages.h"
 #include "driver/run_sequence.h"
-#include "driver/text_files.h"
+#include "driver/output_files.h"
 #include "html/html_structure.h"
 #include "settings/preferences.h"
 
@@ -18,25 +18,19 @@ namespace cavalith {
 
 namespace {
 
-// The open page, from WriteHtmlHead to WriteHtmlTail.
+// The page in progress, from WriteHtmlHead to WriteHtmlTail.
 std::FILE* page_file = nullptr;
 // The text of the part being written; it goes to the file in one write when the part is done.
 std::string page_text;
-
-// Closes the page after a failed write and ends the run with error 24.
-[[noreturn]] void PageWriteFailed() {
-  if (page_file != nullptr) std::fclose(page_file);
-  page_file = nullptr;
-  page_text.clear();
-  ReportError(24);
-}
 
 // Writes the collected text of a part to the page; error 24 when the write fails.
 void FlushPageText() {
   if (page_file == nullptr) return;
   if (!page_text.empty() &&
       std::fwrite(page_text.data(), 1, page_text.size(), page_file) != page_text.size()) {
-    PageWriteFailed();
+    page_file = nullptr;
+    page_text.clear();
+    OutputFileFailed();
   }
   page_text.clear();
 }
@@ -207,12 +201,7 @@ void ExpandKeyword(int32_t cave, int32_t level, const std::string& part, size_t&
 }
 
 void WriteHtmlHead() {
-  const std::string name = BaseName + ".html";
-  // The page must never overwrite one of the files the run reads (a cave file named
-  // "game.html", say): it is then not opened at all.
-  if (IsRunInputFile(name)) ReportError(24);
-  page_file = CreateOutputFile(name);
-  if (page_file == nullptr) ReportError(24);
+  page_file = BeginOutputFile(BaseName + ".html", 24);
   page_text.clear();
   WritePart(HtmlStructure.HtmlHeadPart, 0, 0);
   WriteLineBreaks(Settings.EmptyLinesAfterTitle);
@@ -229,10 +218,8 @@ void WriteHtmlCave(int32_t cave, int32_t level) {
 void WriteHtmlTail() {
   page_text += HtmlStructure.HtmlTailPart;
   FlushPageText();
-  std::FILE* file = page_file;
   page_file = nullptr;
-  // A close that fails has lost the end of the page.
-  if (file != nullptr && std::fclose(file) != 0) PageWriteFailed();
+  FinishOutputFile();
 }
 
 void WriteHtmlPage() {
@@ -261,8 +248,7 @@ void WriteHtmlPage() {
 }
 
 void ResetHtmlPage() {
-  if (page_file != nullptr) std::fclose(page_file);
-  page_file = nullptr;
+  page_file = nullptr;  // the output unit owns the file
   page_text.clear();
 }
 

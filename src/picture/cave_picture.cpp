@@ -10,7 +10,7 @@
 #include "cavefile/game_properties.h"
 #include "driver/messages.h"
 #include "driver/run_sequence.h"
-#include "driver/text_files.h"
+#include "driver/output_files.h"
 #include "settings/preferences.h"
 
 namespace cavalith {
@@ -128,48 +128,46 @@ bool DrawPicture(int32_t cave, int32_t level, const CaveItemRows& rows,
   PutHeaders(chunk, layout);
   size_t used = kBmpHeaderSize;
 
-  if (layout.Width > 0 && layout.Height > 0) {
-    const int64_t width = layout.Width;
-    const int64_t height = layout.Height;
-    buffers.frame_row.assign(row_size, 0);
-    for (int64_t x = 0; x < width; ++x) {
-      std::memcpy(&buffers.frame_row[static_cast<size_t>(x) * 3], rows.Frame, 3);
-    }
-    const char* const frame_row = buffers.frame_row.data();
+  const int64_t width = layout.Width;
+  const int64_t height = layout.Height;
+  buffers.frame_row.assign(row_size, 0);
+  for (int64_t x = 0; x < width; ++x) {
+    std::memcpy(&buffers.frame_row[static_cast<size_t>(x) * 3], rows.Frame, 3);
+  }
+  const char* const frame_row = buffers.frame_row.data();
 
-    // Pixels outside [x_lo, x_hi) x [y_lo, y_hi) are frame; inside, pixel (x, y) is pixel
-    // (x - B, y - B) of the cells. A negative B has no frame and cuts the outer cells.
-    const int64_t border = Settings.BorderWidth;
-    const int64_t x_lo = std::max<int64_t>(0, border);
-    const int64_t x_hi = std::max(x_lo, std::min({width, width - border, border + kCellsWidth}));
-    const int64_t y_lo = std::max<int64_t>(0, border);
-    const int64_t y_hi =
-        std::max(y_lo, std::min({height, height - border, border + kCellsHeight}));
-    const size_t left_bytes = static_cast<size_t>(x_lo) * 3;
-    const size_t right_start = static_cast<size_t>(x_hi) * 3;
+  // Pixels outside [x_lo, x_hi) x [y_lo, y_hi) are frame; inside, pixel (x, y) is pixel
+  // (x - B, y - B) of the cells. A negative B has no frame and cuts the outer cells.
+  const int64_t border = Settings.BorderWidth;
+  const int64_t x_lo = std::max<int64_t>(0, border);
+  const int64_t x_hi = std::max(x_lo, std::min({width, width - border, border + kCellsWidth}));
+  const int64_t y_lo = std::max<int64_t>(0, border);
+  const int64_t y_hi =
+      std::max(y_lo, std::min({height, height - border, border + kCellsHeight}));
+  const size_t left_bytes = static_cast<size_t>(x_lo) * 3;
+  const size_t right_start = static_cast<size_t>(x_hi) * 3;
 
-    for (int64_t y = height - 1; y >= 0; --y) {  // the bottom row first
-      if (used + row_size > capacity) {
-        if (!sink.Write(chunk, used)) return false;
-        used = 0;
-      }
-      char* const out = chunk + used;
-      if (y < y_lo || y >= y_hi) {
-        std::memcpy(out, frame_row, row_size);
-      } else {
-        const int64_t r = y - border;
-        std::memcpy(out, frame_row, left_bytes);
-        DrawCellColumns(out + left_bytes, CaveCells[cave][level][r / ItemPixels],
-                        static_cast<int>(r % ItemPixels), x_lo - border, x_hi - border, rows);
-        std::memcpy(out + right_start, frame_row + right_start, row_size - right_start);
-      }
-      used += row_size;
+  for (int64_t y = height - 1; y >= 0; --y) {  // the bottom row first
+    if (used + row_size > capacity) {
+      if (!sink.Write(chunk, used)) return false;
+      used = 0;
     }
+    char* const out = chunk + used;
+    if (y < y_lo || y >= y_hi) {
+      std::memcpy(out, frame_row, row_size);
+    } else {
+      const int64_t r = y - border;
+      std::memcpy(out, frame_row, left_bytes);
+      DrawCellColumns(out + left_bytes, CaveCells[cave][level][r / ItemPixels],
+                      static_cast<int>(r % ItemPixels), x_lo - border, x_hi - border, rows);
+      std::memcpy(out + right_start, frame_row + right_start, row_size - right_start);
+    }
+    used += row_size;
   }
   return sink.Write(chunk, used);
 }
 
-// Writes into a file opened by WriteCavePicture.
+// Writes into the output file begun by WriteLevelPicture.
 class FilePictureSink : public PictureSink {
  public:
   explicit FilePictureSink(std::FILE* file) : file_(file) {}
@@ -181,22 +179,19 @@ class FilePictureSink : public PictureSink {
   std::FILE* file_;
 };
 
-// Names, checks, creates, writes and closes one picture. Error 11.
+// Names, checks, writes and finishes one picture. Error 11.
 void WriteLevelPicture(int32_t cave, int32_t level, const CaveItemRows& rows) {
   const std::string name = CavePictureName(cave, level);
   CaveTable[cave].PictureFileName[level] = name;
   const PictureLayout layout = CurrentPictureLayout();
-  // A picture too large for its size field is not begun; nor is one that would overwrite an
-  // input file of the run.
-  if (!layout.Fits || IsRunInputFile(name)) ReportError(kErrorPictureFailed);
-  std::FILE* file = CreateOutputFile(name);
-  if (file == nullptr) ReportError(kErrorPictureFailed);
+  // A picture with no pixels, or too large for its size field, is not begun.
+  if (!layout.Fits) ReportError(kErrorPictureFailed);
+  std::FILE* file = BeginOutputFile(name, kErrorPictureFailed);
   // The chunks are large already; unbuffered, each goes out as one write.
   std::setvbuf(file, nullptr, _IONBF, 0);
   FilePictureSink sink(file);
-  const bool written = DrawPicture(cave, level, rows, layout, sink);
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) ReportError(kErrorPictureFailed);  // a full disk, for one
+  if (!DrawPicture(cave, level, rows, layout, sink)) OutputFileFailed();  // a full disk, say
+  FinishOutputFile();
 }
 
 }  // namespace
@@ -236,10 +231,11 @@ PictureLayout CurrentPictureLayout() {
   PictureLayout layout;
   layout.Width = std::max<int64_t>(0, Settings.PictureWidth);
   layout.Height = std::max<int64_t>(0, Settings.PictureHeight);
+  if (layout.Width < 1 || layout.Height < 1) return layout;  // a picture with no pixels
   if (layout.Width > kMaxDimension || layout.Height > kMaxDimension) return layout;
   layout.RowSize = (layout.Width * 3 + 3) / 4 * 4;
   // Checked before multiplying: for the largest frames the product exceeds even 64 bits.
-  if (layout.Height > 0 && layout.RowSize > (kMaxFileSize - kBmpHeaderSize) / layout.Height) {
+  if (layout.RowSize > (kMaxFileSize - kBmpHeaderSize) / layout.Height) {
     return layout;
   }
   layout.ImageSize = layout.RowSize * layout.Height;

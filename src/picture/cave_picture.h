@@ -15,9 +15,8 @@ namespace cavalith {
 // "BMP pics created." into the log. Error 11.
 void WriteCavePictures();
 // Names the picture of one level of one cave, stores the name as its PictureFileName, then
-// creates, writes and closes the file. Error 11 when the picture is too large for the BMP size
-// field, when its name is one of the run's input files, or when the file cannot be created,
-// written or closed.
+// writes the file (see BeginOutputFile). Error 11 when the picture has no pixels or is too large
+// for the BMP size field, when its name may not be written, or when the file cannot be made.
 void WriteCavePicture(int32_t cave, int32_t level);
 // The colour slot that a slot of an item's picture is painted with in a cave, after the
 // exchanges of ColorModificationMode. A slot outside 0..4 gives 0.
@@ -33,14 +32,15 @@ std::string CavePictureName(int32_t cave, int32_t level);
 inline constexpr int64_t kBmpHeaderSize = 54;
 
 // The sizes that every picture of the run has, from PictureWidth and PictureHeight. A width or
-// height below 1 is held as 0: such a picture is the two headers alone.
+// height below 1 is held as 0: there is no such picture.
 struct PictureLayout {
   int64_t Width = 0;      // pixels per row
   int64_t Height = 0;     // pixel rows
   int64_t RowSize = 0;    // bytes per row, 3 per pixel, filled up to a multiple of 4
   int64_t ImageSize = 0;  // RowSize x Height
   int64_t FileSize = 0;   // kBmpHeaderSize + ImageSize
-  bool Fits = false;      // the sizes fit their header fields (the file size 32 bits unsigned)
+  bool Fits = false;  // there are pixels, and the sizes fit their header fields (the file size
+                     // 32 bits unsigned)
 };
 
 // The layout for the current Settings, computed without overflow for any BorderWidth.

@@ -81,29 +81,6 @@ TEST_F(TextFilesTest, NamesThatCannotBeOpened) {
   EXPECT_FALSE(reader.Open("folder.bd"));
   EXPECT_FALSE(reader.Open("game\0.bd"s));  // never the name cut short at the NUL
   EXPECT_TRUE(reader.Open("game"));
-
-  EXPECT_EQ(CreateOutputFile("folder.bd"), nullptr);
-  EXPECT_EQ(CreateOutputFile("game\0x"s), nullptr);
-  EXPECT_EQ(ReadFile("game"), "x");
-  EXPECT_EQ(CreateOutputFile("no_such_folder/pic.bmp"), nullptr);
-}
-
-TEST_F(TextFilesTest, RunInputFilesAreRecognisedThroughLinks) {
-  WriteFile("preferences.txt", "");
-  WriteFile("mine.txt", "");
-  WriteFile("game.bd", "");
-  WriteFile("html_structure.txt", "");
-  WriteFile("other.bmp", "");
-  Settings.GraphicsFile = "mine.txt";
-  InputFileName = "./game.bd";
-  ASSERT_EQ(symlink("game.bd", "link.bmp"), 0);
-  ASSERT_EQ(link("html_structure.txt", "hard.html"), 0);
-  for (const char* name : {"preferences.txt", "./mine.txt", "game.bd", "link.bmp", "hard.html"}) {
-    EXPECT_TRUE(IsRunInputFile(name)) << name;
-  }
-  for (const char* name : {"other.bmp", "missing.bmp", "graphics_original.txt"}) {
-    EXPECT_FALSE(IsRunInputFile(name)) << name;
-  }
 }
 
 }  // namespace

@@ -298,16 +298,20 @@ std::vector<BadInput> BadInputs() {
        kShortBanner + kName + "Processing BDCFF caves  1.\n" + "Creating pics of caves " +
            ErrorLines("Creation of BMP pic failed!"),
        {}},
+      // A picture with no pixels is no picture: the run ends before any file is created.
       {"BorderWidth=-2000000000", CaveFileAnd(two_caves, "preferences.txt", "BorderWidth=-2000000000\n"),
-       {"game.bd"}, "", 0,
-       kShortBanner + kName + "Processing BDCFF caves  1 2.\nCreating pics of caves  1 2.\n" + kPage,
+       {"game.bd"}, "", 1,
+       kShortBanner + kName + "Processing BDCFF caves  1 2.\nCreating pics of caves " +
+           ErrorLines("Creation of BMP pic failed!"),
        [](const WorkDir& dir) {
-         ExpectFileSize(dir, "game_cave01.bmp", 54);
-         ExpectFileSize(dir, "game_cave02.bmp", 54);
+         EXPECT_FALSE(dir.Exists("game_cave01.bmp"));
+         EXPECT_FALSE(dir.Exists("game.html"));
        }},
       {"BorderWidth=-2147483648", CaveFileAnd(kOneCave, "preferences.txt", "BorderWidth=-2147483648\n"),
-       {"game.bd"}, "", 0, OneCaveRun(),
-       [](const WorkDir& dir) { ExpectFileSize(dir, "game_cave01.bmp", 54); }},
+       {"game.bd"}, "", 1,
+       kShortBanner + kName + "Processing BDCFF caves  1.\nCreating pics of caves " +
+           ErrorLines("Creation of BMP pic failed!"),
+       [](const WorkDir& dir) { EXPECT_FALSE(dir.Exists("game_cave01.bmp")); }},
 
       // Broken templates.
       {"template of only #", CaveFileAnd(kOneCave, "html_structure.txt", "#"), {"game.bd"}, "", 1,

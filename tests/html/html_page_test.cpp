@@ -9,6 +9,7 @@
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
 #include "driver/messages.h"
+#include "driver/output_files.h"
 #include "driver/run_sequence.h"
 #include "html/html_structure.h"
 #include "settings/preferences.h"
@@ -56,6 +57,7 @@ class HtmlPageTest : public CavalithTest {
 
   // Writes a page of the given parts by hand (head, one cave part, tail) and returns it.
   std::string PageOf(const std::string& cave_part, int32_t cave = 0, int32_t level = 0) {
+    ResetOutputFiles();  // each page as the only page of its run
     HtmlStructure.HtmlCavePart = cave_part;
     WriteHtmlHead();
     WriteHtmlCave(cave, level);
@@ -66,6 +68,7 @@ class HtmlPageTest : public CavalithTest {
   // Writes "html_structure.txt" from its three parts and runs the whole page writer; returns
   // the error code, or -1 after a complete run.
   int WritePage(const std::string& head, const std::string& cave, const std::string& tail) {
+    ResetOutputFiles();
     WriteFile("html_structure.txt", std::string(kOpening) + "#HTML-begin#" + head +
                                         "#Caves-begin#" + cave + "#Caves-end#" + tail +
                                         "#HTML-end#\n");

@@ -14,6 +14,7 @@
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
 #include "driver/messages.h"
+#include "driver/output_files.h"
 #include "driver/run_sequence.h"
 #include "settings/item_graphics.h"
 #include "settings/preferences.h"
@@ -151,9 +152,6 @@ TEST_F(PictureTest, HeadersForEachFrameWidth) {
       {5, 650, 362, 706624, 706678},    // rows of 1950 bytes and 2 filling bytes
       {-2, 636, 348, 663984, 664038},   // cells cut on every side
       {-175, 290, 2, 1744, 1798},       // rows of 870 bytes and 2 filling bytes
-      {-176, 288, 0, 0, 54},            // no rows: the headers alone
-      {-320, 0, 0, 0, 54},              // no columns either
-      {-2147483647 - 1, 0, 0, 0, 54},   // the smallest BorderWidth
   };
   for (const Case& c : cases) {
     SetBorder(c.border);
@@ -178,6 +176,16 @@ TEST_F(PictureTest, HeadersForEachFrameWidth) {
   }
 }
 
+TEST_F(PictureTest, PictureWithoutPixelsIsNotDrawn) {
+  for (int32_t border : {-176, -320, -2147483647 - 1}) {  // no rows; no columns either
+    SetBorder(border);
+    EXPECT_FALSE(CurrentPictureLayout().Fits) << border;
+    MemoryPictureSink sink;
+    EXPECT_FALSE(DrawCavePicture(0, 0, sink)) << border;
+    EXPECT_EQ(sink.Bytes, "") << border;
+  }
+}
+
 TEST_F(PictureTest, LayoutAtTheLimitsOfTheSizeField) {
   struct Case {
     int32_t border;
@@ -189,7 +197,8 @@ TEST_F(PictureTest, LayoutAtTheLimitsOfTheSizeField) {
       {18671, false, 0},          // 4295155966 bytes would not fit
       {1000000000, false, 0},
       {2147483647, false, 0},     // row size x height is beyond even 64 bits
-      {-2147483647 - 1, true, 54},
+      {-175, true, 1798},         // two rows, the smallest picture
+      {-176, false, 0},           // no rows
   };
   for (const Case& c : cases) {
     SetBorder(c.border);
@@ -250,7 +259,7 @@ TEST_F(PictureTest, LargestPictureThatFitsIsWrittenInFull) {
 
 TEST_F(PictureTest, PixelsFollowTheRuleForEveryFrameWidth) {
   FillPattern(0, 0);
-  for (int32_t border : {4, 0, 1, 5, 7, -1, -2, -17, -175, -176, -319, -320, 300}) {
+  for (int32_t border : {4, 0, 1, 5, 7, -1, -2, -17, -174, -175, 300}) {
     SetBorder(border);
     const std::string bmp = Draw(0, 0);
     ASSERT_GE(bmp.size(), 54u) << border;
@@ -539,7 +548,8 @@ TEST_F(PictureTest, FailingWriteIsError11AndNoSuccessLine) {
   // A full disk: /dev/full takes the file's creation but refuses every write.
   GameInfo.Caves = 2;
   ASSERT_EQ(symlink("/dev/full", "demo_cave02.bmp"), 0);
-  for (int32_t border : {4, -176}) {  // a whole picture, and the headers alone
+  for (int32_t border : {4, -175}) {  // a whole picture, and the smallest one
+    ResetOutputFiles();                // each as a run of its own
     SetBorder(border);
     console_.clear();
     OpenTestLog();
@@ -553,8 +563,8 @@ TEST_F(PictureTest, FailingWriteIsError11AndNoSuccessLine) {
   }
 }
 
-TEST_F(PictureTest, PictureTooLargeForTheSizeFieldIsError11BeforeTheFileIsCreated) {
-  for (int32_t border : {18671, 2000000000, 2147483647}) {
+TEST_F(PictureTest, PictureWithoutPixelsOrTooLargeIsError11BeforeTheFileIsCreated) {
+  for (int32_t border : {-176, -320, 18671, 2000000000, 2147483647}) {
     SetBorder(border);
     EXPECT_EQ(ErrorCodeOf([] { WriteCavePicture(0, 0); }), 11) << border;
     EXPECT_FALSE(Exists("demo_cave01.bmp")) << border;

@@ -1,0 +1,180 @@
+// Output files.
+#include "driver/output_files.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "driver/messages.h"
+#include "driver/platform.h"
+#include "driver/run_sequence.h"
+#include "settings/preferences.h"
+
+namespace cavalith {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The output being written, from BeginOutputFile to FinishOutputFile.
+struct OutputInProgress {
+  std::FILE* file = nullptr;
+  std::string final_name;  // the name the file gets: a link's target when the name is a link
+  std::string temp_name;   // the temporary file beside it; empty when written in place
+  int error_code = 0;
+};
+
+OutputInProgress output;
+
+// The regular files written so far in this run: none is written over by a later output.
+std::set<FileId> written_outputs;
+
+// A chain of links longer than this is taken for a loop, as the system itself does.
+constexpr int kMaxLinkSteps = 40;
+
+// A temporary name keeps at most this much of the final name, so that it stays within the
+// length a folder entry may have.
+constexpr size_t kMaxNameInTemporary = 200;
+
+// Tries of a further temporary name when one is taken (left by an earlier process, say).
+constexpr int kTemporaryTries = 100;
+
+bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
+
+bool IsSameFileAs(const FileId& id, const std::string& other) {
+  FileId other_id;
+  return GetFileId(other, other_id) && other_id == id;
+}
+
+// Follows the symbolic links from name to the name the chain ends at, which is no link (and
+// may not exist yet). False for a chain that does not end.
+bool FollowLinks(const std::string& name, fs::path& target) {
+  target = fs::path(name);
+  for (int step = 0; step < kMaxLinkSteps; ++step) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(target, error))) return true;
+    const fs::path link = fs::read_symlink(target, error);
+    if (error) return false;
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  return false;
+}
+
+// ".NAME.NUMBER-TRY.tmp" in the folder of target: hidden, and unique to this process.
+std::string TemporaryName(const fs::path& target, int attempt) {
+  std::string name = "." + target.filename().string().substr(0, kMaxNameInTemporary) + "." +
+                     std::to_string(ProcessNumber());
+  if (attempt > 0) name += "-" + std::to_string(attempt);
+  name += ".tmp";
+  return (target.parent_path() / name).string();
+}
+
+// Creates the temporary file for target; like names the file it replaces, if any.
+std::FILE* CreateTemporaryFile(const fs::path& target, const std::string& like) {
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    output.temp_name = TemporaryName(target, attempt);
+    // Known before the file exists, so an interruption at any moment from here removes it.
+    SetInterruptCleanup(output.temp_name.c_str());
+    std::FILE* file = CreateNewFile(output.temp_name, like);
+    if (file != nullptr) return file;
+    const int reason = errno;
+    SetInterruptCleanup(nullptr);
+    if (reason != EEXIST) break;
+  }
+  output.temp_name.clear();
+  return nullptr;
+}
+
+// Creates the stream of a checked output name, or returns null.
+std::FILE* OpenOutput(const std::string& name) {
+  fs::path target;
+  if (!FollowLinks(name, target)) return nullptr;
+  std::error_code error;
+  const fs::file_status status = fs::status(target, error);
+  if (fs::is_directory(status)) return nullptr;
+  const bool exists = fs::exists(status);
+  if (exists && !fs::is_regular_file(status)) {
+    // A device or a pipe is written in place: nothing is created beside it or renamed over it.
+    return std::fopen(name.c_str(), "wb");
+  }
+  // A write-protected file stays as it is.
+  if (exists && !IsWritableFile(target.string())) return nullptr;
+  output.final_name = target.string();
+  std::FILE* file = CreateTemporaryFile(target, exists ? output.final_name : std::string());
+  if (file == nullptr && exists && errno == EACCES) {
+    // A folder that takes no new file while the file itself may be written: in place, as the
+    // file can be replaced in no other way.
+    file = std::fopen(output.final_name.c_str(), "wb");
+  }
+  return file;
+}
+
+}  // namespace
+
+bool IsRunInputFile(const std::string& name) {
+  FileId id;
+  if (!GetFileId(name, id)) return false;
+  const std::string inputs[] = {kPreferencesFileName, Settings.GraphicsFile, InputFileName,
+                                "html_structure.txt"};
+  for (const std::string& input : inputs) {
+    if (IsSameFileAs(id, input)) return true;
+  }
+  return false;
+}
+
+std::FILE* BeginOutputFile(const std::string& name, int error_code) {
+  DiscardOutputFile();
+  output.error_code = error_code;
+  if (HoldsNul(name)) OutputFileFailed();
+  // Never over an input, the log, or a file this run has written already.
+  FileId id;
+  if (GetFileId(name, id) && (IsRunInputFile(name) || IsSameFileAs(id, kLogFileName) ||
+                              written_outputs.count(id) != 0)) {
+    OutputFileFailed();
+  }
+  output.file = OpenOutput(name);
+  if (output.file == nullptr) OutputFileFailed();
+  return output.file;
+}
+
+void FinishOutputFile() {
+  std::FILE* file = output.file;
+  output.file = nullptr;
+  if (file == nullptr) return;
+  // A close that fails has lost the end of the file.
+  const bool written = !std::ferror(file);
+  if (std::fclose(file) != 0 || !written) OutputFileFailed();
+  if (!output.temp_name.empty()) {
+    if (!ReplaceFile(output.temp_name, output.final_name)) OutputFileFailed();
+    SetInterruptCleanup(nullptr);
+    output.temp_name.clear();
+  }
+  FileId id;
+  if (!output.final_name.empty() && GetFileId(output.final_name, id)) written_outputs.insert(id);
+  output.final_name.clear();
+}
+
+void OutputFileFailed() {
+  const int code = output.error_code;
+  DiscardOutputFile();
+  ReportError(code);
+}
+
+void DiscardOutputFile() {
+  if (output.file != nullptr) std::fclose(output.file);
+  output.file = nullptr;
+  if (!output.temp_name.empty()) {
+    RemoveFile(output.temp_name);
+    SetInterruptCleanup(nullptr);
+  }
+  output.temp_name.clear();
+  output.final_name.clear();
+}
+
+void ResetOutputFiles() {
+  DiscardOutputFile();
+  written_outputs.clear();
+}
+
+}  // namespace cavalith

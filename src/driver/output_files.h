@@ -1,0 +1,42 @@
+// Output files: every picture and the page is made here. A file is checked against the run's
+// inputs and outputs, written to a new temporary file beside it, and given its name only when
+// it is complete; so after a failed or interrupted run the earlier file of that name is still
+// there, whole, and no half-written file is left.
+#ifndef CAVALITH_DRIVER_OUTPUT_FILES_H_
+#define CAVALITH_DRIVER_OUTPUT_FILES_H_
+
+#include <cstdio>
+#include <string>
+
+namespace cavalith {
+
+// True when name is the same file (links followed) as one of the run's input files:
+// "preferences.txt", the item graphics file, the cave file or "html_structure.txt".
+bool IsRunInputFile(const std::string& name);
+
+// Begins the output file name and returns the stream its bytes go to. Ends the run with
+// error_code (11 for a picture, 24 for the page) when the name is an input file of the run,
+// the log, or an output written earlier in the run, or when the file cannot be made.
+// A name that is a regular file, or none yet, is written to a temporary file beside the file
+// (beside the file a symbolic link leads to); a device or a pipe is written in place.
+// One output is in progress at a time.
+std::FILE* BeginOutputFile(const std::string& name, int error_code);
+
+// Closes the output in progress and gives it its name, replacing the earlier file. Ends the
+// run with its error code when the close or the rename fails; the temporary file is removed.
+void FinishOutputFile();
+
+// Throws the output in progress away (see DiscardOutputFile) and ends the run with its error
+// code. For a write that failed.
+[[noreturn]] void OutputFileFailed();
+
+// Throws the output in progress away, if there is one: closes it and removes its temporary
+// file, so the earlier file of its name stays as it was. No message.
+void DiscardOutputFile();
+
+// Throws away the output in progress and forgets the outputs written so far.
+void ResetOutputFiles();
+
+}  // namespace cavalith
+
+#endif  // CAVALITH_DRIVER_OUTPUT_FILES_H_

@@ -1,0 +1,64 @@
+// What differs between the systems the program runs on: file identity, creating and replacing
+// files, the standard streams and the signals of the process. Everything above this unit calls
+// it without asking which system it runs on.
+#ifndef CAVALITH_DRIVER_PLATFORM_H_
+#define CAVALITH_DRIVER_PLATFORM_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace cavalith {
+
+// Identity of a file on its volume: two names with the same identity are one file.
+struct FileId {
+  uint64_t Volume = 0;
+  uint64_t Index = 0;
+  bool operator==(const FileId& other) const {
+    return Volume == other.Volume && Index == other.Index;
+  }
+  bool operator<(const FileId& other) const {
+    return Volume != other.Volume ? Volume < other.Volume : Index < other.Index;
+  }
+};
+
+// The identity of the file a name leads to, links followed; false when there is no such file
+// (or the name holds a NUL byte).
+bool GetFileId(const std::string& name, FileId& id);
+
+// True when this user may write the existing file name (links followed).
+bool IsWritableFile(const std::string& name);
+
+// Creates the new file name for writing as raw bytes; fails (null) when a file of that name
+// exists already. When like names an existing file, the new one gets its permissions.
+std::FILE* CreateNewFile(const std::string& name, const std::string& like);
+
+// Gives the file from the name to, in one step, replacing a file of that name. False when it
+// could not; from then still exists.
+bool ReplaceFile(const std::string& from, const std::string& to);
+
+// Removes the file name; false when it could not.
+bool RemoveFile(const std::string& name);
+
+// A number that no other running process has: it makes names of temporary files unique.
+uint64_t ProcessNumber();
+
+// Gives each of standard input, output and error that the program was started without the
+// null device, so that the first file the run opens cannot take a standard stream's place.
+void OpenMissingStandardStreams();
+
+// A console that cannot be written, such as a pipe whose reader has gone, must not end the run.
+void IgnoreBrokenPipe();
+
+// On an interruption (SIGINT, SIGTERM, SIGHUP where the system has them) the file named by
+// SetInterruptCleanup is removed, then the process ends as the signal would have ended it.
+// An interruption the program was started to ignore stays ignored.
+void InstallInterruptHandlers();
+
+// The file to remove on an interruption; null for none. The text must stay unchanged and
+// valid until the next call.
+void SetInterruptCleanup(const char* name);
+
+}  // namespace cavalith
+
+#endif  // CAVALITH_DRIVER_PLATFORM_H_

@@ -1,0 +1,165 @@
+// Output files: which names may be written, and that a file is replaced only when complete.
+#include "driver/output_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "driver/messages.h"
+#include "driver/run_sequence.h"
+#include "settings/preferences.h"
+#include "test_support.h"
+
+namespace cavalith {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFilesTest : public CavalithTest {
+ protected:
+  // The names in a folder, hidden ones included.
+  static std::set<std::string> Names(const fs::path& folder = ".") {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+  // Writes text as the output name, all through; the error code it ended with, or -1.
+  static int WriteOutput(const std::string& name, const std::string& text, int code = 11) {
+    return ErrorCodeOf([&] {
+      std::FILE* file = BeginOutputFile(name, code);
+      if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) OutputFileFailed();
+      FinishOutputFile();
+    });
+  }
+};
+
+TEST_F(OutputFilesTest, RunInputFilesAreRecognisedThroughLinks) {
+  WriteFile("preferences.txt", "");
+  WriteFile("mine.txt", "");
+  WriteFile("game.bd", "");
+  WriteFile("html_structure.txt", "");
+  WriteFile("other.bmp", "");
+  Settings.GraphicsFile = "mine.txt";
+  InputFileName = "./game.bd";
+  ASSERT_EQ(symlink("game.bd", "link.bmp"), 0);
+  ASSERT_EQ(link("html_structure.txt", "hard.html"), 0);
+  for (const char* name : {"preferences.txt", "./mine.txt", "game.bd", "link.bmp", "hard.html"}) {
+    EXPECT_TRUE(IsRunInputFile(name)) << name;
+  }
+  for (const char* name : {"other.bmp", "missing.bmp", "graphics_original.txt"}) {
+    EXPECT_FALSE(IsRunInputFile(name)) << name;
+  }
+}
+
+// Every name that may not or cannot be written ends with the writer's error, leaves what it
+// names as it was and leaves no temporary file.
+TEST_F(OutputFilesTest, RefusedNamesEndWithTheErrorAndTouchNothing) {
+  using std::string_literals::operator""s;
+  OpenTestLog();
+  WriteFile("game.bd", "cave file");
+  InputFileName = "game.bd";
+  ASSERT_EQ(WriteOutput("earlier.bmp", "earlier"), -1);
+  ASSERT_EQ(symlink("game.bd", "input_link.bmp"), 0);
+  ASSERT_EQ(symlink(kLogFileName, "log_link.html"), 0);
+  ASSERT_EQ(symlink("earlier.bmp", "earlier_link.bmp"), 0);
+  ASSERT_EQ(link("earlier.bmp", "earlier_hard.bmp"), 0);
+  ASSERT_EQ(symlink("loop_b.bmp", "loop_a.bmp"), 0);
+  ASSERT_EQ(symlink("loop_a.bmp", "loop_b.bmp"), 0);
+  fs::create_directory("folder.bmp");
+  const std::string log_before = ReadFile(kLogFileName);
+  const std::set<std::string> names_before = Names();
+
+  const std::string refused[] = {"game.bd",          "input_link.bmp", kLogFileName,
+                                 "log_link.html",    "earlier.bmp",    "earlier_link.bmp",
+                                 "earlier_hard.bmp", "loop_a.bmp",     "folder.bmp",
+                                 "no_folder/x.bmp",  "pic\0.bmp"s};
+  for (const std::string& name : refused) {
+    EXPECT_EQ(WriteOutput(name, "new", 24), 24) << name;
+  }
+  EXPECT_EQ(ReadFile("game.bd"), "cave file");
+  EXPECT_EQ(ReadFile("earlier.bmp"), "earlier");
+  EXPECT_EQ(Names(), names_before);
+  // The log holds the errors, after what it held: it was never written over.
+  EXPECT_EQ(ReadFile(kLogFileName).compare(0, log_before.size(), log_before), 0);
+}
+
+TEST_F(OutputFilesTest, WriteProtectedFileIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  WriteFile("kept.bmp", "old");
+  fs::permissions("kept.bmp", fs::perms::owner_read);
+  EXPECT_EQ(WriteOutput("kept.bmp", "new"), 11);
+  EXPECT_EQ(ReadFile("kept.bmp"), "old");
+  EXPECT_EQ(Names(), (std::set<std::string>{"kept.bmp"}));
+}
+
+TEST_F(OutputFilesTest, FileIsReplacedOnlyWhenComplete) {
+  WriteFile("pic.bmp", "old picture");
+  ::chmod("pic.bmp", 0640);
+  std::FILE* file = BeginOutputFile("pic.bmp", 11);
+  ASSERT_NE(file, nullptr);
+  ASSERT_GE(std::fputs("new picture", file), 0);
+  std::fflush(file);
+  // While it is written the old file stands, and the new bytes sit in one hidden file beside it.
+  EXPECT_EQ(ReadFile("pic.bmp"), "old picture");
+  std::set<std::string> names = Names();
+  ASSERT_EQ(names.size(), 2u);
+  names.erase("pic.bmp");
+  const std::string temporary = *names.begin();
+  EXPECT_EQ(temporary.rfind(".pic.bmp.", 0), 0u) << temporary;
+  FinishOutputFile();
+  EXPECT_EQ(ReadFile("pic.bmp"), "new picture");
+  EXPECT_EQ(Names(), (std::set<std::string>{"pic.bmp"}));
+  EXPECT_EQ(fs::status("pic.bmp").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(OutputFilesTest, DiscardedOutputLeavesTheEarlierFile) {
+  WriteFile("page.html", "old page");
+  std::FILE* file = BeginOutputFile("page.html", 24);
+  std::fputs("half a pa", file);
+  std::fflush(file);
+  DiscardOutputFile();
+  EXPECT_EQ(ReadFile("page.html"), "old page");
+  EXPECT_EQ(Names(), (std::set<std::string>{"page.html"}));
+  // A failed write likewise, with the writer's error.
+  file = BeginOutputFile("new.html", 24);
+  EXPECT_EQ(ErrorCodeOf([] { OutputFileFailed(); }), 24);
+  EXPECT_EQ(Names(), (std::set<std::string>{"page.html"}));
+}
+
+TEST_F(OutputFilesTest, LinkKeepsPointingAtTheNewContent) {
+  fs::create_directory("pictures");
+  WriteFile("pictures/real.bmp", "old");
+  ASSERT_EQ(symlink("pictures/real.bmp", "pic.bmp"), 0);
+  ASSERT_EQ(symlink("pictures/new.bmp", "dangling.bmp"), 0);
+  std::FILE* file = BeginOutputFile("pic.bmp", 11);
+  std::fputs("new", file);
+  std::fflush(file);
+  EXPECT_EQ(Names("pictures").size(), 2u);  // the temporary file lies beside the target
+  FinishOutputFile();
+  EXPECT_EQ(WriteOutput("dangling.bmp", "made"), -1);
+  EXPECT_TRUE(fs::is_symlink("pic.bmp"));
+  EXPECT_TRUE(fs::is_symlink("dangling.bmp"));
+  EXPECT_EQ(ReadFile("pictures/real.bmp"), "new");
+  EXPECT_EQ(ReadFile("pictures/new.bmp"), "made");
+  EXPECT_EQ(Names("pictures"), (std::set<std::string>{"real.bmp", "new.bmp"}));
+  EXPECT_EQ(Names(), (std::set<std::string>{"pictures", "pic.bmp", "dangling.bmp"}));
+}
+
+TEST_F(OutputFilesTest, DeviceIsWrittenInPlace) {
+  ASSERT_EQ(symlink("/dev/null", "null.bmp"), 0);
+  ASSERT_EQ(symlink("/dev/full", "full.html"), 0);
+  EXPECT_EQ(WriteOutput("null.bmp", "bytes"), -1);
+  EXPECT_EQ(WriteOutput("null.bmp", "again"), -1);  // a device is no earlier output
+  EXPECT_EQ(WriteOutput("full.html", "bytes", 24), 24);
+  EXPECT_TRUE(fs::is_symlink("null.bmp"));
+  EXPECT_TRUE(fs::is_symlink("full.html"));
+  EXPECT_EQ(Names(), (std::set<std::string>{"null.bmp", "full.html"}));
+}
+
+}  // namespace
+}  // namespace cavalith
