@@ -113,12 +113,25 @@ bool WorkDir::Exists(const std::string& name) const {
   return fs::exists(fs::symlink_status(path_ / name, ignored));
 }
 
+namespace {
+
+// The files that take a run's standard streams, beside the working directory.
+fs::path StreamFile(const fs::path& dir, const char* stream) {
+  return dir.parent_path() / (dir.filename().string() + stream);
+}
+
+}  // namespace
+
 RunResult WorkDir::Run(const std::vector<std::string>& args, const std::string& input,
                        int timeout_seconds) const {
+  return Wait(Start(args, input), timeout_seconds);
+}
+
+int WorkDir::Start(const std::vector<std::string>& args, const std::string& input) const {
   const std::string binary = EnvOrThrow("CAVALITH_BIN");
-  const fs::path in_file = path_.parent_path() / (path_.filename().string() + ".stdin");
-  const fs::path out_file = path_.parent_path() / (path_.filename().string() + ".stdout");
-  const fs::path err_file = path_.parent_path() / (path_.filename().string() + ".stderr");
+  const fs::path in_file = StreamFile(path_, ".stdin");
+  const fs::path out_file = StreamFile(path_, ".stdout");
+  const fs::path err_file = StreamFile(path_, ".stderr");
   {
     std::ofstream in(in_file, std::ios::binary);
     in.write(input.data(), static_cast<std::streamsize>(input.size()));
@@ -139,6 +152,10 @@ RunResult WorkDir::Run(const std::vector<std::string>& args, const std::string& 
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+RunResult WorkDir::Wait(int pid, int timeout_seconds) const {
   RunResult result;
   int wstatus = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
@@ -154,6 +171,10 @@ RunResult WorkDir::Run(const std::vector<std::string>& args, const std::string& 
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (wstatus != -1 && WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (wstatus != -1 && WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+  const fs::path in_file = StreamFile(path_, ".stdin");
+  const fs::path out_file = StreamFile(path_, ".stdout");
+  const fs::path err_file = StreamFile(path_, ".stderr");
   result.console = ReadAll(out_file);
   result.errors = ReadAll(err_file);
   std::error_code ignored;

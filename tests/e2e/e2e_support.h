@@ -10,6 +10,7 @@ namespace cavalith_e2e {
 
 struct RunResult {
   int status = -1;      // exit status; -1 when the program did not end normally
+  int signal = 0;       // the signal that ended the program, if one did
   std::string console;  // standard output
   std::string errors;   // standard error (must stay empty)
 };
@@ -36,6 +37,9 @@ class WorkDir {
   // takes longer than timeout_seconds is killed (status -1).
   RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
                 int timeout_seconds = 30) const;
+  // Starts the binary as Run does and returns at once; Wait collects its result.
+  int Start(const std::vector<std::string>& args, const std::string& input = "") const;
+  RunResult Wait(int pid, int timeout_seconds = 30) const;
 
  private:
   std::filesystem::path path_;
