@@ -22,6 +22,7 @@ struct OutputInProgress {
   std::FILE* file = nullptr;
   std::string final_name;  // the name the file gets: a link's target when the name is a link
   std::string temp_name;   // the temporary file beside it; empty when written in place
+  bool unnamed = false;    // a file without a name until it is complete (see CreateUnnamedFile)
   int error_code = 0;
 };
 
@@ -63,9 +64,14 @@ bool FollowLinks(const std::string& name, fs::path& target) {
 
 // ".NAME.NUMBER-TRY.tmp" in the folder of target: hidden, and unique to this process.
 std::string TemporaryName(const fs::path& target, int attempt) {
-  std::string name = "." + target.filename().string().substr(0, kMaxNameInTemporary) + "." +
-                     std::to_string(ProcessNumber());
-  if (attempt > 0) name += "-" + std::to_string(attempt);
+  std::string name = ".";
+  name += target.filename().string().substr(0, kMaxNameInTemporary);
+  name += '.';
+  name += std::to_string(ProcessNumber());
+  if (attempt > 0) {
+    name += '-';
+    name += std::to_string(attempt);
+  }
   name += ".tmp";
   return (target.parent_path() / name).string();
 }
@@ -86,6 +92,15 @@ std::FILE* CreateTemporaryFile(const fs::path& target, const std::string& like) 
   return nullptr;
 }
 
+// Creates the file for a name that does not exist yet. Where the system allows, the file has no
+// name until it is complete, so that an end of the process at any moment before leaves nothing.
+std::FILE* CreateForNewName(const fs::path& target) {
+  output.final_name = target.string();
+  std::FILE* file = CreateUnnamedFile(target.parent_path().string());
+  output.unnamed = file != nullptr;
+  return output.unnamed ? file : CreateTemporaryFile(target, std::string());
+}
+
 // Creates the stream of a checked output name, or returns null.
 std::FILE* OpenOutput(const std::string& name) {
   fs::path target;
@@ -100,9 +115,10 @@ std::FILE* OpenOutput(const std::string& name) {
   }
   // A write-protected file stays as it is.
   if (exists && !IsWritableFile(target.string())) return nullptr;
+  if (!exists) return CreateForNewName(target);
   output.final_name = target.string();
-  std::FILE* file = CreateTemporaryFile(target, exists ? output.final_name : std::string());
-  if (file == nullptr && exists && errno == EACCES) {
+  std::FILE* file = CreateTemporaryFile(target, output.final_name);
+  if (file == nullptr && errno == EACCES) {
     // A folder that takes no new file while the file itself may be written: in place, as the
     // file can be replaced in no other way.
     file = std::fopen(output.final_name.c_str(), "wb");
@@ -127,28 +143,47 @@ std::FILE* BeginOutputFile(const std::string& name, int error_code) {
   DiscardOutputFile();
   output.error_code = error_code;
   if (HoldsNul(name)) OutputFileFailed();
-  // Never over an input, the log, or a file this run has written already.
-  FileId id;
-  if (GetFileId(name, id) && (IsRunInputFile(name) || IsSameFileAs(id, kLogFileName) ||
-                              written_outputs.count(id) != 0)) {
-    OutputFileFailed();
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(name, error))) {
+    output.file = CreateForNewName(fs::path(name));  // no file nor link: nothing to check
+  } else {
+    // Never over an input, the log, or a file this run has written already.
+    FileId id;
+    if (GetFileId(name, id) && (IsRunInputFile(name) || IsSameFileAs(id, kLogFileName) ||
+                                written_outputs.count(id) != 0)) {
+      OutputFileFailed();
+    }
+    output.file = OpenOutput(name);
   }
-  output.file = OpenOutput(name);
   if (output.file == nullptr) OutputFileFailed();
   return output.file;
 }
 
 void FinishOutputFile() {
   std::FILE* file = output.file;
-  output.file = nullptr;
   if (file == nullptr) return;
-  // A close that fails has lost the end of the file.
-  const bool written = !std::ferror(file);
-  if (std::fclose(file) != 0 || !written) OutputFileFailed();
-  if (!output.temp_name.empty()) {
-    if (!ReplaceFile(output.temp_name, output.final_name)) OutputFileFailed();
-    SetInterruptCleanup(nullptr);
-    output.temp_name.clear();
+  if (output.unnamed) {
+    // Named once every byte is out; a name that has come up meanwhile is not replaced.
+    if (std::fflush(file) != 0 || std::ferror(file) ||
+        !NameUnnamedFile(file, output.final_name)) {
+      OutputFileFailed();
+    }
+    output.file = nullptr;
+    output.unnamed = false;
+    if (std::fclose(file) != 0) {
+      RemoveFile(output.final_name);
+      OutputFileFailed();
+    }
+  } else {
+    output.file = nullptr;
+    // A close that fails has lost the end of the file.
+    const bool written = !std::ferror(file);
+    if (std::fclose(file) != 0 || !written) OutputFileFailed();
+    if (!output.temp_name.empty()) {
+      if (!ReplaceFile(output.temp_name, output.final_name)) OutputFileFailed();
+      SetInterruptCleanup(nullptr);
+      output.temp_name.clear();
+    }
   }
   FileId id;
   if (!output.final_name.empty() && GetFileId(output.final_name, id)) written_outputs.insert(id);
@@ -170,6 +205,7 @@ void DiscardOutputFile() {
   }
   output.temp_name.clear();
   output.final_name.clear();
+  output.unnamed = false;
 }
 
 void ResetOutputFiles() {

@@ -63,6 +63,30 @@ std::FILE* CreateNewFile(const std::string& name, const std::string& like) {
   return file;
 }
 
+std::FILE* CreateUnnamedFile(const std::string& folder) {
+#ifdef O_TMPFILE
+  if (HoldsNul(folder)) return nullptr;
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                        0666);
+  if (fd < 0) return nullptr;
+  // Without /proc the file could never be given its name.
+  static const bool has_proc = ::access("/proc/self/fd", F_OK) == 0;
+  std::FILE* file = has_proc ? ::fdopen(fd, "wb") : nullptr;
+  if (file == nullptr) ::close(fd);
+  return file;
+#else
+  (void)folder;
+  return nullptr;
+#endif
+}
+
+bool NameUnnamedFile(std::FILE* file, const std::string& name) {
+  if (HoldsNul(name)) return false;
+  // The file's own entry below /proc, followed, is how an unnamed file is linked to a name.
+  const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file));
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 bool ReplaceFile(const std::string& from, const std::string& to) {
   return !HoldsNul(from) && !HoldsNul(to) && std::rename(from.c_str(), to.c_str()) == 0;
 }

@@ -33,6 +33,15 @@ bool IsWritableFile(const std::string& name);
 // exists already. When like names an existing file, the new one gets its permissions.
 std::FILE* CreateNewFile(const std::string& name, const std::string& like);
 
+// Creates a file without a name in folder, for writing as raw bytes: nothing is left of it when
+// the process ends before NameUnnamedFile gives it a name. Null where the system or the file
+// system has no such files; CreateNewFile serves then.
+std::FILE* CreateUnnamedFile(const std::string& folder);
+
+// Gives a file of CreateUnnamedFile the name name, which must not exist yet, once its bytes are
+// written. False when it could not (the name exists, say); the file stays unnamed then.
+bool NameUnnamedFile(std::FILE* file, const std::string& name);
+
 // Gives the file from the name to, in one step, replacing a file of that name. False when it
 // could not; from then still exists.
 bool ReplaceFile(const std::string& from, const std::string& to);
