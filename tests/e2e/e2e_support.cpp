@@ -127,7 +127,8 @@ RunResult WorkDir::Run(const std::vector<std::string>& args, const std::string& 
   return Wait(Start(args, input), timeout_seconds);
 }
 
-int WorkDir::Start(const std::vector<std::string>& args, const std::string& input) const {
+int WorkDir::Start(const std::vector<std::string>& args, const std::string& input,
+                   int user) const {
   const std::string binary = EnvOrThrow("CAVALITH_BIN");
   const fs::path in_file = StreamFile(path_, ".stdin");
   const fs::path out_file = StreamFile(path_, ".stdout");
@@ -141,7 +142,11 @@ int WorkDir::Start(const std::vector<std::string>& args, const std::string& inpu
     int in_fd = open(in_file.c_str(), O_RDONLY);
     int out_fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err_fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(path_.c_str()) != 0) _exit(127);
+    if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(127);
+    if (user != -1 && (setgid(static_cast<gid_t>(user)) != 0 || setuid(static_cast<uid_t>(user)) != 0)) {
+      _exit(127);
+    }
+    if (chdir(path_.c_str()) != 0) _exit(127);
     dup2(in_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);

@@ -37,8 +37,10 @@ class WorkDir {
   // takes longer than timeout_seconds is killed (status -1).
   RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
                 int timeout_seconds = 30) const;
-  // Starts the binary as Run does and returns at once; Wait collects its result.
-  int Start(const std::vector<std::string>& args, const std::string& input = "") const;
+  // Starts the binary as Run does and returns at once; Wait collects its result. A user other
+  // than -1 runs it as that user (the test must run as root then).
+  int Start(const std::vector<std::string>& args, const std::string& input = "",
+            int user = -1) const;
   RunResult Wait(int pid, int timeout_seconds = 30) const;
 
  private:

@@ -258,5 +258,36 @@ TEST(SafeOutputsTest, LinkToAFileInAnotherFolderGetsTheNewPicture) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "kept"), fs::directory_iterator()), 1);
 }
 
+TEST(SafeOutputsTest, WriteProtectedOutputIsItsErrorAndStays) {
+  if (geteuid() != 0) GTEST_SKIP() << "runs the program as another user, which needs root";
+  constexpr int kNobody = 65534;
+  struct Case {
+    const char* name;
+    const char* error_line;
+  };
+  const Case cases[] = {
+      {"game_cave02.bmp", "Creating pics of caves  1Error: Creation of BMP pic failed!\n"},
+      {"game.html", "Writing HTML file... Error: Creation of HTML file failed!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkDir dir;
+    dir.CopyResources();
+    dir.Write("game.bd", kFourCaves);
+    dir.Write(c.name, "kept");
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir.path() / c.name, fs::perms::owner_read | fs::perms::group_read |
+                                             fs::perms::others_read);
+    const RunResult r = dir.Wait(dir.Start({"game.bd"}, "", kNobody));
+    if (r.status == 127 && r.console.empty()) {
+      GTEST_SKIP() << "the program cannot be started as another user from where it lies";
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find(c.error_line), std::string::npos) << r.console;
+    EXPECT_EQ(dir.Read(c.name), "kept");
+    EXPECT_EQ(HiddenNames(dir.path()), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace cavalith_e2e
