@@ -26,6 +26,18 @@ constexpr int kErrorGameTagNotFound = 9;
 constexpr int kErrorGameEndTagNotFound = 10;
 constexpr int kErrorCaveEndTagNotFound = 12;
 
+// Caves past the table's last read since then, for the cave numbers of the messages.
+int32_t caves_dropped = 0;
+
+// The number of the cave being read, counted in the file from 1 (caves past the 60th too).
+int32_t CaveNumberInFile(int32_t cave) {
+  if (cave != kScratchCave) {
+    caves_dropped = 0;
+    return cave + 1;
+  }
+  return MaxCaves + ++caves_dropped;
+}
+
 void FillWithSteelWall(int32_t cave, int32_t level) {
   FillCells(cave, level, ItemFromName("STEELWALL"), 0, CaveHeight - 1, 0, CaveWidth - 1);
 }
@@ -44,7 +56,7 @@ void FindTag(const TagSpellings& tag, int error_code) {
   for (;;) {
     CaveFile.ReadLine(line);
     if (IsTag(line, tag)) return;
-    if (CaveFile.AtEnd()) ReportError(error_code);
+    if (CaveFile.AtEnd()) ReportError(error_code, kEndOfFile);
   }
 }
 
@@ -82,22 +94,24 @@ bool ReadNextCave() {
   for (;;) {
     CaveFile.ReadLine(line);
     if (IsTag(line, kGameEndTag)) {
-      if (CavesRead == 0) ReportError(kErrorNoCaves);
+      if (CavesRead == 0) ReportError(kErrorNoCaves, Quoted(line) + " comes before any cave");
       return false;
     }
-    if (CaveFile.AtEnd()) ReportError(kErrorGameEndTagNotFound);
+    if (CaveFile.AtEnd()) ReportError(kErrorGameEndTagNotFound, kEndOfFile);
     if (IsTag(line, kCaveTag)) break;
   }
   // Caves after the 60th are read through like any other, into the scratch record, and dropped.
   const int32_t cave = CaveBeingRead();
+  MessagePlace.Cave = CaveNumberInFile(cave);
   InitCave(cave);
   ReadCaveProperties();
   AssembleCave(cave);
   for (;;) {
     CaveFile.ReadLine(line);
     if (IsTag(line, kCaveEndTag)) break;
-    if (CaveFile.AtEnd()) ReportError(kErrorCaveEndTagNotFound);
+    if (CaveFile.AtEnd()) ReportError(kErrorCaveEndTagNotFound, kEndOfFile);
   }
+  MessagePlace.Cave = 0;
   if (cave != kScratchCave) {
     ++CavesRead;
     std::string progress = " ";

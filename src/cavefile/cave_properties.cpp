@@ -165,9 +165,11 @@ void ReadCaveProperties() {
       CaveReadState.HasMapSection = false;
       break;
     }
-    if (CaveFile.AtEnd()) ReportError(kErrorUnexpectedEndOfFile);
+    if (CaveFile.AtEnd()) ReportError(kErrorUnexpectedEndOfFile, kEndOfFile);
   }
-  if (names.name[0].empty()) ReportError(kErrorColorsNotFound);
+  if (names.name[0].empty()) {
+    ReportError(kErrorColorsNotFound, "no colour name in a \"Colors=\" line of the cave");
+  }
 }
 
 }  // namespace cavalith

@@ -183,14 +183,16 @@ bool FindItemName(const std::string& word, ItemCode& item) {
 ItemCode ItemFromName(const std::string& word) {
   ItemCode item;
   if (FindItemName(word, item)) return item;
-  ReportWarning(kWarningUnknownObjectWord);
+  ReportWarning(kWarningUnknownObjectWord, Quoted(word) + " is no item word");
   return Space;
 }
 
 ItemCode ItemFromMapChar(char ch) {
   const ItemCode item = kMapCharTable[static_cast<unsigned char>(ch)];
   if (item != kUnknownMapChar) return item;
-  ReportWarning(kWarningUnknownMapChar);
+  ReportWarning(kWarningUnknownMapChar, Quoted(std::string_view(&ch, 1)) + " in column " +
+                                            std::to_string(MessagePlace.Column) +
+                                            " is no map character");
   return Space;
 }
 

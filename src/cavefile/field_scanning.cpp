@@ -55,11 +55,11 @@ int32_t ParseNumber(const std::string& text) {
 
 std::string ReadWordBeforeBlank(const std::string& line, int32_t& position) {
   const int32_t length = LineEnd(line);
-  if (position >= length) ReportError(kErrorEndOfLine);
+  if (position >= length) ReportError(kErrorEndOfLine, Quoted(line) + " ends too soon");
   // The blank must stand before the line's last character.
   const size_t blank = line.find(' ', static_cast<size_t>(position));
   if (blank == std::string::npos || blank + 1 >= static_cast<size_t>(length)) {
-    ReportError(kErrorEndOfLine);
+    ReportError(kErrorEndOfLine, Quoted(line) + " ends too soon");
   }
   std::string field = line.substr(position, blank - position);
   position = static_cast<int32_t>(blank + 1);

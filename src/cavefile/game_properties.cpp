@@ -66,10 +66,10 @@ void ReadGameProperties() {
     CaveFile.ReadLine(line);
     HandleGameLine(line);
     if (line.empty()) break;
-    if (CaveFile.AtEnd()) ReportError(kErrorNoEmptyLine);
-    if (IsTag(line, kCaveTag)) ReportError(kErrorNoEmptyLine);
+    if (CaveFile.AtEnd()) ReportError(kErrorNoEmptyLine, kEndOfFile);
+    if (IsTag(line, kCaveTag)) ReportError(kErrorNoEmptyLine, Quoted(line) + " before an empty line");
   }
-  if (GameInfo.GameName.empty()) ReportError(kErrorNoGameName);
+  if (GameInfo.GameName.empty()) ReportError(kErrorNoGameName, "no \"Name=\" line in the game block");
 }
 
 void ResetGameInfo() { GameInfo = GameInfoRecord(); }

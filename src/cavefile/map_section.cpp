@@ -25,20 +25,26 @@ void ReadMapSection(int32_t cave) {
   for (;;) {
     CaveFile.ReadLine(line);
     if (IsTag(line, kMapEndTag)) return;
-    if (CaveFile.AtEnd()) ReportError(kErrorMapEndTagNotFound);
+    if (CaveFile.AtEnd()) ReportError(kErrorMapEndTagNotFound, kEndOfFile);
     if (row < CaveHeight) {
       // Only the first 40 characters of a row are cells; the rest is not even converted.
       const size_t cells = line.size() < static_cast<size_t>(CaveWidth) ? line.size() : CaveWidth;
       for (size_t column = 0; column < cells; ++column) {
+        MessagePlace.Column = static_cast<int32_t>(column + 1);
         for (int32_t level = 0; level < GameInfo.Levels; ++level) {
           SetCell(cave, level, ItemFromMapChar(line[column]), static_cast<int32_t>(row),
                   static_cast<int32_t>(column));
         }
       }
     }
-    if (line.size() > static_cast<size_t>(CaveWidth)) ReportWarning(kWarningTooWide);
+    if (line.size() > static_cast<size_t>(CaveWidth)) {
+      ReportWarning(kWarningTooWide, "row " + std::to_string(row + 1) + " has " +
+                                         std::to_string(line.size()) + " characters");
+    }
     if (!line.empty()) ++row;
-    if (row > CaveHeight) ReportWarning(kWarningTooHigh);
+    if (row > CaveHeight) {
+      ReportWarning(kWarningTooHigh, "row " + std::to_string(row) + " is past the 22 rows");
+    }
   }
 }
 

@@ -109,6 +109,19 @@ Corners ReadCorners(const std::string& args, int32_t& position) {
   return c;
 }
 
+// A cell as the detail lines show it: "(3,5)".
+std::string Point(int64_t x, int64_t y) {
+  std::string text = "(";
+  text += std::to_string(x);
+  text += ',';
+  text += std::to_string(y);
+  return text + ")";
+}
+
+std::string CornersText(const Corners& c) {
+  return "corners " + Point(c.x1, c.y1) + " and " + Point(c.x2, c.y2);
+}
+
 bool InGrid(int64_t x, int64_t y) { return x >= 0 && x < CaveWidth && y >= 0 && y < CaveHeight; }
 
 void DrawPoint(int32_t cave, const std::string& args) {
@@ -127,7 +140,10 @@ void DrawLine(int32_t cave, const std::string& args) {
   const int64_t sy = Sign(y2 - y1);
   const int64_t width = Abs(x2 - x1);
   const int64_t height = Abs(y2 - y1);
-  if (x1 != x2 && y1 != y2 && width != height) ReportError(kErrorImpossibleLine);
+  if (x1 != x2 && y1 != y2 && width != height) {
+    ReportError(kErrorImpossibleLine, "from " + Point(x1, y1) + " to " + Point(x2, y2) +
+                                          " is neither straight nor diagonal");
+  }
   // Horizontal, vertical or diagonal: the cells are (x1 + t * sx, y1 + t * sy), t = 0 .. n.
   const int64_t n = std::max(width, height);
   const IndexRange t =
@@ -159,7 +175,9 @@ void DrawOutline(int32_t cave, const std::string& args) {
   int32_t position = 0;
   const Corners corners = ReadCorners(args, position);
   const CommandItem item(ReadWordRest(args, position));
-  if (corners.x1 > corners.x2 || corners.y1 > corners.y2) ReportError(kErrorRectangleCorner);
+  if (corners.x1 > corners.x2 || corners.y1 > corners.y2) {
+    ReportError(kErrorRectangleCorner, CornersText(corners));
+  }
   DrawRectangle(cave, corners, item, nullptr);
 }
 
@@ -168,7 +186,9 @@ void DrawFilledRectangle(int32_t cave, const std::string& args) {
   const Corners corners = ReadCorners(args, position);
   const CommandItem border(ReadWordToBlankOrEnd(args, position));
   const CommandItem fill(ReadWordRest(args, position));
-  if (corners.x1 > corners.x2 || corners.y1 > corners.y2) ReportError(kErrorFillRectCorner);
+  if (corners.x1 > corners.x2 || corners.y1 > corners.y2) {
+    ReportError(kErrorFillRectCorner, CornersText(corners));
+  }
   DrawRectangle(cave, corners, border, &fill);
 }
 
@@ -270,7 +290,7 @@ void ReadObjectsSection(int32_t cave) {
   for (;;) {
     CaveFile.ReadLine(line);
     if (IsTag(line, kObjectsEndTag)) return;
-    if (CaveFile.AtEnd()) ReportError(kErrorObjectsEndTagNotFound);
+    if (CaveFile.AtEnd()) ReportError(kErrorObjectsEndTagNotFound, kEndOfFile);
     RunCommand(cave, line);
   }
 }

@@ -1,14 +1,19 @@
 // Messages, log and fatal errors.
 #include "driver/messages.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 
 #include "cavefile/game_properties.h"
 #include "driver/output_files.h"
+#include "driver/text_files.h"
+#include "settings/preferences.h"
 
 namespace cavalith {
 
 std::FILE* LogStream = nullptr;
+MessagePlaceRecord MessagePlace;
 
 namespace {
 
@@ -62,6 +67,7 @@ constexpr MessageText kErrorTexts[] = {
     {36, "Preferences: DefaultColorSet: too little colors found!"},
     {37, "Preferences file not found!"},
     {38, "Creation of log file failed!"},
+    {41, "Preferences: MessageDetails must be \"off\" or \"on\"!"},
 };
 
 // Information 13 is the only information; it names the game just read.
@@ -135,11 +141,24 @@ void LogWriteLine(std::string_view text) {
   std::fflush(LogStream);
 }
 
+namespace {
+
+// Ends with error 38 for the log, which comes before the preferences: whether it gets its
+// detail line is read from them ahead.
+[[noreturn]] void LogFailed(std::string_view reason) {
+  const std::string kept(reason);  // the reading ahead may note a fault of its own
+  ReadMessageDetailsAhead();
+  NoteFileFault(kLogFileName, kept);
+  ReportError(38);
+}
+
+}  // namespace
+
 void OpenLog() {
   // The log is emptied as it is created: never when it is one of the run's input files.
-  if (IsRunInputFile(kLogFileName)) ReportError(38);
+  if (IsRunInputFile(kLogFileName)) LogFailed(kInputFileReason);
   LogStream = std::fopen(kLogFileName, "w");
-  if (LogStream == nullptr) ReportError(38);
+  if (LogStream == nullptr) LogFailed(std::strerror(errno));
   LogWriteLine("Cavalith v 1.2 - Logfile");
   LogWriteLine("========================================");
   LogWriteLine("");
@@ -157,19 +176,84 @@ void ReportInfo(int code) {
   LogWriteLine(line);
 }
 
-void ReportWarning(int code) {
+void EnterFile(const LineReader* reader, const std::string& name) {
+  MessagePlace.Reader = reader;
+  MessagePlace.File = name;
+  MessagePlace.Line = 0;
+}
+
+void LeaveFile(const LineReader* reader) {
+  if (MessagePlace.Reader != reader) return;
+  MessagePlace.Reader = nullptr;
+  MessagePlace.File.clear();
+}
+
+void HoldLine(int64_t line) {
+  MessagePlace.Reader = nullptr;
+  MessagePlace.Line = line;
+}
+
+void NoteFileFault(const std::string& name, int error_number) {
+  NoteFileFault(name, std::strerror(error_number));
+}
+
+void NoteFileFault(const std::string& name, std::string_view reason) {
+  MessagePlace.FaultFile = name;
+  MessagePlace.FaultReason = reason;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  if (text.size() <= kDetailTextLength) {
+    quoted += text;
+  } else {
+    // Cut before a byte that continues a UTF-8 character, so no character is split.
+    size_t cut = kDetailTextLength;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    quoted += text.substr(0, cut);
+    quoted += "...";
+  }
+  return quoted + "\"";
+}
+
+std::string DetailLine(std::string_view what) {
+  const MessagePlaceRecord& place = MessagePlace;
+  if (!place.FaultReason.empty()) return place.FaultFile + ": " + place.FaultReason;
+  std::string line;
+  if (!place.File.empty()) {
+    int64_t number = place.Reader != nullptr ? place.Reader->LineNumber() : place.Line;
+    if (number < 1) number = 1;  // nothing read yet, or an empty file
+    line += place.File + ":" + std::to_string(number) + ": ";
+  }
+  if (place.Cave > 0) line += "cave " + std::to_string(place.Cave) + ": ";
+  line += what;
+  if (what.empty() && !line.empty()) line.resize(line.size() - 2);  // no ": " at the end
+  return line;
+}
+
+void ReportWarning(int code, std::string_view what) {
   std::string line = "Warning: ";
   line += WarningText(code);
   ConsoleWriteLine(line);
   LogWriteLine(line);
+  if (!Settings.MessageDetails) return;
+  const std::string detail = DetailLine(what);
+  ConsoleWriteLine(detail);
+  LogWriteLine(detail);
 }
 
-void ReportError(int code) {
+void ReportError(int code, std::string_view what) {
   std::string line = "Error: ";
   line += ErrorText(code);
   ConsoleWriteLine(line);
+  std::string detail;
+  if (Settings.MessageDetails) {
+    detail = DetailLine(what);
+    ConsoleWriteLine(detail);
+  }
   ConsoleWriteLine("Press ENTER to exit.");
   LogWriteLine(line);
+  if (Settings.MessageDetails) LogWriteLine(detail);
   std::string discarded;
   ConsoleReadLine(discarded);
   throw FatalError{code};
@@ -177,6 +261,7 @@ void ReportError(int code) {
 
 void ResetMessages() {
   CloseLog();
+  MessagePlace = MessagePlaceRecord();
   SetConsoleForTest(nullptr, {});
 }
 

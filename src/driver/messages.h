@@ -2,6 +2,7 @@
 #ifndef CAVALITH_DRIVER_MESSAGES_H_
 #define CAVALITH_DRIVER_MESSAGES_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -36,13 +37,57 @@ bool ConsoleReadLine(std::string& line);
 // Writes text and a line end to the log and flushes it. Failed writes go unnoticed.
 void LogWriteLine(std::string_view text);
 
+class LineReader;
+
+// Where the program stands in its inputs, for the detail line that follows every warning and
+// error when the preference MessageDetails is on. The line reader of the file being read keeps
+// the file and its line current; the stages set the cave they are in.
+struct MessagePlaceRecord {
+  const LineReader* Reader = nullptr;  // the reader of the file being read; null: none
+  std::string File;                    // that file's name as it was opened, or a file set by hand
+  int64_t Line = 0;                    // the line of File when no reader counts it; 0: none
+  int32_t Cave = 0;                    // the cave being read or written, from 1; 0: outside caves
+  int32_t Column = 0;                  // the map column being converted, from 1
+  std::string FaultFile;               // a file that could not be opened or created ...
+  std::string FaultReason;             // ... and the reason the system gave for it
+};
+
+extern MessagePlaceRecord MessagePlace;
+
+// The file that reader has opened is now the one being read (see MessagePlaceRecord).
+void EnterFile(const LineReader* reader, const std::string& name);
+// reader has closed its file; the place forgets it when it was the one being read.
+void LeaveFile(const LineReader* reader);
+// Keeps the place at line of the file being read, whatever its reader reads next: for a fault
+// found after reading on (a whole template, the rest of the preferences).
+void HoldLine(int64_t line);
+// Notes that name could not be opened or created, with the reason: the system's text of the
+// errno value error_number, or a reason of the program's own. The error reported next names
+// the file and the reason in its detail line instead of a place.
+void NoteFileFault(const std::string& name, int error_number);
+void NoteFileFault(const std::string& name, std::string_view reason);
+// The reason given for an output file that would overwrite one of the run's input files.
+inline constexpr std::string_view kInputFileReason = "is an input file of this run";
+
+// The offending text of a detail line: in double quotes, bytes as they stand, cut after
+// kDetailTextLength bytes (at a character's start) and marked "..." when longer.
+std::string Quoted(std::string_view text);
+inline constexpr size_t kDetailTextLength = 40;
+// What a detail line says when the fault is the end of the file.
+inline constexpr std::string_view kEndOfFile = "end of file";
+// The detail line for a message about what: "FILE: REASON" after NoteFileFault, otherwise
+// "FILE:LINE: cave N: WHAT", each part only when known.
+std::string DetailLine(std::string_view what);
+
 // Information by code: the text to the console, then the same line to the log.
 void ReportInfo(int code);
 // Warning by code: "Warning: " and the text to the console, then the same line to the log.
-void ReportWarning(int code);
-// Error by code: "Error: " and the text, then "Press ENTER to exit." to the console, the error
-// line to the log, waits for one line of standard input, then throws FatalError. Never returns.
-[[noreturn]] void ReportError(int code);
+// With MessageDetails on, the detail line about what (DetailLine) follows on both.
+void ReportWarning(int code, std::string_view what = {});
+// Error by code: "Error: " and the text (with MessageDetails on, then the detail line about
+// what), then "Press ENTER to exit." to the console, the same lines but the last to the log,
+// waits for one line of standard input, then throws FatalError. Never returns.
+[[noreturn]] void ReportError(int code, std::string_view what = {});
 
 // The fixed text of a message, for tests and documentation; empty for an unused code.
 std::string_view WarningText(int code);

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 // The output being written, from BeginOutputFile to FinishOutputFile.
 struct OutputInProgress {
   std::FILE* file = nullptr;
+  std::string name;          // the name as the writer gave it, for the messages
+  bool fault_noted = false;  // the reason of the failure is noted for the error's detail line
   std::string final_name;  // the name the file gets: a link's target when the name is a link
   std::string temp_name;   // the temporary file beside it; empty when written in place
   bool unnamed = false;    // a file without a name until it is complete (see CreateUnnamedFile)
@@ -86,6 +88,7 @@ std::FILE* CreateTemporaryFile(const fs::path& target, const std::string& like) 
     if (file != nullptr) return file;
     const int reason = errno;
     SetInterruptCleanup(nullptr);
+    errno = reason;  // for the error's detail line
     if (reason != EEXIST) break;
   }
   output.temp_name.clear();
@@ -101,20 +104,29 @@ std::FILE* CreateForNewName(const fs::path& target) {
   return output.unnamed ? file : CreateTemporaryFile(target, std::string());
 }
 
-// Creates the stream of a checked output name, or returns null.
+// Creates the stream of a checked output name, or returns null with errno telling why.
 std::FILE* OpenOutput(const std::string& name) {
   fs::path target;
-  if (!FollowLinks(name, target)) return nullptr;
+  if (!FollowLinks(name, target)) {
+    errno = ELOOP;
+    return nullptr;
+  }
   std::error_code error;
   const fs::file_status status = fs::status(target, error);
-  if (fs::is_directory(status)) return nullptr;
+  if (fs::is_directory(status)) {
+    errno = EISDIR;
+    return nullptr;
+  }
   const bool exists = fs::exists(status);
   if (exists && !fs::is_regular_file(status)) {
     // A device or a pipe is written in place: nothing is created beside it or renamed over it.
     return std::fopen(name.c_str(), "wb");
   }
   // A write-protected file stays as it is.
-  if (exists && !IsWritableFile(target.string())) return nullptr;
+  if (exists && !IsWritableFile(target.string())) {
+    errno = EACCES;
+    return nullptr;
+  }
   if (!exists) return CreateForNewName(target);
   output.final_name = target.string();
   std::FILE* file = CreateTemporaryFile(target, output.final_name);
@@ -124,6 +136,14 @@ std::FILE* OpenOutput(const std::string& name) {
     file = std::fopen(output.final_name.c_str(), "wb");
   }
   return file;
+}
+
+// Ends the output in progress with its error code, the detail line giving the program's own
+// reason.
+[[noreturn]] void FailBecause(std::string_view reason) {
+  NoteFileFault(output.name, reason);
+  output.fault_noted = true;
+  OutputFileFailed();
 }
 
 }  // namespace
@@ -142,16 +162,22 @@ bool IsRunInputFile(const std::string& name) {
 std::FILE* BeginOutputFile(const std::string& name, int error_code) {
   DiscardOutputFile();
   output.error_code = error_code;
-  if (HoldsNul(name)) OutputFileFailed();
+  output.name = name;
+  output.fault_noted = false;
+  if (HoldsNul(name)) {
+    errno = EINVAL;
+    OutputFileFailed();
+  }
   std::error_code error;
   if (!fs::exists(fs::symlink_status(name, error))) {
     output.file = CreateForNewName(fs::path(name));  // no file nor link: nothing to check
   } else {
     // Never over an input, the log, or a file this run has written already.
     FileId id;
-    if (GetFileId(name, id) && (IsRunInputFile(name) || IsSameFileAs(id, kLogFileName) ||
-                                written_outputs.count(id) != 0)) {
-      OutputFileFailed();
+    if (GetFileId(name, id)) {
+      if (IsRunInputFile(name)) FailBecause(kInputFileReason);
+      if (IsSameFileAs(id, kLogFileName)) FailBecause("is the log of this run");
+      if (written_outputs.count(id) != 0) FailBecause("is an output written earlier in this run");
     }
     output.file = OpenOutput(name);
   }
@@ -171,7 +197,9 @@ void FinishOutputFile() {
     output.file = nullptr;
     output.unnamed = false;
     if (std::fclose(file) != 0) {
+      const int reason = errno;
       RemoveFile(output.final_name);
+      errno = reason;
       OutputFileFailed();
     }
   } else {
@@ -191,6 +219,8 @@ void FinishOutputFile() {
 }
 
 void OutputFileFailed() {
+  // Unless a reason is noted already, errno holds it still: the failed call was the last.
+  if (!output.fault_noted) NoteFileFault(output.name, errno);
   const int code = output.error_code;
   DiscardOutputFile();
   ReportError(code);

@@ -3,7 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
+
+#include "driver/messages.h"
 
 namespace cavalith {
 
@@ -16,12 +19,17 @@ bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::
 }  // namespace
 
 std::FILE* OpenInputFile(const std::string& name) {
-  if (HoldsNul(name)) return nullptr;
+  if (HoldsNul(name)) {
+    errno = EINVAL;
+    return nullptr;
+  }
   std::FILE* f = std::fopen(name.c_str(), "rb");
   if (f == nullptr) return nullptr;
   struct stat st;
   if (::fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int reason = S_ISDIR(st.st_mode) ? EISDIR : errno;
     std::fclose(f);
+    errno = reason;
     return nullptr;
   }
   return f;
@@ -30,19 +38,31 @@ std::FILE* OpenInputFile(const std::string& name) {
 bool LineReader::Open(const std::string& name) {
   Close();
   std::FILE* f = OpenInputFile(name);
-  if (f == nullptr) return false;
+  if (f == nullptr) {
+    NoteFileFault(name, errno);
+    return false;
+  }
   file_owner_.reset(f);
   file_ = f;
+  EnterFile(this, name);
   return true;
+}
+
+LineReader::~LineReader() {
+  // Only the pointer is let go: the place's texts may be gone already when the program ends.
+  if (MessagePlace.Reader == this) MessagePlace.Reader = nullptr;
 }
 
 void LineReader::OpenText(std::string text) {
   Close();
   buffer_ = std::move(text);
   in_memory_ = true;
+  EnterFile(this, "");
 }
 
 void LineReader::Close() {
+  LeaveFile(this);
+  line_number_ = 0;
   file_owner_.reset();
   file_ = nullptr;
   in_memory_ = false;
@@ -65,6 +85,7 @@ bool LineReader::Fill() {
 void LineReader::ReadLine(std::string& line) {
   line.clear();
   if (at_end_) return;
+  ++line_number_;
   size_t scanned = pos_;
   for (;;) {
     const char* start = buffer_.data() + scanned;
@@ -81,6 +102,8 @@ void LineReader::ReadLine(std::string& line) {
     if (!Fill()) {
       // The file ends inside this line: the rest is the line, a last CR included.
       line.assign(buffer_, pos_, buffer_.size() - pos_);
+      // The empty read after a final LF is no line of its own: the last line stays the count.
+      if (line.empty() && line_number_ > 1) --line_number_;
       pos_ = buffer_.size();
       at_end_ = true;
       return;

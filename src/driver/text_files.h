@@ -2,6 +2,7 @@
 #ifndef CAVALITH_DRIVER_TEXT_FILES_H_
 #define CAVALITH_DRIVER_TEXT_FILES_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,12 +21,14 @@ std::FILE* OpenInputFile(const std::string& name);
 class LineReader {
  public:
   LineReader() = default;
+  ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Opens name (see OpenInputFile); false when it cannot be opened.
+  // Opens name (see OpenInputFile); false when it cannot be opened. The open file becomes the
+  // place of messages (EnterFile); a file that cannot be opened is noted with its reason.
   bool Open(const std::string& name);
-  // Reads from text held in memory instead of a file (tests and fuzzing).
+  // Reads from text held in memory instead of a file (tests and fuzzing), a place without name.
   void OpenText(std::string text);
   void Close();
   bool IsOpen() const { return file_ != nullptr || in_memory_; }
@@ -34,6 +37,9 @@ class LineReader {
   void ReadLine(std::string& line);
   // True once a read has met the end of the file.
   bool AtEnd() const { return at_end_; }
+  // The line last read, from 1; at the end of the file the file's last line (1 for an empty
+  // file); 0 before the first read.
+  int64_t LineNumber() const { return line_number_; }
 
  private:
   bool Fill();  // refills the buffer; false at the end of the input
@@ -47,6 +53,7 @@ class LineReader {
   std::string buffer_;
   size_t pos_ = 0;
   bool at_end_ = false;
+  int64_t line_number_ = 0;
 };
 
 }  // namespace cavalith

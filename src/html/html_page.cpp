@@ -20,6 +20,8 @@ namespace {
 
 // The page in progress, from WriteHtmlHead to WriteHtmlTail.
 std::FILE* page_file = nullptr;
+// The template line of the keyword being expanded, for the detail line of warning 5.
+int64_t keyword_line = 0;
 // The text of the part being written; it goes to the file in one write when the part is done.
 std::string page_text;
 
@@ -48,15 +50,20 @@ void WriteLineBreaks(int32_t count) {
 }
 
 // The part rule of the head and cave parts: every "[" opens a keyword, every other character is
-// written as it stands.
-void WritePart(const std::string& part, int32_t cave, int32_t level) {
+// written as it stands. The part starts on the template's line first_line.
+void WritePart(const std::string& part, int64_t first_line, int32_t cave, int32_t level) {
   size_t position = 0;
+  size_t counted = 0;  // the line ends before here are in keyword_line
+  keyword_line = first_line;
   while (position < part.size()) {
     size_t bracket = part.find('[', position);
     if (bracket == std::string::npos) bracket = part.size();
     page_text.append(part, position, bracket - position);
     position = bracket;
     if (position < part.size()) {
+      keyword_line += std::count(part.begin() + static_cast<std::ptrdiff_t>(counted),
+                                 part.begin() + static_cast<std::ptrdiff_t>(position), '\n');
+      counted = position;
       ++position;  // past the "["
       ExpandKeyword(cave, level, part, position);
     }
@@ -179,14 +186,23 @@ void WriteKeywordValue(Keyword keyword, int32_t cave, int32_t level) {
   }
 }
 
+// Warning 5, placed at the keyword's line of the template.
+void WarnUnknownKeyword(const std::string& what) {
+  MessagePlace.File = kHtmlStructureFileName;
+  HoldLine(keyword_line);
+  ReportWarning(5, what);
+}
+
 }  // namespace
 
 void ExpandKeyword(int32_t cave, int32_t level, const std::string& part, size_t& position) {
   size_t close = part.find(']', position);
   if (close == std::string::npos) {
     // No "]" before the end of the part: the rest of the part is one unknown keyword.
+    std::string rest = "[";
+    rest.append(part, position, kDetailTextLength + 1);
     position = part.size();
-    ReportWarning(5);
+    WarnUnknownKeyword(Quoted(rest) + " has no closing \"]\"");
     return;
   }
   std::string_view keyword(part.data() + position, close - position);
@@ -197,19 +213,23 @@ void ExpandKeyword(int32_t cave, int32_t level, const std::string& part, size_t&
       return;
     }
   }
-  ReportWarning(5);
+  std::string bracketed = "[";
+  bracketed += keyword.substr(0, kDetailTextLength + 1);  // the rest is cut anyway
+  WarnUnknownKeyword(Quoted(bracketed + "]") + " is no keyword");
 }
 
 void WriteHtmlHead() {
   page_file = BeginOutputFile(BaseName + ".html", 24);
   page_text.clear();
-  WritePart(HtmlStructure.HtmlHeadPart, 0, 0);
+  WritePart(HtmlStructure.HtmlHeadPart, HtmlStructure.HtmlHeadLine, 0, 0);
   WriteLineBreaks(Settings.EmptyLinesAfterTitle);
   FlushPageText();
 }
 
 void WriteHtmlCave(int32_t cave, int32_t level) {
-  WritePart(HtmlStructure.HtmlCavePart, cave, level);
+  MessagePlace.Cave = cave + 1;
+  WritePart(HtmlStructure.HtmlCavePart, HtmlStructure.HtmlCaveLine, cave, level);
+  MessagePlace.Cave = 0;
   WriteLineBreaks(CaveTable[cave].Intermission ? Settings.EmptyLinesAfterIntermission
                                                : Settings.EmptyLinesAfterCave);
   FlushPageText();

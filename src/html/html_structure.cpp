@@ -1,6 +1,7 @@
 // HTML structure: "html_structure.txt" cut into pieces at every "#".
 #include "html/html_structure.h"
 
+#include <algorithm>
 #include <string>
 
 #include "driver/messages.h"
@@ -12,8 +13,6 @@ namespace cavalith {
 HtmlStructureRecord HtmlStructure;
 
 namespace {
-
-constexpr const char* kHtmlStructureFileName = "html_structure.txt";
 
 // Pieces of free text before the first marker: everything up to and including the ninth "#".
 constexpr int kOpeningPieces = 9;
@@ -38,9 +37,16 @@ std::string ReadTemplateText(LineReader& reader) {
 struct PieceCutter {
   const std::string& text;
   size_t position = 0;
+  size_t start = 0;      // where the last piece began
   bool met_end = false;  // a read ran to the end of the text without finding its "#"
 
+  // The template line on which the last piece began.
+  int64_t Line() const {
+    return 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(start), '\n');
+  }
+
   std::string Next() {
+    start = position;
     size_t hash = text.find('#', position);
     if (hash == std::string::npos) {
       std::string piece = text.substr(position);
@@ -54,13 +60,23 @@ struct PieceCutter {
   }
 };
 
+// Reads the next piece, which must be the marker; code when the template ends first (the place
+// is then its last line) or the piece is another text.
+void ExpectMarker(PieceCutter& pieces, const char* marker, int code) {
+  if (pieces.met_end) ReportError(code, kEndOfFile);
+  const std::string piece = pieces.Next();
+  if (piece == marker) return;
+  if (pieces.met_end) ReportError(code, kEndOfFile);
+  HoldLine(pieces.Line());
+  ReportError(code, Quoted("#" + piece + "#") + " in place of \"#" + marker + "#\"");
+}
+
 }  // namespace
 
 void ReadHtmlStructure() {
   LineReader reader;
   if (!reader.Open(kHtmlStructureFileName)) ReportError(23);
   const std::string text = ReadTemplateText(reader);
-  reader.Close();
 
   PieceCutter pieces{text};
   for (int i = 0; i < kOpeningPieces; ++i) pieces.Next();
@@ -68,20 +84,23 @@ void ReadHtmlStructure() {
   struct Step {
     const char* marker;
     std::string* part;
+    int64_t* line;
     int code;
   };
+  HtmlStructureRecord& h = HtmlStructure;
+  int64_t tail_line = 0;
   const Step steps[] = {
-      {"HTML-begin", &HtmlStructure.HtmlHeadPart, 28},
-      {"Caves-begin", &HtmlStructure.HtmlCavePart, 25},
-      {"Caves-end", &HtmlStructure.HtmlTailPart, 26},
+      {"HTML-begin", &h.HtmlHeadPart, &h.HtmlHeadLine, 28},
+      {"Caves-begin", &h.HtmlCavePart, &h.HtmlCaveLine, 25},
+      {"Caves-end", &h.HtmlTailPart, &tail_line, 26},
   };
   for (const Step& step : steps) {
-    if (pieces.met_end) ReportError(step.code);
-    if (pieces.Next() != step.marker) ReportError(step.code);
+    ExpectMarker(pieces, step.marker, step.code);
     *step.part = pieces.Next();
+    *step.line = pieces.Line();
   }
-  if (pieces.met_end) ReportError(29);
-  if (pieces.Next() != "HTML-end") ReportError(29);
+  ExpectMarker(pieces, "HTML-end", 29);
+  reader.Close();
 }
 
 void ResetHtmlStructure() {

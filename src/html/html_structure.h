@@ -2,6 +2,7 @@
 #ifndef CAVALITH_HTML_HTML_STRUCTURE_H_
 #define CAVALITH_HTML_HTML_STRUCTURE_H_
 
+#include <cstdint>
 #include <string>
 
 namespace cavalith {
@@ -10,7 +11,14 @@ struct HtmlStructureRecord {
   std::string HtmlHeadPart;
   std::string HtmlCavePart;
   std::string HtmlTailPart;
+  // The template lines on which the head and cave parts start, for the detail lines of the
+  // keywords in them.
+  int64_t HtmlHeadLine = 0;
+  int64_t HtmlCaveLine = 0;
 };
+
+// Name of the template file in the working directory.
+inline constexpr const char* kHtmlStructureFileName = "html_structure.txt";
 
 extern HtmlStructureRecord HtmlStructure;
 

@@ -185,7 +185,11 @@ void WriteLevelPicture(int32_t cave, int32_t level, const CaveItemRows& rows) {
   CaveTable[cave].PictureFileName[level] = name;
   const PictureLayout layout = CurrentPictureLayout();
   // A picture with no pixels, or too large for its size field, is not begun.
-  if (!layout.Fits) ReportError(kErrorPictureFailed);
+  if (!layout.Fits) {
+    NoteFileFault(name, "a picture of " + std::to_string(layout.Width) + " x " +
+                            std::to_string(layout.Height) + " pixels cannot be written");
+    ReportError(kErrorPictureFailed);
+  }
   std::FILE* file = BeginOutputFile(name, kErrorPictureFailed);
   // The chunks are large already; unbuffered, each goes out as one write.
   std::setvbuf(file, nullptr, _IONBF, 0);

@@ -35,7 +35,7 @@ Rgb ColorFromName(const std::string& name) {
   for (const NamedColor& c : kColors) {
     if (name == c.name || name == c.lower) return c.rgb;
   }
-  ReportWarning(kWarningUnknownColor);
+  ReportWarning(kWarningUnknownColor, Quoted(name) + " is no colour name");
   return kFallbackColor;
 }
 

@@ -20,18 +20,28 @@ std::string ItemGraphics[16];
 
 namespace {
 
+// The header of an item's section as the detail lines name it: "[Boulder]".
+std::string SectionName(int item) { return "\"[" + std::string(ItemDisplayName[item]) + "]\""; }
+
+std::string RowName(int item, int row) {
+  return "row " + std::to_string(row + 1) + " of " + SectionName(item);
+}
+
 // Reads lines up to the next one that begins with "[" and checks that it names the item.
 // Error 0 when the file ends first or the header names another item.
 void ReadSectionHeader(LineReader& file, int item, std::string& line) {
+  const std::string section = SectionName(item);
   for (;;) {
     file.ReadLine(line);
     if (!line.empty() && line[0] == '[') break;  // a last line without LF counts too
-    if (file.AtEnd()) ReportError(0);
+    if (file.AtEnd()) ReportError(0, std::string(kEndOfFile) + " before section " + section);
   }
   // Only as many characters as the name has are compared; the rest of the line is not read.
   const char* name = ItemDisplayName[item];
   const size_t length = std::strlen(name);
-  if (line.size() < 1 + length || line.compare(1, length, name) != 0) ReportError(0);
+  if (line.size() < 1 + length || line.compare(1, length, name) != 0) {
+    ReportError(0, Quoted(line) + " is not section " + section);
+  }
 }
 
 // Reads the 16 rows of an item's picture, each exactly 16 characters, kept as they stand.
@@ -40,9 +50,12 @@ void ReadSectionRows(LineReader& file, int item, std::string& line) {
   std::string& picture = ItemGraphics[item];
   picture.clear();
   for (int row = 0; row < ItemPixels; ++row) {
-    if (file.AtEnd()) ReportError(1);
+    if (file.AtEnd()) ReportError(1, std::string(kEndOfFile) + " before " + RowName(item, row));
     file.ReadLine(line);
-    if (line.size() != static_cast<size_t>(ItemPixels)) ReportError(1);
+    if (line.size() != static_cast<size_t>(ItemPixels)) {
+      ReportError(1, RowName(item, row) + " has " + std::to_string(line.size()) +
+                         " characters, not 16");
+    }
     picture += line;
   }
 }

@@ -66,7 +66,29 @@ int ReadColorNames(const std::string& value) {
   return count;
 }
 
-void HandleLine(const std::string& line) {
+// A MessageDetails line sets the flag when its value is valid; any other line changes nothing.
+void TakeMessageDetails(const std::string& line) {
+  const size_t key_length = KeyLength(line, "MessageDetails=", "messagedetails=");
+  if (key_length == 0) return;
+  const std::string_view value = std::string_view(line).substr(key_length);
+  if (value == "on") Settings.MessageDetails = true;
+  if (value == "off") Settings.MessageDetails = false;
+}
+
+// Ends with a fault of the faulty line just read. Whether its detail line is shown depends on
+// the whole file, the last MessageDetails line counting: the rest of the file is read for one
+// first, while the place stays at the faulty line.
+[[noreturn]] void PreferenceError(LineReader& file, int code, const std::string& what) {
+  HoldLine(file.LineNumber());
+  std::string line;
+  while (!file.AtEnd()) {
+    file.ReadLine(line);
+    TakeMessageDetails(line);
+  }
+  ReportError(code, what);
+}
+
+void HandleLine(const std::string& line, LineReader& file) {
   SettingsRecord& s = Settings;
   const PreferenceKey keys[] = {
       TextKey("GraphicsFile=", "graphicsfile=", &s.GraphicsFile),
@@ -74,6 +96,7 @@ void HandleLine(const std::string& line) {
       FlagKey("AlwaysUseDefaultColors=", "alwaysusedefaultcolors=", 30, &s.AlwaysUseDefaultColors),
       FlagKey("ConvertAllLevels=", "convertalllevels=", 31, &s.ConvertAllLevels),
       FlagKey("MakeHTML=", "makehtml=", 32, &s.MakeHTML),
+      FlagKey("MessageDetails=", "messagedetails=", 41, &s.MessageDetails),
       NumberKey("BorderWidth=", "borderwidth=", &s.BorderWidth),
       NumberKey("EmptyLinesAfterCave=", "emptylinesaftercave=", &s.EmptyLinesAfterCave),
       NumberKey("EmptyLinesAfterIntermission=", "emptylinesafterintermission=",
@@ -98,20 +121,27 @@ void HandleLine(const std::string& line) {
         } else if (value == "off") {
           *k.flag = false;
         } else {
-          ReportError(k.error);
+          PreferenceError(file, k.error, Quoted(value) + " is neither \"off\" nor \"on\"");
         }
         break;
       case ValueKind::kNumber: {
         int32_t position = 0;
         *k.number = ReadNumberRest(value, position);
         if (k.error != kNoCheck && (*k.number < k.low || *k.number > k.high)) {
-          ReportError(k.error);
+          PreferenceError(file, k.error,
+                          Quoted(value) + " reads as " + std::to_string(*k.number) + ", outside " +
+                              std::to_string(k.low) + " to " + std::to_string(k.high));
         }
         break;
       }
-      case ValueKind::kColorList:
-        if (ReadColorNames(value) < kColorSlots) ReportError(k.error);
+      case ValueKind::kColorList: {
+        const int count = ReadColorNames(value);
+        if (count < kColorSlots) {
+          PreferenceError(file, k.error,
+                          Quoted(value) + " holds " + std::to_string(count) + " of 5 colour names");
+        }
         break;
+      }
     }
     return;  // at most one key matches a line
   }
@@ -134,7 +164,7 @@ void ReadPreferences() {
   std::string line;
   do {
     file.ReadLine(line);
-    HandleLine(line);
+    HandleLine(line, file);
   } while (!file.AtEnd());
   file.Close();
 
@@ -157,7 +187,20 @@ void ReadPreferences() {
   LogSetting("EmptyLinesAfterCave:", std::to_string(s.EmptyLinesAfterCave));
   LogSetting("EmptyLinesAfterIntermission:", std::to_string(s.EmptyLinesAfterIntermission));
   LogSetting("EmptyLinesAfterTitle:", std::to_string(s.EmptyLinesAfterTitle));
+  // Shown only when asked for, so that the log of a file without the key stays as it was.
+  if (s.MessageDetails) LogSetting("MessageDetails:", FlagText(s.MessageDetails));
   LogWriteLine("");
+}
+
+void ReadMessageDetailsAhead() {
+  LineReader file;
+  if (!file.Open(kPreferencesFileName)) return;
+  std::string line;
+  do {
+    file.ReadLine(line);
+    TakeMessageDetails(line);
+  } while (!file.AtEnd());
+  file.Close();
 }
 
 void ResetSettings() { Settings = SettingsRecord(); }

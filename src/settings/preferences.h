@@ -16,6 +16,7 @@ struct SettingsRecord {
   bool AlwaysUseDefaultColors = false;   // ignore the caves' own colours
   bool ConvertAllLevels = false;         // draw and list every level, not just the first
   bool MakeHTML = true;                  // write the HTML page
+  bool MessageDetails = false;           // a detail line (file, line, cave) after each message
   int32_t BorderWidth = 4;               // frame around every picture, in pixels
   int32_t EmptyLinesAfterCave = 2;       // line-break lines after a cave on the page
   int32_t EmptyLinesAfterIntermission = 2;
@@ -35,8 +36,13 @@ extern SettingsRecord Settings;
 inline constexpr const char* kPreferencesFileName = "preferences.txt";
 
 // Reads "preferences.txt" into Settings and writes the settings block into the log.
-// Errors 30 to 37.
+// Errors 30 to 37 and 41.
 void ReadPreferences();
+
+// Takes only the MessageDetails lines of "preferences.txt" into Settings, quietly (a missing
+// file or a bad value changes nothing): for the one error met before the preferences are read,
+// the log's.
+void ReadMessageDetailsAhead();
 
 // Puts Settings back to its defaults.
 void ResetSettings();
