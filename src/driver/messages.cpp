@@ -1,6 +1,7 @@
 // Messages, log and fatal errors.
 #include "driver/messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -203,13 +204,17 @@ void NoteFileFault(const std::string& name, std::string_view reason) {
 }
 
 std::string Quoted(std::string_view text) {
+  // A line end would break the detail line in two: the text is cut there too.
+  const size_t line_end = text.find('\n');
+  size_t cut = std::min(line_end, kDetailTextLength);
   std::string quoted = "\"";
-  if (text.size() <= kDetailTextLength) {
+  if (cut >= text.size()) {
     quoted += text;
   } else {
     // Cut before a byte that continues a UTF-8 character, so no character is split.
-    size_t cut = kDetailTextLength;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && cut != line_end && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+      --cut;
+    }
     quoted += text.substr(0, cut);
     quoted += "...";
   }

@@ -70,7 +70,7 @@ void NoteFileFault(const std::string& name, std::string_view reason);
 inline constexpr std::string_view kInputFileReason = "is an input file of this run";
 
 // The offending text of a detail line: in double quotes, bytes as they stand, cut after
-// kDetailTextLength bytes (at a character's start) and marked "..." when longer.
+// kDetailTextLength bytes (at a character's start) or at a line end, and then marked "...".
 std::string Quoted(std::string_view text);
 inline constexpr size_t kDetailTextLength = 40;
 // What a detail line says when the fault is the end of the file.

@@ -53,6 +53,10 @@ void ReadSectionRows(LineReader& file, int item, std::string& line) {
     if (file.AtEnd()) ReportError(1, std::string(kEndOfFile) + " before " + RowName(item, row));
     file.ReadLine(line);
     if (line.size() != static_cast<size_t>(ItemPixels)) {
+      // The empty read after a last line end is the end of the file, not a row.
+      if (line.empty() && file.AtEnd()) {
+        ReportError(1, std::string(kEndOfFile) + " before " + RowName(item, row));
+      }
       ReportError(1, RowName(item, row) + " has " + std::to_string(line.size()) +
                          " characters, not 16");
     }

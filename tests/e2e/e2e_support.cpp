@@ -39,6 +39,8 @@ std::string SettingsBlock(const std::string& convert_all_levels, const std::stri
          "\n";
 }
 
+const char* const kDetailsSetting = "MessageDetails:              on\n";
+
 const char* const kShortBanner =
     "\nCavalith v 1.2                          \n========================================\n\n";
 const char* const kLongBanner =
@@ -100,10 +102,20 @@ void WorkDir::CopyFromSource(const std::string& source, const std::string& name)
   Write(name, ReadAll(SourceDir() / source));
 }
 
-void WorkDir::CopyResources() const {
+void WorkDir::CopyShippedResources() const {
   for (const char* name : {"preferences.txt", "graphics_original.txt", "html_structure.txt"}) {
     CopyFromSource(std::string("resources/") + name, name);
   }
+}
+
+void WorkDir::CopyResources() const {
+  CopyShippedResources();
+  std::string preferences = Read("preferences.txt");
+  const std::string on = "\nMessageDetails=on\n";
+  const size_t at = preferences.find(on);
+  if (at == std::string::npos) throw std::runtime_error("no MessageDetails=on line shipped");
+  preferences.replace(at, on.size(), "\nMessageDetails=off\n");
+  Write("preferences.txt", preferences);
 }
 
 std::string WorkDir::Read(const std::string& name) const { return ReadAll(path_ / name); }

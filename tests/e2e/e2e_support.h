@@ -28,8 +28,11 @@ class WorkDir {
   void Write(const std::string& name, const std::string& bytes) const;
   // Copies a file of the repository (a path relative to its top) into the directory.
   void CopyFromSource(const std::string& source, const std::string& name) const;
-  // Copies the three default resource files into the directory.
+  // Copies the three default resource files into the directory, the preferences with their
+  // MessageDetails line set to off: a run then writes exactly what it wrote before the key.
   void CopyResources() const;
+  // Copies the three default resource files as they are shipped (MessageDetails on).
+  void CopyShippedResources() const;
   // Reads a file below the directory; empty when it does not exist.
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
@@ -57,6 +60,9 @@ extern const char* const kLogHeader;
 // The log's settings block for the default preferences, but for the three values given.
 std::string SettingsBlock(const std::string& convert_all_levels = "off",
                           const std::string& make_html = "on", const std::string& level_mode = "1");
+
+// The settings block's last line when MessageDetails is on.
+extern const char* const kDetailsSetting;
 
 // The short banner of the batch form.
 extern const char* const kShortBanner;
