@@ -1,7 +1,10 @@
 // Messages: the three report paths, the log header and the fatal path.
 #include "driver/messages.h"
 
+#include <cerrno>
+
 #include "cavefile/game_properties.h"
+#include "settings/preferences.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -51,12 +54,76 @@ TEST_F(MessagesTest, MessageTexts) {
       {30, "Preferences: AlwaysUseDefaultColors must be \"off\" or \"on\"!"},
       {34, "Preferences: ColorModificationMode must be a number in 1,...,5!"},
       {38, "Creation of log file failed!"},
+      {41, "Preferences: MessageDetails must be \"off\" or \"on\"!"},
   };
   for (const auto& e : errors) EXPECT_EQ(ErrorText(e.code), e.text) << e.code;
   // Codes the tables do not list have no text.
   for (int unused : {13, 17, 27, 33, 39}) EXPECT_EQ(ErrorText(unused), "") << unused;
   EXPECT_EQ(WarningText(5), "Unknown command string in HTML structure file!");
   EXPECT_EQ(WarningText(6), "");
+}
+
+TEST_F(MessagesTest, QuotedTextIsCutToAReadableLength) {
+  const std::string forty(40, 'a');
+  const struct {
+    std::string text;
+    std::string quoted;
+  } cases[] = {
+      {"", "\"\""},
+      {"DIAMONDS", "\"DIAMONDS\""},
+      {forty, "\"" + forty + "\""},
+      {forty + "b", "\"" + forty + "...\""},
+      {std::string(39, 'a') + "\xc3\xa4", "\"" + std::string(39, 'a') + "...\""},  // no half ä
+      {std::string(38, 'a') + "\xc3\xa4x", "\"" + std::string(38, 'a') + "\xc3\xa4...\""},
+      {"[Foo\n</p>", "\"[Foo...\""},  // a line end would break the line
+      {"a\tb\r\xff", "\"a\tb\r\xff\""},  // other bytes as they stand
+  };
+  for (const auto& c : cases) EXPECT_EQ(Quoted(c.text), c.quoted) << c.text;
+}
+
+TEST_F(MessagesTest, DetailLineForms) {
+  const struct {
+    std::string file;
+    int64_t line;
+    int32_t cave;
+    std::string what;
+    std::string detail;
+  } cases[] = {
+      {"game.bd", 57, 3, "\"DIAMONDS\" is no item word", "game.bd:57: cave 3: \"DIAMONDS\" is no item word"},
+      {"game.bd", 4, 0, "end of file", "game.bd:4: end of file"},
+      {"game.bd", 0, 0, "end of file", "game.bd:1: end of file"},  // nothing read yet
+      {"", 0, 2, "what", "cave 2: what"},
+      {"", 0, 0, "what", "what"},
+      {"preferences.txt", 3, 0, "", "preferences.txt:3"},
+  };
+  for (const auto& c : cases) {
+    MessagePlace = MessagePlaceRecord();
+    MessagePlace.File = c.file;
+    MessagePlace.Line = c.line;
+    MessagePlace.Cave = c.cave;
+    EXPECT_EQ(DetailLine(c.what), c.detail) << c.detail;
+  }
+  // A file that could not be opened or made: its name and the reason, whatever the place.
+  NoteFileFault("game_cave01.bmp", ENOSPC);
+  EXPECT_EQ(DetailLine("ignored"), "game_cave01.bmp: No space left on device");
+  NoteFileFault("game.html", kInputFileReason);
+  EXPECT_EQ(DetailLine(""), "game.html: is an input file of this run");
+}
+
+TEST_F(MessagesTest, DetailLinesFollowTheirMessageOnConsoleAndLogOnlyWhenOn) {
+  OpenTestLog();
+  MessagePlace.File = "game.bd";
+  MessagePlace.Line = 9;
+  ReportWarning(4, "\"X\" is no item word");  // off: the message alone
+  Settings.MessageDetails = true;
+  ReportWarning(4, "\"X\" is no item word");
+  EXPECT_EQ(ErrorCodeOf([] { ReportError(18, kEndOfFile); }), 18);
+  const std::string warning = "Warning: Unknown item in objects! Empty Space inserted.\n";
+  EXPECT_EQ(console_, warning + warning + "game.bd:9: \"X\" is no item word\n" +
+                          "Error: [/objects] end-tag not found!\ngame.bd:9: end of file\n"
+                          "Press ENTER to exit.\n");
+  EXPECT_EQ(LogText(), warning + warning + "game.bd:9: \"X\" is no item word\n" +
+                           "Error: [/objects] end-tag not found!\ngame.bd:9: end of file\n");
 }
 
 TEST_F(MessagesTest, ConsoleReadLineDropsTheCrBeforeLf) {

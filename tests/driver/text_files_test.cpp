@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "driver/messages.h"
 #include "driver/run_sequence.h"
 #include "settings/preferences.h"
 #include "test_support.h"
@@ -55,6 +56,41 @@ TEST_F(TextFilesTest, LineRuleAndEndOfFile) {
   }
 }
 
+// The line count after each read: the read after a final LF and an empty file's read stay on
+// the last line.
+TEST_F(TextFilesTest, LineNumbers) {
+  const struct {
+    std::string text;
+    std::vector<int64_t> numbers;
+  } cases[] = {
+      {"", {1}},
+      {"a", {1}},
+      {"a\n", {1, 1}},
+      {"a\nb", {1, 2}},
+      {"a\r\nb\r\n", {1, 2, 2}},
+      {"a\rb\r", {1}},
+      {"a\n\n", {1, 2, 2}},
+      {"\n\n\n", {1, 2, 3, 3}},
+  };
+  for (const auto& c : cases) {
+    WriteFile("t.txt", c.text);
+    LineReader file;
+    LineReader memory;
+    ASSERT_TRUE(file.Open("t.txt"));
+    memory.OpenText(c.text);
+    for (LineReader* reader : {&file, &memory}) {
+      EXPECT_EQ(reader->LineNumber(), 0) << c.text;
+      std::vector<int64_t> numbers;
+      std::string line;
+      do {
+        reader->ReadLine(line);
+        numbers.push_back(reader->LineNumber());
+      } while (!reader->AtEnd());
+      EXPECT_EQ(numbers, c.numbers) << c.text;
+    }
+  }
+}
+
 TEST_F(TextFilesTest, LinesAcrossReadChunks) {
   // Lines longer than the reader's buffer and line ends right at its edges.
   std::string text;
@@ -70,6 +106,7 @@ TEST_F(TextFilesTest, LinesAcrossReadChunks) {
   LineReader file;
   ASSERT_TRUE(file.Open("long.txt"));
   EXPECT_EQ(Lines(file), expected);
+  EXPECT_EQ(file.LineNumber(), 6);  // six lines, each counted once however long
 }
 
 TEST_F(TextFilesTest, NamesThatCannotBeOpened) {
@@ -77,10 +114,37 @@ TEST_F(TextFilesTest, NamesThatCannotBeOpened) {
   WriteFile("game", "x");
   std::filesystem::create_directory("folder.bd");
   LineReader reader;
-  EXPECT_FALSE(reader.Open("missing.bd"));
-  EXPECT_FALSE(reader.Open("folder.bd"));
-  EXPECT_FALSE(reader.Open("game\0.bd"s));  // never the name cut short at the NUL
+  // Each failure is noted with the name and the system's reason, for the error that follows.
+  const struct {
+    std::string name;
+    const char* reason;
+  } cases[] = {
+      {"missing.bd", "No such file or directory"},
+      {"folder.bd", "Is a directory"},
+      {"game\0.bd"s, "Invalid argument"},  // never the name cut short at the NUL
+  };
+  for (const auto& c : cases) {
+    MessagePlace = MessagePlaceRecord();
+    EXPECT_FALSE(reader.Open(c.name));
+    EXPECT_EQ(MessagePlace.FaultFile, c.name);
+    EXPECT_EQ(MessagePlace.FaultReason, c.reason);
+  }
   EXPECT_TRUE(reader.Open("game"));
+}
+
+TEST_F(TextFilesTest, TheOpenFileIsThePlaceOfMessagesUntilItIsClosed) {
+  WriteFile("a.txt", "1\n2\n");
+  {
+    LineReader reader;
+    ASSERT_TRUE(reader.Open("a.txt"));
+    EXPECT_EQ(MessagePlace.File, "a.txt");
+    EXPECT_EQ(MessagePlace.Reader, &reader);
+    reader.Close();
+    EXPECT_EQ(MessagePlace.File, "");
+    EXPECT_EQ(MessagePlace.Reader, nullptr);
+    ASSERT_TRUE(reader.Open("a.txt"));
+  }
+  EXPECT_EQ(MessagePlace.Reader, nullptr);  // a reader that goes leaves no pointer behind
 }
 
 }  // namespace

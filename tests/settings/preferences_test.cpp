@@ -2,6 +2,7 @@
 #include "settings/preferences.h"
 
 #include "driver/messages.h"
+#include "driver/run_sequence.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -170,6 +171,9 @@ TEST_F(PreferencesTest, BadValues) {
       {"LevelMode=0", 35},
       {"DefaultColorSet=Black Black Brown LightRed", 36},
       {"DefaultColorSet=", 36},
+      {"MessageDetails=On", 41},
+      {"messagedetails=yes", 41},
+      {"MessageDetails=", 41},
   };
   for (const auto& c : cases) {
     ResetSettings();
@@ -177,6 +181,53 @@ TEST_F(PreferencesTest, BadValues) {
     EXPECT_EQ(console_.substr(console_.rfind("Error: ")),
               "Error: " + std::string(ErrorText(c.code)) + "\nPress ENTER to exit.\n")
         << c.line;
+  }
+}
+
+TEST_F(PreferencesTest, MessageDetailsIsOffByDefaultAndShownInTheBlockOnlyWhenOn) {
+  const struct {
+    std::string text;
+    bool details;
+  } cases[] = {
+      {"", false},
+      {"MessageDetails=off\n", false},
+      {"MessageDetails=on\n", true},
+      {"messagedetails=on\n", true},
+      {"MessageDetails=on\nMessageDetails=off\n", false},  // the last one counts
+  };
+  for (const auto& c : cases) {
+    ResetSettings();
+    ASSERT_EQ(Read(c.text), -1) << c.text;
+    EXPECT_EQ(Settings.MessageDetails, c.details) << c.text;
+    const std::string block(kDefaultBlock);
+    EXPECT_EQ(LogText(), c.details ? block.substr(0, block.size() - 1) +
+                                         "MessageDetails:              on\n\n"
+                                   : block)
+        << c.text;
+  }
+}
+
+// A fault before the MessageDetails line still gets its detail line, placed at the fault.
+TEST_F(PreferencesTest, AFaultGetsTheDetailsThatTheWholeFileAsksFor) {
+  const struct {
+    std::string text;
+    std::string detail;  // empty: none
+  } cases[] = {
+      {"LevelMode=9\nMessageDetails=on\n", "preferences.txt:1: \"9\" reads as 9, outside 1 to 2"},
+      {"MessageDetails=on\n\nLevelMode=9\nMessageDetails=off\n", ""},
+      {"MessageDetails=on\nLevelMode=9\nMessageDetails=maybe\n",
+       "preferences.txt:2: \"9\" reads as 9, outside 1 to 2"},  // a bad value changes nothing
+      {"MakeHTML=no\nmessagedetails=on", "preferences.txt:1: \"no\" is neither \"off\" nor \"on\""},
+  };
+  for (const auto& c : cases) {
+    ResetProgramState();
+    console_.clear();
+    SetConsoleForTest(&console_, "");
+    Read(c.text);
+    const std::string error_line = console_.substr(0, console_.find('\n') + 1);
+    EXPECT_EQ(console_, error_line + (c.detail.empty() ? "" : c.detail + "\n") +
+                            "Press ENTER to exit.\n")
+        << c.text;
   }
 }
 
