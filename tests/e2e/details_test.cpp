@@ -297,6 +297,9 @@ std::vector<DetailCase> Cases() {
         {"game_cave01.bmp", ItemGraphics()}},
        "Creating pics of caves Error: Creation of BMP pic failed!",
        "game_cave01.bmp: is an input file of this run"},
+      {"e11 no pixels", {{"preferences.txt", kDetailsOn + "BorderWidth=-176\n"}},
+       "Creating pics of caves Error: Creation of BMP pic failed!",
+       "game_cave01.bmp: a picture of 288 x 0 pixels cannot be written"},
       {"e24 a folder", {{"game.html/", ""}}, "Error: Creation of HTML file failed!",
        "game.html: Is a directory"},
   };
