@@ -68,6 +68,7 @@ constexpr MessageText kErrorTexts[] = {
     {36, "Preferences: DefaultColorSet: too little colors found!"},
     {37, "Preferences file not found!"},
     {38, "Creation of log file failed!"},
+    {39, "Preferences: PictureFormat must be \"bmp\" or \"png\"!"},
     {41, "Preferences: MessageDetails must be \"off\" or \"on\"!"},
 };
 

@@ -73,8 +73,13 @@ void WritePart(const std::string& part, int64_t first_line, int32_t cave, int32_
 void WriteNumber(int32_t value) { page_text += std::to_string(value); }
 
 // The page refers to a picture by its file name with the last three characters (the "bmp" of
-// ".bmp") replaced by FormatPicsInHTML.
+// ".bmp") replaced by FormatPicsInHTML, so that pictures converted after the run keep their
+// names. "bmp", the default, names the picture as it was written, also when it is a PNG.
 void WritePictureName(const std::string& picture_file_name) {
+  if (Settings.FormatPicsInHTML == "bmp" && !picture_file_name.empty()) {
+    page_text += picture_file_name;
+    return;
+  }
   size_t keep = picture_file_name.size() >= 3 ? picture_file_name.size() - 3 : 0;
   page_text.append(picture_file_name, 0, keep);
   page_text += Settings.FormatPicsInHTML;

@@ -26,7 +26,6 @@ constexpr int32_t kAmoebaSlimeExchange[kColorSlots] = {0, 1, 4, 3, 2};
 // The cells in pixels, without the frame.
 constexpr int64_t kCellsWidth = int64_t{CaveWidth} * ItemPixels;    // 640
 constexpr int64_t kCellsHeight = int64_t{CaveHeight} * ItemPixels;  // 352
-constexpr int kCellRowBytes = ItemPixels * 3;                       // one pixel row of a cell
 
 constexpr int64_t kMaxFileSize = 0xFFFFFFFF;  // the file size field is 32 bits unsigned
 constexpr int64_t kMaxDimension = 0x7FFFFFFF;  // width and height fields are 32 bits signed
@@ -85,7 +84,10 @@ void PutHeaders(char* out, const PictureLayout& layout) {
 
 // Copies pixel row item_row of all 40 cells of a row of cells to out: the rows of a picture
 // whose frame is 0 or wider.
-void DrawWholeCellRow(char* out, const int32_t* cells, int item_row, const CaveItemRows& rows) {
+template <int kBytes>
+void DrawWholeCellRow(char* out, const int32_t* cells, int item_row,
+                      const CellPixels<kBytes>& rows) {
+  constexpr int kCellRowBytes = ItemPixels * kBytes;
   for (int column = 0; column < CaveWidth; ++column) {
     const int32_t item = cells[column];
     const int entry = (item >= 0 && item < kItemCount) ? item : kItemCount;
@@ -95,8 +97,9 @@ void DrawWholeCellRow(char* out, const int32_t* cells, int item_row, const CaveI
 
 // Copies the pixel columns first_column .. end_column - 1 (of the 640 columns of the cells) of
 // pixel row item_row of a row of cells to out; the outer cells may be cut.
+template <int kBytes>
 void DrawCellColumns(char* out, const int32_t* cells, int item_row, int64_t first_column,
-                     int64_t end_column, const CaveItemRows& rows) {
+                     int64_t end_column, const CellPixels<kBytes>& rows) {
   if (first_column == 0 && end_column == kCellsWidth) {
     DrawWholeCellRow(out, cells, item_row, rows);
     return;
@@ -107,14 +110,61 @@ void DrawCellColumns(char* out, const int32_t* cells, int item_row, int64_t firs
     const int64_t count = std::min<int64_t>(ItemPixels - offset, end_column - column);
     const int32_t item = cells[column / ItemPixels];
     const int entry = (item >= 0 && item < kItemCount) ? item : kItemCount;
-    std::memcpy(out, rows.Pixels[entry][item_row] + offset * 3, static_cast<size_t>(count) * 3);
-    out += count * 3;
+    std::memcpy(out, rows.Pixels[entry][item_row] + offset * kBytes,
+                static_cast<size_t>(count) * kBytes);
+    out += count * kBytes;
     column += count;
   }
 }
 
-// Writes the whole picture file into sink from prepared rows. The cave and level must lie in
-// the table. False when the layout does not fit or the sink refused bytes.
+// Where the cells lie in a picture of the layout: pixels outside [x_lo, x_hi) x [y_lo, y_hi)
+// are frame; inside, pixel (x, y) is pixel (x - border, y - border) of the cells. A negative
+// border has no frame and cuts the outer cells.
+struct CellWindow {
+  int64_t width, height, border, x_lo, x_hi, y_lo, y_hi;
+};
+
+CellWindow CellWindowOf(const PictureLayout& layout) {
+  CellWindow w;
+  w.width = layout.Width;
+  w.height = layout.Height;
+  w.border = Settings.BorderWidth;
+  w.x_lo = std::max<int64_t>(0, w.border);
+  w.x_hi = std::max(w.x_lo, std::min({w.width, w.width - w.border, w.border + kCellsWidth}));
+  w.y_lo = std::max<int64_t>(0, w.border);
+  w.y_hi = std::max(w.y_lo, std::min({w.height, w.height - w.border, w.border + kCellsHeight}));
+  return w;
+}
+
+// Fills row with width pixels in the frame colour; the rest of it stays as it is.
+template <int kBytes>
+void FillFrameRow(std::vector<char>& row, int64_t width, const CellPixels<kBytes>& rows) {
+  for (int64_t x = 0; x < width; ++x) {
+    std::memcpy(&row[static_cast<size_t>(x) * kBytes], rows.Frame, kBytes);
+  }
+}
+
+// Draws the width pixels of picture row y (0 the top) of a level into out; frame_row holds a
+// whole row in the frame colour.
+template <int kBytes>
+void DrawPixelRow(char* out, int64_t y, const CellWindow& w, const char* frame_row,
+                  const LevelGrid& cells, const CellPixels<kBytes>& rows) {
+  const size_t row_bytes = static_cast<size_t>(w.width) * kBytes;
+  if (y < w.y_lo || y >= w.y_hi) {
+    std::memcpy(out, frame_row, row_bytes);
+    return;
+  }
+  const size_t left_bytes = static_cast<size_t>(w.x_lo) * kBytes;
+  const size_t right_start = static_cast<size_t>(w.x_hi) * kBytes;
+  const int64_t r = y - w.border;
+  std::memcpy(out, frame_row, left_bytes);
+  DrawCellColumns(out + left_bytes, cells[r / ItemPixels], static_cast<int>(r % ItemPixels),
+                  w.x_lo - w.border, w.x_hi - w.border, rows);
+  std::memcpy(out + right_start, frame_row + right_start, row_bytes - right_start);
+}
+
+// Writes the whole BMP file into sink from prepared rows. The cave and level must lie in the
+// table. False when the layout does not fit or the sink refused bytes.
 bool DrawPicture(int32_t cave, int32_t level, const CaveItemRows& rows,
                  const PictureLayout& layout, PictureSink& sink) {
   DrawBuffers& buffers = draw_buffers;
@@ -128,43 +178,103 @@ bool DrawPicture(int32_t cave, int32_t level, const CaveItemRows& rows,
   PutHeaders(chunk, layout);
   size_t used = kBmpHeaderSize;
 
-  const int64_t width = layout.Width;
-  const int64_t height = layout.Height;
-  buffers.frame_row.assign(row_size, 0);
-  for (int64_t x = 0; x < width; ++x) {
-    std::memcpy(&buffers.frame_row[static_cast<size_t>(x) * 3], rows.Frame, 3);
-  }
-  const char* const frame_row = buffers.frame_row.data();
-
-  // Pixels outside [x_lo, x_hi) x [y_lo, y_hi) are frame; inside, pixel (x, y) is pixel
-  // (x - B, y - B) of the cells. A negative B has no frame and cuts the outer cells.
-  const int64_t border = Settings.BorderWidth;
-  const int64_t x_lo = std::max<int64_t>(0, border);
-  const int64_t x_hi = std::max(x_lo, std::min({width, width - border, border + kCellsWidth}));
-  const int64_t y_lo = std::max<int64_t>(0, border);
-  const int64_t y_hi =
-      std::max(y_lo, std::min({height, height - border, border + kCellsHeight}));
-  const size_t left_bytes = static_cast<size_t>(x_lo) * 3;
-  const size_t right_start = static_cast<size_t>(x_hi) * 3;
-
-  for (int64_t y = height - 1; y >= 0; --y) {  // the bottom row first
+  const CellWindow window = CellWindowOf(layout);
+  const size_t pixel_bytes = static_cast<size_t>(layout.Width) * 3;
+  buffers.frame_row.assign(row_size, 0);  // the filling of each row stays 0
+  FillFrameRow(buffers.frame_row, layout.Width, rows);
+  for (int64_t y = layout.Height - 1; y >= 0; --y) {  // the bottom row first
     if (used + row_size > capacity) {
       if (!sink.Write(chunk, used)) return false;
       used = 0;
     }
     char* const out = chunk + used;
-    if (y < y_lo || y >= y_hi) {
-      std::memcpy(out, frame_row, row_size);
-    } else {
-      const int64_t r = y - border;
-      std::memcpy(out, frame_row, left_bytes);
-      DrawCellColumns(out + left_bytes, CaveCells[cave][level][r / ItemPixels],
-                      static_cast<int>(r % ItemPixels), x_lo - border, x_hi - border, rows);
-      std::memcpy(out + right_start, frame_row + right_start, row_size - right_start);
-    }
+    DrawPixelRow(out, y, window, buffers.frame_row.data(), CaveCells[cave][level], rows);
+    std::memcpy(out + pixel_bytes, buffers.frame_row.data() + pixel_bytes,
+                row_size - pixel_bytes);
     used += row_size;
   }
   return sink.Write(chunk, used);
+}
+
+// The colours of a cave for its PNG: the distinct colours of its ColorSet in slot order, and
+// the item rows in their indexes.
+struct CaveColorIndexes {
+  CellPixels<1> rows;
+  std::vector<uint32_t> colors;
+};
+
+// Fills indexes for one cave from the BGR rows: each pixel becomes the index of its colour.
+void PrepareColorIndexes(int32_t cave, const CaveItemRows& bgr, CaveColorIndexes& indexes) {
+  const Rgb* const set = CaveTable[cave].ColorSet;
+  indexes.colors.clear();
+  for (int slot = 0; slot < kColorSlots; ++slot) {
+    const uint32_t color = set[slot] & 0xFFFFFF;
+    if (std::find(indexes.colors.begin(), indexes.colors.end(), color) == indexes.colors.end()) {
+      indexes.colors.push_back(color);
+    }
+  }
+  auto index_of = [&](const uint8_t* pixel) {
+    const uint32_t color = uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0];
+    const auto at = std::find(indexes.colors.begin(), indexes.colors.end(), color);
+    return static_cast<uint8_t>(at - indexes.colors.begin());
+  };
+  for (int item = 0; item <= kItemCount; ++item) {
+    for (int row = 0; row < ItemPixels; ++row) {
+      for (int column = 0; column < ItemPixels; ++column) {
+        indexes.rows.Pixels[item][row][column] = index_of(&bgr.Pixels[item][row][column * 3]);
+      }
+    }
+  }
+  indexes.rows.Frame[0] = index_of(bgr.Frame);
+}
+
+// Writes the whole PNG file into sink: the picture of the same pixels as the BMP, indexed,
+// with only the colours that it shows in its palette. The cave and level must lie in the
+// table. False when the layout does not fit or the sink refused bytes.
+bool DrawPng(int32_t cave, int32_t level, const CaveItemRows& bgr, const PictureLayout& layout,
+             const PngCompression& compression, PictureSink& sink) {
+  if (!layout.Fits) return false;
+  CaveColorIndexes indexes;
+  PrepareColorIndexes(cave, bgr, indexes);
+  const CellWindow window = CellWindowOf(layout);
+  const LevelGrid& cells = CaveCells[cave][level];
+  const size_t width = static_cast<size_t>(layout.Width);
+  std::vector<char> frame_row(width), row(width);
+  FillFrameRow(frame_row, layout.Width, indexes.rows);
+
+  // The colours shown: the frame's when any frame pixel is, and those of the cell rows.
+  bool shown[kColorSlots] = {};
+  if (window.x_lo > 0 || window.x_hi < window.width || window.y_lo > 0 ||
+      window.y_hi < window.height) {
+    shown[indexes.rows.Frame[0]] = true;
+  }
+  for (int64_t y = window.y_lo; y < window.y_hi; ++y) {
+    DrawPixelRow(row.data(), y, window, frame_row.data(), cells, indexes.rows);
+    for (char index : row) shown[static_cast<uint8_t>(index)] = true;
+  }
+  // The palette keeps the order of the slots; the rows take the new indexes.
+  std::vector<uint32_t> palette;
+  uint8_t renumber[kColorSlots] = {};
+  for (size_t i = 0; i < indexes.colors.size(); ++i) {
+    if (!shown[i]) continue;
+    renumber[i] = static_cast<uint8_t>(palette.size());
+    palette.push_back(indexes.colors[i]);
+  }
+  for (auto& item : indexes.rows.Pixels) {
+    for (auto& item_row : item) {
+      for (uint8_t& index : item_row) index = renumber[index];
+    }
+  }
+  indexes.rows.Frame[0] = renumber[indexes.rows.Frame[0]];
+  FillFrameRow(frame_row, layout.Width, indexes.rows);
+
+  PngWriter png(sink);
+  if (!png.Begin(layout.Width, layout.Height, palette, compression)) return false;
+  for (int64_t y = 0; y < layout.Height; ++y) {  // the top row first
+    DrawPixelRow(row.data(), y, window, frame_row.data(), cells, indexes.rows);
+    if (!png.WriteRow(reinterpret_cast<const uint8_t*>(row.data()))) return false;
+  }
+  return png.Finish();
 }
 
 // Writes into the output file begun by WriteLevelPicture.
@@ -194,7 +304,10 @@ void WriteLevelPicture(int32_t cave, int32_t level, const CaveItemRows& rows) {
   // The chunks are large already; unbuffered, each goes out as one write.
   std::setvbuf(file, nullptr, _IONBF, 0);
   FilePictureSink sink(file);
-  if (!DrawPicture(cave, level, rows, layout, sink)) OutputFileFailed();  // a full disk, say
+  const bool written = Settings.PictureFormat == "png"
+                           ? DrawPng(cave, level, rows, layout, PngCompression(), sink)
+                           : DrawPicture(cave, level, rows, layout, sink);
+  if (!written) OutputFileFailed();  // a full disk, say
   FinishOutputFile();
 }
 
@@ -228,7 +341,7 @@ std::string LevelNumberText(int32_t number) { return std::to_string(number); }
 std::string CavePictureName(int32_t cave, int32_t level) {
   std::string name = BaseName + "_cave" + CaveNumberText(cave + 1);
   if (GameInfo.Levels > 1) name += "_level" + LevelNumberText(level + 1);
-  return name + ".bmp";
+  return name + "." + Settings.PictureFormat;
 }
 
 PictureLayout CurrentPictureLayout() {
@@ -277,6 +390,14 @@ bool DrawCavePicture(int32_t cave, int32_t level, PictureSink& sink) {
   CaveItemRows rows;
   PrepareCaveItemRows(cave, rows);
   return DrawPicture(cave, level, rows, CurrentPictureLayout(), sink);
+}
+
+bool DrawCavePng(int32_t cave, int32_t level, PictureSink& sink,
+                 const PngCompression& compression) {
+  if (!IsTableCave(cave) || !IsTableLevel(level)) return false;
+  CaveItemRows rows;
+  PrepareCaveItemRows(cave, rows);
+  return DrawPng(cave, level, rows, CurrentPictureLayout(), compression, sink);
 }
 
 void WriteCavePicture(int32_t cave, int32_t level) {

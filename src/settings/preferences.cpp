@@ -13,12 +13,13 @@ SettingsRecord Settings;
 
 namespace {
 
-enum class ValueKind { kText, kFlag, kNumber, kColorList };
+enum class ValueKind { kText, kFlag, kNumber, kColorList, kChoice };
 
 constexpr int kNoCheck = -1;
 
 // One key of the file, in its two accepted spellings, with the field it fills. A checked
-// value outside low..high (numbers) or other than "on"/"off" (flags) ends with error.
+// value outside low..high (numbers), other than "on"/"off" (flags) or other than one of the
+// two choices ends with error.
 struct PreferenceKey {
   std::string_view key;
   std::string_view lower;
@@ -29,6 +30,7 @@ struct PreferenceKey {
   int32_t* number = nullptr;
   int32_t low = 0;
   int32_t high = 0;
+  std::string_view choices[2] = {};
 };
 
 PreferenceKey TextKey(std::string_view key, std::string_view lower, std::string* field) {
@@ -49,6 +51,17 @@ PreferenceKey NumberKey(std::string_view key, std::string_view lower, int32_t* f
   k.number = field;
   k.low = low;
   k.high = high;
+  return k;
+}
+
+// A text that must be exactly one of two words.
+PreferenceKey ChoiceKey(std::string_view key, std::string_view lower, int error,
+                        std::string* field, std::string_view first, std::string_view second) {
+  PreferenceKey k = TextKey(key, lower, field);
+  k.kind = ValueKind::kChoice;
+  k.error = error;
+  k.choices[0] = first;
+  k.choices[1] = second;
   return k;
 }
 
@@ -106,6 +119,7 @@ void HandleLine(const std::string& line, LineReader& file) {
                 1, 5),
       NumberKey("LevelMode=", "levelmode=", &s.LevelMode, 35, 1, 2),
       {"DefaultColorSet=", "defaultcolorset=", ValueKind::kColorList, 36},
+      ChoiceKey("PictureFormat=", "pictureformat=", 39, &s.PictureFormat, "bmp", "png"),
   };
   for (const PreferenceKey& k : keys) {
     const size_t key_length = KeyLength(line, k.key, k.lower);
@@ -134,6 +148,14 @@ void HandleLine(const std::string& line, LineReader& file) {
         }
         break;
       }
+      case ValueKind::kChoice:
+        if (value != k.choices[0] && value != k.choices[1]) {
+          PreferenceError(file, k.error,
+                          Quoted(value) + " is neither \"" + std::string(k.choices[0]) +
+                              "\" nor \"" + std::string(k.choices[1]) + "\"");
+        }
+        *k.text = value;
+        break;
       case ValueKind::kColorList: {
         const int count = ReadColorNames(value);
         if (count < kColorSlots) {
@@ -187,7 +209,8 @@ void ReadPreferences() {
   LogSetting("EmptyLinesAfterCave:", std::to_string(s.EmptyLinesAfterCave));
   LogSetting("EmptyLinesAfterIntermission:", std::to_string(s.EmptyLinesAfterIntermission));
   LogSetting("EmptyLinesAfterTitle:", std::to_string(s.EmptyLinesAfterTitle));
-  // Shown only when asked for, so that the log of a file without the key stays as it was.
+  // Shown only when asked for, so that the log of a file without the keys stays as it was.
+  if (s.PictureFormat != "bmp") LogSetting("PictureFormat:", s.PictureFormat);
   if (s.MessageDetails) LogSetting("MessageDetails:", FlagText(s.MessageDetails));
   LogWriteLine("");
 }

@@ -24,6 +24,7 @@ struct SettingsRecord {
   int32_t ColorModificationMode = 1;  // 1..5: which colour-slot exchanges are applied
   int32_t LevelMode = 1;              // 1: level by level, 2: cave by cave
   std::string DefaultColorSet[kColorSlots] = {"Black", "Black", "Brown", "LightRed", "White"};
+  std::string PictureFormat = "bmp";  // "bmp" or "png": the file format of the pictures
   // Derived from BorderWidth after the file is read. Held in 64 bits: 640 + 2 x BorderWidth
   // does not fit 32 bits for the largest frames.
   int64_t PictureWidth = 648;
@@ -36,7 +37,7 @@ extern SettingsRecord Settings;
 inline constexpr const char* kPreferencesFileName = "preferences.txt";
 
 // Reads "preferences.txt" into Settings and writes the settings block into the log.
-// Errors 30 to 37 and 41.
+// Errors 30 to 37, 39 and 41.
 void ReadPreferences();
 
 // Takes only the MessageDetails lines of "preferences.txt" into Settings, quietly (a missing

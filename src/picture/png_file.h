@@ -1,0 +1,84 @@
+// PNG files of indexed pictures: the signature, the chunks and the compressed pixel rows.
+#ifndef CAVALITH_PICTURE_PNG_FILE_H_
+#define CAVALITH_PICTURE_PNG_FILE_H_
+
+#include <cstdint>
+#include <vector>
+
+#include <zlib.h>
+
+namespace cavalith {
+
+class PictureSink;
+
+// The row filters of the format, and one more: kPngFilterEachRow picks, row by row, the filter
+// whose filtered bytes have the smallest sum of absolute values.
+inline constexpr int kPngFilterNone = 0;
+inline constexpr int kPngFilterSub = 1;
+inline constexpr int kPngFilterUp = 2;
+inline constexpr int kPngFilterAverage = 3;
+inline constexpr int kPngFilterPaeth = 4;
+inline constexpr int kPngFilterEachRow = 5;
+
+// How the pixel rows are filtered and compressed. The defaults are the choice that the PNG
+// benchmark (bench/png_bench.cpp) measures against the others: for pictures built of 16 x 16
+// cells in a few colours, the unfiltered rows at the lowest bit depth let deflate find the rows
+// and cells repeated, and its strongest level costs little on so few bytes.
+struct PngCompression {
+  int Filter = kPngFilterNone;
+  int Level = 9;                         // zlib level 0..9
+  int Strategy = Z_DEFAULT_STRATEGY;     // zlib strategy
+  int MemLevel = 9;                      // zlib memory level 1..9
+  bool FullBytes = false;                // one byte per pixel (bit depth 8) whatever the colours
+  // When MaxChain is above 0, deflate's match search is tuned to these (deflateTune) in place
+  // of the level's own values.
+  int GoodLength = 0, MaxLazy = 0, NiceLength = 0, MaxChain = 0;
+};
+
+// The bit depth of an indexed picture of count colours: 1, 2, 4 or 8 bits per pixel.
+int PngBitDepth(int count);
+
+// Writes one indexed PNG into a sink row by row, without holding the picture:
+//   PngWriter png(sink);  png.Begin(width, height, palette, {});
+//   png.WriteRow(indexes) for each row from the top;  png.Finish();
+// Every call returns false once the sink has refused bytes or zlib has failed; the calls after
+// a failure do nothing.
+class PngWriter {
+ public:
+  explicit PngWriter(PictureSink& sink);
+  ~PngWriter();
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
+
+  // Writes the signature, IHDR and PLTE. Width and height at least 1 and below 2^31; palette:
+  // 1 to 256 colours 0xRRGGBB, each pixel index below its size.
+  bool Begin(int64_t width, int64_t height, const std::vector<uint32_t>& palette,
+             const PngCompression& compression);
+  // Takes the next row of width palette indexes.
+  bool WriteRow(const uint8_t* indexes);
+  // Ends the compressed rows and writes the last IDAT and IEND. All height rows must have come.
+  bool Finish();
+
+ private:
+  bool Compress(int flush);
+  bool PutChunk(const char type[4], const uint8_t* data, size_t size);
+  bool Flush();
+
+  PictureSink& sink_;
+  z_stream zlib_{};
+  bool zlib_open_ = false;
+  bool ok_ = true;
+  int depth_ = 8;
+  int filter_ = kPngFilterNone;
+  size_t width_ = 0;
+  size_t row_bytes_ = 0;                // packed bytes of a row, without the filter byte
+  std::vector<uint8_t> previous_;       // the packed row above, for the filters
+  std::vector<uint8_t> packed_;         // the packed row now
+  std::vector<uint8_t> filtered_[5];    // the filter byte and the row, by each filter
+  std::vector<uint8_t> compressed_;     // deflate's output for the next IDAT
+  std::vector<char> out_;               // chunks waiting for the next write to the sink
+};
+
+}  // namespace cavalith
+
+#endif  // CAVALITH_PICTURE_PNG_FILE_H_
