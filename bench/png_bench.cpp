@@ -4,9 +4,10 @@
 //
 //   png_bench [rounds] [folder]
 //
-// First, in this process, every picture is compressed into memory with each of a list of
-// filter, zlib and bit depth choices, with the total size and time of each: the measurement
-// behind the defaults of PngCompression. Then each round times, in fresh folders, the PNG run of
+// First, in this process and on one thread, every picture is compressed into memory with each
+// of a list of filter, zlib and bit depth choices, with the total size and time of each: the
+// measurement behind the defaults of PngCompression (pass "0" as rounds to stop after it; a
+// negative number of rounds skips it). Then each round times, in fresh folders, the PNG run of
 // the program and the BMP run plus mogrify, and prints the medians and their ratio. Last come
 // the total sizes of the program's PNGs, of ImageMagick's PNGs of the same pictures and of the
 // program's PNGs after `optipng -o2`. Needs mogrify (Debian imagemagick) and optipng on PATH.
@@ -56,15 +57,28 @@ cavalith::PngCompression With(int filter, int level, int strategy = Z_DEFAULT_ST
   c.Strategy = strategy;
   c.FullBytes = full_bytes;
   c.MemLevel = mem_level;
+  c.MaxChain = 0;  // the level's own search
+  return c;
+}
+
+// The default with deflate's search tuned otherwise.
+cavalith::PngCompression Tuned(int good, int lazy, int nice, int chain) {
+  cavalith::PngCompression c;
+  c.GoodLength = good;
+  c.MaxLazy = lazy;
+  c.NiceLength = nice;
+  c.MaxChain = chain;
   return c;
 }
 
 const Candidate kCandidates[] = {
-    {"default (none, level 9, low depth)", cavalith::PngCompression()},
+    {"default (none, 9, search 8 32 32 1024)", cavalith::PngCompression()},
+    {"search 8 32 32 256", Tuned(8, 32, 32, 256)},
+    {"search 8 32 32 512", Tuned(8, 32, 32, 512)},
+    {"search 32 258 258 1024", Tuned(32, 258, 258, 1024)},
     {"none, level 1", With(cavalith::kPngFilterNone, 1)},
-    {"none, level 3", With(cavalith::kPngFilterNone, 3)},
     {"none, level 6", With(cavalith::kPngFilterNone, 6)},
-    {"none, level 9, memory level 8", With(cavalith::kPngFilterNone, 9, Z_DEFAULT_STRATEGY, false, 8)},
+    {"none, level 9", With(cavalith::kPngFilterNone, 9)},
     {"none, level 9, filtered", With(cavalith::kPngFilterNone, 9, Z_FILTERED)},
     {"none, level 9, RLE", With(cavalith::kPngFilterNone, 9, Z_RLE)},
     {"none, level 9, 8 bits a pixel", With(cavalith::kPngFilterNone, 9, Z_DEFAULT_STRATEGY, true)},
@@ -75,7 +89,6 @@ const Candidate kCandidates[] = {
     {"each row, level 9", With(cavalith::kPngFilterEachRow, 9)},
     {"each row, level 9, 8 bits a pixel",
      With(cavalith::kPngFilterEachRow, 9, Z_DEFAULT_STRATEGY, true)},
-    {"up, level 9, 8 bits a pixel", With(cavalith::kPngFilterUp, 9, Z_DEFAULT_STRATEGY, true)},
 };
 
 // Reads the game in dir into the cave table, as a run does before its pictures.
@@ -155,7 +168,8 @@ std::pair<int, uintmax_t> Files(const fs::path& dir, const std::string& extensio
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int asked = argc > 1 ? std::atoi(argv[1]) : 5;
+  const int rounds = asked < 0 ? -asked : asked;
   const fs::path root =
       argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "cavalith_png_bench";
   fs::create_directories(root);
@@ -167,7 +181,8 @@ int main(int argc, char** argv) {
   }
   const std::string program = std::string("'") + CAVALITH_BIN_PATH + "' game.bd";
 
-  CompareCandidates(FreshInputs(root, "candidates", game, graphics));
+  if (asked >= 0) CompareCandidates(FreshInputs(root, "candidates", game, graphics));
+  if (rounds == 0) return 0;
 
   std::vector<double> png_runs, bmp_runs, mogrify_runs, today;
   std::pair<int, uintmax_t> ours, magick, optimized;

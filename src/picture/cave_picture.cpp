@@ -2,8 +2,13 @@
 #include "picture/cave_picture.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "cavefile/cave_table.h"
@@ -289,8 +294,10 @@ class FilePictureSink : public PictureSink {
   std::FILE* file_;
 };
 
-// Names, checks, writes and finishes one picture. Error 11.
-void WriteLevelPicture(int32_t cave, int32_t level, const CaveItemRows& rows) {
+// Names, checks, writes and finishes one picture, whose bytes draw writes into the sink it is
+// given. Error 11.
+void WriteLevelPicture(int32_t cave, int32_t level,
+                       const std::function<bool(const PictureLayout&, PictureSink&)>& draw) {
   const std::string name = CavePictureName(cave, level);
   CaveTable[cave].PictureFileName[level] = name;
   const PictureLayout layout = CurrentPictureLayout();
@@ -304,11 +311,126 @@ void WriteLevelPicture(int32_t cave, int32_t level, const CaveItemRows& rows) {
   // The chunks are large already; unbuffered, each goes out as one write.
   std::setvbuf(file, nullptr, _IONBF, 0);
   FilePictureSink sink(file);
-  const bool written = Settings.PictureFormat == "png"
-                           ? DrawPng(cave, level, rows, layout, PngCompression(), sink)
-                           : DrawPicture(cave, level, rows, layout, sink);
-  if (!written) OutputFileFailed();  // a full disk, say
+  if (!draw(layout, sink)) OutputFileFailed();  // a full disk, say
   FinishOutputFile();
+}
+
+void WriteBmpPicture(int32_t cave, int32_t level, const CaveItemRows& rows) {
+  WriteLevelPicture(cave, level, [&](const PictureLayout& layout, PictureSink& sink) {
+    return DrawPicture(cave, level, rows, layout, sink);
+  });
+}
+
+// One picture of the run as the encoders hand it over.
+struct EncodedPicture {
+  int32_t cave = 0;
+  int32_t level = 0;
+  bool done = false;  // encoded (or failed)
+  bool ok = false;    // encoded in full
+  std::string bytes;
+};
+
+// Compression takes most of a PNG's time, so the PNGs of a run are encoded into memory on
+// worker threads, a few pictures ahead of the writing. The writing stays on the caller's thread
+// in the run's order, so one picture file is open at a time and the progress comes in order.
+class PngEncoders {
+ public:
+  explicit PngEncoders(std::vector<EncodedPicture> pictures) : pictures_(std::move(pictures)) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t count = std::min<size_t>({kMaxEncoders, cores, pictures_.size()});
+    for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  // Stops the workers after the picture each is encoding, also when an error ends the run.
+  ~PngEncoders() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    room_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  PngEncoders(const PngEncoders&) = delete;
+  PngEncoders& operator=(const PngEncoders&) = delete;
+
+  // Waits for picture i (taken in order) and hands it over.
+  EncodedPicture Take(size_t i) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [&] { return pictures_[i].done; });
+    taken_ = i + 1;
+    room_.notify_all();
+    return std::move(pictures_[i]);
+  }
+
+ private:
+  // Four cores bring the 300 pictures of a game of 60 caves and 5 levels well within half the
+  // time of a BMP run and a conversion by hand; more would take cores from other work.
+  static constexpr size_t kMaxEncoders = 4;
+  // Pictures encoded ahead of the writing, at most: bounds the memory for large frames.
+  static constexpr size_t kAhead = 2 * kMaxEncoders;
+
+  void Work() {
+    CaveItemRows rows;
+    for (;;) {
+      size_t i = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [&] {
+          return stop_ || next_ >= pictures_.size() || next_ < taken_ + kAhead;
+        });
+        if (stop_ || next_ >= pictures_.size()) return;
+        i = next_++;
+      }
+      EncodedPicture& picture = pictures_[i];  // only this worker touches it until done
+      PrepareCaveItemRows(picture.cave, rows);
+      MemoryPictureSink sink;
+      picture.ok = DrawPng(picture.cave, picture.level, rows, CurrentPictureLayout(),
+                           PngCompression(), sink);
+      picture.bytes = std::move(sink.Bytes);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        picture.done = true;
+      }
+      ready_.notify_all();
+    }
+  }
+
+  std::vector<EncodedPicture> pictures_;
+  std::mutex mutex_;
+  std::condition_variable ready_;  // a picture is done
+  std::condition_variable room_;   // a picture was taken, or the workers are to stop
+  size_t next_ = 0;                // the next picture to encode
+  size_t taken_ = 0;               // the pictures before it have been taken
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Writes a picture that the encoders have made. Error 11.
+void WriteEncodedPicture(const EncodedPicture& picture) {
+  WriteLevelPicture(picture.cave, picture.level, [&](const PictureLayout&, PictureSink& sink) {
+    return picture.ok && sink.Write(picture.bytes.data(), picture.bytes.size());
+  });
+}
+
+// The pictures of the run in their order: the levels of a cave one after the other.
+std::vector<EncodedPicture> RunPictures(int32_t caves, int32_t levels) {
+  std::vector<EncodedPicture> pictures;
+  for (int32_t cave = 0; cave < caves; ++cave) {
+    for (int32_t level = 0; level < levels; ++level) {
+      if (Settings.ConvertAllLevels || level == 0) {
+        EncodedPicture picture;
+        picture.cave = cave;
+        picture.level = level;
+        pictures.push_back(std::move(picture));
+      }
+    }
+  }
+  return pictures;
+}
+
+void ShowCaveNumber(int32_t cave) {
+  std::string number = " ";
+  number += std::to_string(cave + 1);
+  ConsoleWrite(number);
 }
 
 }  // namespace
@@ -404,7 +526,13 @@ void WriteCavePicture(int32_t cave, int32_t level) {
   if (!IsTableCave(cave) || !IsTableLevel(level)) ReportError(kErrorPictureFailed);
   CaveItemRows rows;
   PrepareCaveItemRows(cave, rows);
-  WriteLevelPicture(cave, level, rows);
+  if (Settings.PictureFormat == "png") {
+    WriteLevelPicture(cave, level, [&](const PictureLayout& layout, PictureSink& sink) {
+      return DrawPng(cave, level, rows, layout, PngCompression(), sink);
+    });
+  } else {
+    WriteBmpPicture(cave, level, rows);
+  }
 }
 
 void WriteCavePictures() {
@@ -412,15 +540,24 @@ void WriteCavePictures() {
   // The reader holds Caves and Levels to the table; the loops hold to it as well.
   const int32_t caves = std::min(GameInfo.Caves, MaxCaves);
   const int32_t levels = std::min(GameInfo.Levels, MaxLevels);
-  CaveItemRows rows;
-  for (int32_t cave = 0; cave < caves; ++cave) {
-    PrepareCaveItemRows(cave, rows);  // the same for every level of the cave
-    for (int32_t level = 0; level < levels; ++level) {
-      if (Settings.ConvertAllLevels || level == 0) WriteLevelPicture(cave, level, rows);
+  if (Settings.PictureFormat == "png") {
+    PngEncoders encoders(RunPictures(caves, levels));
+    size_t next = 0;
+    for (int32_t cave = 0; cave < caves; ++cave) {
+      for (int32_t level = 0; level < levels; ++level) {
+        if (Settings.ConvertAllLevels || level == 0) WriteEncodedPicture(encoders.Take(next++));
+      }
+      ShowCaveNumber(cave);
     }
-    std::string number = " ";
-    number += std::to_string(cave + 1);
-    ConsoleWrite(number);
+  } else {
+    CaveItemRows rows;
+    for (int32_t cave = 0; cave < caves; ++cave) {
+      PrepareCaveItemRows(cave, rows);  // the same for every level of the cave
+      for (int32_t level = 0; level < levels; ++level) {
+        if (Settings.ConvertAllLevels || level == 0) WriteBmpPicture(cave, level, rows);
+      }
+      ShowCaveNumber(cave);
+    }
   }
   ConsoleWrite(".\n");
   LogWriteLine("BMP pics created.");

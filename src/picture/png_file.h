@@ -22,17 +22,18 @@ inline constexpr int kPngFilterEachRow = 5;
 
 // How the pixel rows are filtered and compressed. The defaults are the choice that the PNG
 // benchmark (bench/png_bench.cpp) measures against the others: for pictures built of 16 x 16
-// cells in a few colours, the unfiltered rows at the lowest bit depth let deflate find the rows
-// and cells repeated, and its strongest level costs little on so few bytes.
+// cells in a few colours, unfiltered rows at the lowest bit depth let deflate find the repeated
+// cells best, and a search of deflate's strongest level cut to 1024 candidates a match keeps
+// most of its gain at less than half its time.
 struct PngCompression {
   int Filter = kPngFilterNone;
-  int Level = 9;                         // zlib level 0..9
-  int Strategy = Z_DEFAULT_STRATEGY;     // zlib strategy
-  int MemLevel = 9;                      // zlib memory level 1..9
-  bool FullBytes = false;                // one byte per pixel (bit depth 8) whatever the colours
+  int Level = 9;                      // zlib level 0..9
+  int Strategy = Z_DEFAULT_STRATEGY;  // zlib strategy
+  int MemLevel = 9;                   // zlib memory level 1..9
+  bool FullBytes = false;             // one byte per pixel (bit depth 8) whatever the colours
   // When MaxChain is above 0, deflate's match search is tuned to these (deflateTune) in place
   // of the level's own values.
-  int GoodLength = 0, MaxLazy = 0, NiceLength = 0, MaxChain = 0;
+  int GoodLength = 8, MaxLazy = 32, NiceLength = 32, MaxChain = 1024;
 };
 
 // The bit depth of an indexed picture of count colours: 1, 2, 4 or 8 bits per pixel.
