@@ -54,11 +54,12 @@ TEST_F(MessagesTest, MessageTexts) {
       {30, "Preferences: AlwaysUseDefaultColors must be \"off\" or \"on\"!"},
       {34, "Preferences: ColorModificationMode must be a number in 1,...,5!"},
       {38, "Creation of log file failed!"},
+      {39, "Preferences: PictureFormat must be \"bmp\" or \"png\"!"},
       {41, "Preferences: MessageDetails must be \"off\" or \"on\"!"},
   };
   for (const auto& e : errors) EXPECT_EQ(ErrorText(e.code), e.text) << e.code;
   // Codes the tables do not list have no text.
-  for (int unused : {13, 17, 27, 33, 39}) EXPECT_EQ(ErrorText(unused), "") << unused;
+  for (int unused : {13, 17, 27, 33, 42}) EXPECT_EQ(ErrorText(unused), "") << unused;
   EXPECT_EQ(WarningText(5), "Unknown command string in HTML structure file!");
   EXPECT_EQ(WarningText(6), "");
 }

@@ -195,6 +195,12 @@ TEST_F(HtmlPageTest, FilenameTakesTheFormatForItsLastThreeCharacters) {
       {"", "gif", "gif"},
       {"ab", "gif", "gif"},
       {"abc", "gif", "gif"},
+      // "bmp" names the picture as written, so a page of PNG pictures works by default.
+      {"mygame_cave01_level1.png", "bmp", "mygame_cave01_level1.png"},
+      {"mygame_cave01_level1.png", "png", "mygame_cave01_level1.png"},
+      {"mygame_cave01_level1.png", "gif", "mygame_cave01_level1.gif"},
+      {"ab", "bmp", "ab"},
+      {"", "bmp", "bmp"},  // a picture never named keeps the old rule
   };
   for (const Case& c : cases) {
     CaveTable[0].PictureFileName[0] = c.picture;

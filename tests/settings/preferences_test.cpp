@@ -174,6 +174,11 @@ TEST_F(PreferencesTest, BadValues) {
       {"MessageDetails=On", 41},
       {"messagedetails=yes", 41},
       {"MessageDetails=", 41},
+      {"PictureFormat=PNG", 39},
+      {"PictureFormat=png ", 39},
+      {"pictureformat=gif", 39},
+      {"PictureFormat=", 39},
+      {"PictureFormat=.png", 39},
   };
   for (const auto& c : cases) {
     ResetSettings();
@@ -231,8 +236,42 @@ TEST_F(PreferencesTest, AFaultGetsTheDetailsThatTheWholeFileAsksFor) {
   }
 }
 
+TEST_F(PreferencesTest, PictureFormatInBothSpellingsAndItsLineOfTheBlock) {
+  const struct {
+    std::string text;
+    std::string format;
+    std::string block_end;  // what follows "EmptyLinesAfterTitle:" in the block
+  } cases[] = {
+      {"PictureFormat=png\n", "png", "PictureFormat:               png\n\n"},
+      {"pictureformat=png", "png", "PictureFormat:               png\n\n"},
+      {"PictureFormat=bmp\n", "bmp", "\n"},  // the default shows no line
+      {"PictureFormat=png\nPictureFormat=bmp\n", "bmp", "\n"},
+      {"PICTUREFORMAT=png\nPictureFormat =png\n", "bmp", "\n"},  // ignored lines
+  };
+  for (const auto& c : cases) {
+    ResetSettings();
+    ASSERT_EQ(Read(c.text), -1) << c.text;
+    EXPECT_EQ(Settings.PictureFormat, c.format) << c.text;
+    const std::string block = LogText();
+    const std::string title = "EmptyLinesAfterTitle:        4\n";
+    ASSERT_NE(block.find(title), std::string::npos) << c.text;
+    EXPECT_EQ(block.substr(block.find(title) + title.size()), c.block_end) << c.text;
+    EXPECT_EQ(block.substr(0, block.find(title)),
+              std::string(kDefaultBlock).substr(0, block.find(title))) << c.text;
+  }
+  EXPECT_EQ(ErrorText(39), "Preferences: PictureFormat must be \"bmp\" or \"png\"!");
+  // With both keys, the PictureFormat line comes first.
+  ResetSettings();
+  ASSERT_EQ(Read("MessageDetails=on\nPictureFormat=png\n"), -1);
+  const std::string block(kDefaultBlock);
+  EXPECT_EQ(LogText(), block.substr(0, block.size() - 1) +
+                           "PictureFormat:               png\n"
+                           "MessageDetails:              on\n\n");
+}
+
 TEST_F(PreferencesTest, FirstFaultyLineIsReported) {
   EXPECT_EQ(Read("LevelMode=9\nMakeHTML=maybe\n"), 35);
+  EXPECT_EQ(Read("PictureFormat=jpg\nLevelMode=9\n"), 39);
 }
 
 TEST_F(PreferencesTest, ColorSetNames) {

@@ -1,0 +1,425 @@
+// PNG pictures: every file is read back by a reader of its own (chunks, CRCs, zlib's inflate,
+// the five row filters, the bit depths) and compared pixel by pixel with the BMP of the same
+// picture; the writer on its own for each bit depth, filter and odd widths; the files of a run.
+#include "picture/png_file.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/messages.h"
+#include "picture/cave_picture.h"
+#include "picture/picture_fixture.h"
+
+namespace cavalith {
+namespace {
+
+uint32_t Be32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// A PNG as read back: the header fields, the palette and the pixels as 0xRRGGBB from the top
+// left, row by row. error says what was wrong when the file could not be read.
+struct DecodedPng {
+  std::string error;
+  uint32_t width = 0, height = 0;
+  int depth = 0;
+  std::vector<uint32_t> palette;
+  std::vector<uint8_t> indexes;
+  std::vector<uint32_t> pixels;
+  std::vector<int> filters;  // the filter byte of each row
+  std::vector<std::string> chunks;  // the chunk types in file order
+};
+
+int PaethOf(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+}
+
+// Reads an indexed, non-interlaced PNG without any code of the writer.
+DecodedPng DecodePng(const std::string& file) {
+  DecodedPng png;
+  if (file.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) {
+    png.error = "no signature";
+    return png;
+  }
+  std::string idat;
+  size_t at = 8;
+  bool ended = false;
+  while (at + 12 <= file.size() && !ended) {
+    const uint32_t length = Be32(file, at);
+    const std::string type = file.substr(at + 4, 4);
+    if (at + 12 + length > file.size()) break;
+    const std::string data = file.substr(at + 8, length);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(file.data() + at + 4), length + 4);
+    if (Be32(file, at + 8 + length) != crc) png.error = "bad CRC in " + type;
+    png.chunks.push_back(type);
+    if (type == "IHDR" && length == 13) {
+      png.width = Be32(data, 0);
+      png.height = Be32(data, 4);
+      png.depth = static_cast<uint8_t>(data[8]);
+      if (data[9] != 3 || data[10] != 0 || data[11] != 0 || data[12] != 0) {
+        png.error = "not an indexed picture of method 0, not interlaced";
+      }
+    } else if (type == "PLTE") {
+      for (size_t i = 0; i + 2 < data.size(); i += 3) {
+        png.palette.push_back(uint32_t{static_cast<uint8_t>(data[i])} << 16 |
+                              uint32_t{static_cast<uint8_t>(data[i + 1])} << 8 |
+                              static_cast<uint8_t>(data[i + 2]));
+      }
+    } else if (type == "IDAT") {
+      idat += data;
+    } else if (type == "IEND") {
+      ended = true;
+    }
+    at += 12 + length;
+  }
+  if (!png.error.empty()) return png;
+  if (!ended || at != file.size()) return png.error = "no IEND at the end", png;
+  if (png.chunks.empty() || png.chunks[0] != "IHDR" || png.chunks[1] != "PLTE") {
+    return png.error = "IHDR and PLTE do not come first", png;
+  }
+  if (png.palette.empty() || png.palette.size() > (size_t{1} << png.depth)) {
+    return png.error = "palette of " + std::to_string(png.palette.size()) + " colours", png;
+  }
+  const size_t row_bytes = (size_t{png.width} * static_cast<size_t>(png.depth) + 7) / 8;
+  std::vector<uint8_t> raw(size_t{png.height} * (row_bytes + 1) + 1);
+  z_stream zlib{};
+  inflateInit(&zlib);
+  zlib.next_in = reinterpret_cast<Bytef*>(idat.data());
+  zlib.avail_in = static_cast<uInt>(idat.size());
+  zlib.next_out = raw.data();
+  zlib.avail_out = static_cast<uInt>(raw.size());
+  const int result = inflate(&zlib, Z_FINISH);
+  const size_t produced = raw.size() - zlib.avail_out;
+  const bool all_input = zlib.avail_in == 0;
+  inflateEnd(&zlib);
+  if (result != Z_STREAM_END || !all_input || produced != raw.size() - 1) {
+    return png.error = "compressed rows of the wrong size", png;
+  }
+  std::vector<uint8_t> above(row_bytes, 0), row(row_bytes);
+  for (uint32_t y = 0; y < png.height; ++y) {
+    const uint8_t* in = &raw[y * (row_bytes + 1)];
+    const int filter = in[0];
+    png.filters.push_back(filter);
+    for (size_t i = 0; i < row_bytes; ++i) {
+      const int a = i > 0 ? row[i - 1] : 0, b = above[i], c = i > 0 ? above[i - 1] : 0;
+      int predicted = 0;
+      if (filter == 1) predicted = a;
+      if (filter == 2) predicted = b;
+      if (filter == 3) predicted = (a + b) / 2;
+      if (filter == 4) predicted = PaethOf(a, b, c);
+      if (filter > 4) return png.error = "filter " + std::to_string(filter), png;
+      row[i] = static_cast<uint8_t>(in[1 + i] + predicted);
+    }
+    for (uint32_t x = 0; x < png.width; ++x) {
+      const size_t bit = size_t{x} * static_cast<size_t>(png.depth);
+      const int shift = 8 - png.depth - static_cast<int>(bit % 8);
+      const uint8_t index = static_cast<uint8_t>((row[bit / 8] >> shift) & ((1 << png.depth) - 1));
+      if (index >= png.palette.size()) return png.error = "index beyond the palette", png;
+      png.indexes.push_back(index);
+      png.pixels.push_back(png.palette[index]);
+    }
+    above = row;
+  }
+  return png;
+}
+
+// The pixels of a BMP from the top left, as 0xRRGGBB.
+std::vector<uint32_t> BmpPixels(const std::string& bmp) {
+  const int64_t width = static_cast<int32_t>(U32At(bmp, 18));
+  const int64_t height = static_cast<int32_t>(U32At(bmp, 22));
+  const int64_t row_size = (width * 3 + 3) / 4 * 4;
+  std::vector<uint32_t> pixels;
+  for (int64_t y = 0; y < height; ++y) {
+    for (int64_t x = 0; x < width; ++x) {
+      const size_t at = static_cast<size_t>(54 + (height - 1 - y) * row_size + x * 3);
+      pixels.push_back(uint32_t{static_cast<uint8_t>(bmp[at + 2])} << 16 |
+                       uint32_t{static_cast<uint8_t>(bmp[at + 1])} << 8 |
+                       static_cast<uint8_t>(bmp[at]));
+    }
+  }
+  return pixels;
+}
+
+class PngTest : public PictureTest {
+ protected:
+  static std::string DrawPngBytes(int cave, int level,
+                                  const PngCompression& compression = PngCompression()) {
+    MemoryPictureSink sink;
+    EXPECT_TRUE(DrawCavePng(cave, level, sink, compression));
+    return sink.Bytes;
+  }
+
+  // Checks that the PNG of the cave and level decodes to the pixels of its BMP.
+  static DecodedPng ExpectSamePixelsAsBmp(int cave, int level, const std::string& what) {
+    const DecodedPng png = DecodePng(DrawPngBytes(cave, level));
+    EXPECT_EQ(png.error, "") << what;
+    const std::string bmp = Draw(cave, level);
+    EXPECT_EQ(png.width, U32At(bmp, 18)) << what;
+    EXPECT_EQ(png.height, U32At(bmp, 22)) << what;
+    EXPECT_TRUE(png.pixels == BmpPixels(bmp)) << what;
+    return png;
+  }
+};
+
+TEST_F(PngTest, SamePixelsAsTheBmpForEveryFrameWidth) {
+  FillPattern(0, 0);
+  for (int32_t border : {4, 0, 1, 5, 7, -1, -2, -17, -175, 300}) {
+    SetBorder(border);
+    const DecodedPng png = ExpectSamePixelsAsBmp(0, 0, "BorderWidth " + std::to_string(border));
+    EXPECT_EQ(png.width, static_cast<uint32_t>(640 + 2 * border)) << border;
+  }
+}
+
+TEST_F(PngTest, SamePixelsForEveryCaveLevelAndSlotExchange) {
+  for (int cave : {0, 1, MaxCaves - 1}) {
+    for (int slot = 0; slot < kColorSlots; ++slot) {
+      CaveTable[cave].ColorSet[slot] = kColors[(slot + cave) % kColorSlots] ^ (cave << 4);
+    }
+    for (int level = 0; level < MaxLevels; ++level) FillPattern(cave, level);
+  }
+  CaveTable[1].HasAmoeba = true;
+  CaveTable[MaxCaves - 1].HasSlime = true;
+  for (int32_t mode = 1; mode <= 5; ++mode) {
+    Settings.ColorModificationMode = mode;
+    for (int cave : {0, 1, MaxCaves - 1}) {
+      for (int level : {0, MaxLevels - 1}) {
+        ExpectSamePixelsAsBmp(cave, level, "mode " + std::to_string(mode) + " cave " +
+                                               std::to_string(cave) + " level " +
+                                               std::to_string(level));
+      }
+    }
+  }
+}
+
+TEST_F(PngTest, PaletteHoldsTheColoursShownAtTheLowestDepth) {
+  struct Case {
+    const char* what;
+    int32_t border;
+    char plain;                                          // the slot of every other item picture
+    std::vector<std::pair<int, std::string>> pictures;  // items drawn otherwise
+    Rgb slot1;                                          // colour of slot 1
+    std::vector<uint32_t> palette;
+    int depth;
+  };
+  const std::string cut_corner = "3" + std::string(255, '1');  // slot 3 in the top left pixel
+  const Case cases[] = {
+      {"cells in slot 1 and the frame", 4, '1', {}, kBackColor, {kFrameColor, kBackColor}, 1},
+      {"cells in slot 1, no frame", 0, '1', {}, kBackColor, {kBackColor}, 1},
+      {"cells in the frame's slot", 4, '0', {}, kBackColor, {kFrameColor}, 1},
+      {"cells in slot 4 alone", -3, '4', {}, kBackColor, {kBlue}, 1},
+      {"three colours", 4, '1', {{Boulder, PlainPicture('2')}}, kBackColor,
+       {kFrameColor, kBackColor, kRed}, 2},
+      {"four colours", 4, '1', {{Boulder, PlainPicture('2')}, {Diamond, PlainPicture('3')}},
+       kBackColor, {kFrameColor, kBackColor, kRed, kGreen}, 2},
+      {"five colours", 4, '1', {{Boulder, AsymmetricPicture(3)}}, kBackColor,
+       {kFrameColor, kBackColor, kRed, kGreen, kBlue}, 4},
+      {"slot 1 in the frame's colour", 4, '1', {{Boulder, AsymmetricPicture(3)}}, kFrameColor,
+       {kFrameColor, kRed, kGreen, kBlue}, 2},
+      {"a colour only in a cut-off pixel", -1, '1', {{Boulder, cut_corner}}, kBackColor,
+       {kBackColor}, 1},
+      {"the same pixel shown", 0, '1', {{Boulder, cut_corner}}, kBackColor,
+       {kBackColor, kGreen}, 1},
+  };
+  for (const Case& c : cases) {
+    for (int item = 0; item < kItemCount; ++item) ItemGraphics[item] = PlainPicture(c.plain);
+    for (const auto& [item, picture] : c.pictures) ItemGraphics[item] = picture;
+    std::memset(CaveCells, 0, sizeof CaveCells);
+    for (int column = 0; column < CaveWidth; ++column) CaveCells[0][0][0][column] = Space;
+    CaveCells[0][0][0][0] = Boulder;
+    CaveCells[0][0][5][7] = Diamond;
+    CaveTable[0].ColorSet[1] = c.slot1;
+    SetBorder(c.border);
+    const DecodedPng png = ExpectSamePixelsAsBmp(0, 0, c.what);
+    EXPECT_EQ(png.palette, c.palette) << c.what;
+    EXPECT_EQ(png.depth, c.depth) << c.what;
+  }
+}
+
+TEST_F(PngTest, SameBytesEveryTimeAndNoTimeStamp) {
+  FillPattern(0, 0);
+  const std::string first = DrawPngBytes(0, 0);
+  EXPECT_EQ(DrawPngBytes(0, 0), first);
+  const DecodedPng png = DecodePng(first);
+  EXPECT_EQ(png.chunks, (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
+  EXPECT_EQ(png.filters, std::vector<int>(360, kPngFilterNone));
+}
+
+TEST_F(PngTest, PicturesTheBmpCannotHoldAreNotWritten) {
+  // The same limits as the BMP: no pixels, or a file size beyond 32 bits.
+  for (int32_t border : {-176, -320, -2147483647 - 1, 18671, 2147483647}) {
+    SetBorder(border);
+    MemoryPictureSink sink;
+    EXPECT_FALSE(DrawCavePng(0, 0, sink)) << border;
+    EXPECT_EQ(sink.Bytes, "") << border;
+  }
+  MemoryPictureSink sink;
+  SetBorder(4);
+  EXPECT_FALSE(DrawCavePng(MaxCaves, 0, sink));
+  EXPECT_FALSE(DrawCavePng(0, MaxLevels, sink));
+  EXPECT_FALSE(DrawCavePng(-1, 0, sink));
+}
+
+TEST_F(PngTest, LargeFrameGoesOutInSeveralChunks) {
+  FillPattern(0, 0);
+  SetBorder(1500);  // 3640 x 3352 pixels
+  const DecodedPng png = ExpectSamePixelsAsBmp(0, 0, "BorderWidth 1500");
+  EXPECT_EQ(png.width, 3640u);
+}
+
+// Accepts the first limit bytes, then refuses.
+class RefusingSink : public PictureSink {
+ public:
+  explicit RefusingSink(size_t limit) : limit_(limit) {}
+  bool Write(const char*, size_t size) override {
+    if (size > limit_) return false;
+    limit_ -= size;
+    return true;
+  }
+
+ private:
+  size_t limit_;
+};
+
+TEST_F(PngTest, RefusedBytesFailThePicture) {
+  FillPattern(0, 0);
+  RefusingSink sink(0);
+  EXPECT_FALSE(DrawCavePng(0, 0, sink));
+  SetBorder(3000);  // more than one write
+  RefusingSink later(100);
+  EXPECT_FALSE(DrawCavePng(0, 0, later));
+}
+
+// The writer alone, on pictures of any width and number of colours.
+TEST(PngWriterTest, EveryDepthFilterAndOddWidthReadsBack) {
+  struct Case {
+    size_t colors;
+    int depth;
+  };
+  const Case cases[] = {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 4}, {16, 4}, {17, 8}, {256, 8}};
+  const int filters[] = {kPngFilterNone,    kPngFilterSub,   kPngFilterUp,
+                         kPngFilterAverage, kPngFilterPaeth, kPngFilterEachRow};
+  for (const Case& c : cases) {
+    std::vector<uint32_t> palette;
+    for (size_t i = 0; i < c.colors; ++i) palette.push_back(static_cast<uint32_t>(0x10305 * i + 7) & 0xFFFFFF);
+    for (int64_t width : {1, 2, 3, 5, 7, 9, 15, 17, 33}) {
+      for (int filter : filters) {
+        for (bool full_bytes : {false, true}) {
+          const std::string what = std::to_string(c.colors) + " colours, width " +
+                                   std::to_string(width) + ", filter " + std::to_string(filter) +
+                                   (full_bytes ? ", full bytes" : "");
+          PngCompression compression;
+          compression.Filter = filter;
+          compression.FullBytes = full_bytes;
+          const int64_t height = 4;
+          std::vector<uint8_t> indexes;
+          for (int64_t y = 0; y < height; ++y) {
+            for (int64_t x = 0; x < width; ++x) {
+              indexes.push_back(static_cast<uint8_t>((x * 7 + y * 3 + x * y) % c.colors));
+            }
+          }
+          MemoryPictureSink sink;
+          PngWriter writer(sink);
+          ASSERT_TRUE(writer.Begin(width, height, palette, compression)) << what;
+          for (int64_t y = 0; y < height; ++y) {
+            ASSERT_TRUE(writer.WriteRow(&indexes[static_cast<size_t>(y * width)])) << what;
+          }
+          ASSERT_TRUE(writer.Finish()) << what;
+          const DecodedPng png = DecodePng(sink.Bytes);
+          ASSERT_EQ(png.error, "") << what;
+          EXPECT_EQ(png.depth, full_bytes ? 8 : c.depth) << what;
+          EXPECT_EQ(png.width, width) << what;
+          EXPECT_EQ(png.palette, palette) << what;
+          EXPECT_EQ(png.indexes, indexes) << what;
+          if (filter != kPngFilterEachRow) {
+            EXPECT_EQ(png.filters, std::vector<int>(height, filter)) << what;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PngWriterTest, RefusesWhatTheFormatCannotHold) {
+  const std::vector<uint32_t> one = {0};
+  const struct {
+    int64_t width, height;
+    size_t colors;
+  } cases[] = {{0, 1, 1}, {1, 0, 1}, {-1, 1, 1}, {int64_t{1} << 31, 1, 1}, {1, 1, 0}, {1, 1, 257}};
+  for (const auto& c : cases) {
+    MemoryPictureSink sink;
+    PngWriter writer(sink);
+    EXPECT_FALSE(writer.Begin(c.width, c.height, std::vector<uint32_t>(c.colors, 0), {}))
+        << c.width << " x " << c.height << ", " << c.colors << " colours";
+    EXPECT_FALSE(writer.WriteRow(nullptr));
+    EXPECT_FALSE(writer.Finish());
+    EXPECT_EQ(sink.Bytes, "");
+  }
+}
+
+TEST_F(PngTest, RunWritesPngFilesInOrderWithTheSameProgress) {
+  Settings.PictureFormat = "png";
+  Settings.ConvertAllLevels = true;
+  GameInfo.Caves = 3;
+  GameInfo.Levels = 2;
+  for (int cave = 0; cave < 3; ++cave) {
+    SetColors(cave);
+    for (int level = 0; level < 2; ++level) FillPattern(cave, level);
+  }
+  OpenTestLog();
+  ASSERT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), -1) << console_;
+  EXPECT_EQ(console_, "Creating pics of caves  1 2 3.\n");
+  EXPECT_EQ(LogText(), "BMP pics created.\n");
+  CloseLog();
+  const std::vector<std::string> names = {"demo_cave01_level1.png", "demo_cave01_level2.png",
+                                          "demo_cave02_level1.png", "demo_cave02_level2.png",
+                                          "demo_cave03_level1.png", "demo_cave03_level2.png"};
+  std::vector<std::string> on_disk;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    if (entry.path().extension() != ".log") on_disk.push_back(entry.path().filename().string());
+  }
+  std::sort(on_disk.begin(), on_disk.end());
+  EXPECT_EQ(on_disk, names);
+  for (int cave = 0; cave < 3; ++cave) {
+    for (int level = 0; level < 2; ++level) {
+      const std::string& name = CaveTable[cave].PictureFileName[level];
+      EXPECT_EQ(name, names[static_cast<size_t>(cave * 2 + level)]);
+      // The file holds exactly the bytes that the picture draws to memory.
+      EXPECT_TRUE(ReadFile(name) == DrawPngBytes(cave, level)) << name;
+      const DecodedPng png = DecodePng(ReadFile(name));
+      EXPECT_EQ(png.error, "") << name;
+      EXPECT_TRUE(png.pixels == BmpPixels(Draw(cave, level))) << name;
+    }
+  }
+}
+
+TEST_F(PngTest, PngWithoutPixelsIsError11BeforeAnyFile) {
+  Settings.PictureFormat = "png";
+  for (int32_t border : {-176, 18671}) {
+    SetBorder(border);
+    OpenTestLog();
+    EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11) << border;
+    EXPECT_EQ(CaveTable[0].PictureFileName[0], "demo_cave01.png") << border;
+    EXPECT_FALSE(Exists("demo_cave01.png")) << border;
+    CloseLog();
+  }
+  EXPECT_EQ(ErrorCodeOf([] { WriteCavePicture(0, 0); }), 11);
+}
+
+TEST_F(PngTest, SinglePictureOfTheRunIsThePng) {
+  Settings.PictureFormat = "png";
+  FillPattern(0, 0);
+  ASSERT_EQ(ErrorCodeOf([] { WriteCavePicture(0, 0); }), -1);
+  EXPECT_TRUE(ReadFile("demo_cave01.png") == DrawPngBytes(0, 0));
+  EXPECT_FALSE(Exists("demo_cave01.bmp"));
+}
+
+}  // namespace
+}  // namespace cavalith
