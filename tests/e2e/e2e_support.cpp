@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -40,6 +41,17 @@ std::string SettingsBlock(const std::string& convert_all_levels, const std::stri
 }
 
 const char* const kDetailsSetting = "MessageDetails:              on\n";
+
+std::string Capture(const std::string& command) {
+  std::string output;
+  std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[256];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  if (pclose(pipe) != 0) output.clear();
+  return output;
+}
 
 const char* const kShortBanner =
     "\nCavalith v 1.2                          \n========================================\n\n";

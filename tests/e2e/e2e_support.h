@@ -64,6 +64,9 @@ std::string SettingsBlock(const std::string& convert_all_levels = "off",
 // The settings block's last line when MessageDetails is on.
 extern const char* const kDetailsSetting;
 
+// Runs a shell command and returns what it printed to standard output; empty when it failed.
+std::string Capture(const std::string& command);
+
 // The short banner of the batch form.
 extern const char* const kShortBanner;
 // The boxed banner of the interactive form.

@@ -2,7 +2,6 @@
 // a picture that only this program's own checks would accept shows.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "e2e/e2e_support.h"
@@ -44,18 +43,6 @@ std::string CaveFile() {
     text += line + "\n";
   }
   return text + "[/map]\n[/cave]\n[/game]\n[/BDCFF]\n";
-}
-
-// Runs a shell command and returns what it printed; empty when it failed.
-std::string Capture(const std::string& command) {
-  std::string output;
-  std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[256];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  if (pclose(pipe) != 0) output.clear();
-  return output;
 }
 
 // "R,G,B" of pixel (x, y), y = 0 the top row, as ImageMagick decodes the file.
