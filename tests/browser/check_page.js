@@ -1,9 +1,11 @@
 // Opens a page that Cavalith wrote in headless Chromium and checks that it renders: the page is
-// an HTML5 document in an 8-bit character set, every cave card is there with the name of its
-// cave, every picture has loaded at the size its BMP header gives, and nothing overflows a
-// narrow window.
+// an HTML5 document in UTF-8, every cave card is there with the name of its cave, every picture
+// (BMP or PNG, by --format) has loaded at the size its header gives and is shown at a whole
+// multiple of it in a desktop window, no picture shows a colour that it does not hold (no
+// smoothing) on a desktop or a phone, the light and the dark colour scheme and the print rules
+// apply, and nothing overflows a narrow window.
 //
-//   node check_page.js --page DIR/game.html --cave-file DIR/game.bd
+//   node check_page.js --page DIR/game.html --cave-file DIR/game.bd [--format bmp|png]
 //                      [--size 648x360] [--screenshot out.png] [--narrow-screenshot out.png]
 //
 // Chromium is the one found on PATH (chromium or chromium-browser), or the one that
@@ -11,6 +13,7 @@
 'use strict';
 
 const fs = require('fs');
+const zlib = require('zlib');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { pathToFileURL } = require('url');
@@ -52,8 +55,8 @@ function findChromium() {
 function caveNames(caveFile) {
   const names = [];
   let inCave = false;
-  // The page passes the file's bytes through and declares windows-1252; read them the same way.
-  const text = new TextDecoder('windows-1252').decode(fs.readFileSync(caveFile));
+  // The page passes the file's bytes through and declares UTF-8; read them the same way.
+  const text = new TextDecoder('utf-8').decode(fs.readFileSync(caveFile));
   for (const line of text.split('\n')) {
     const text = line.replace(/\r$/, '');
     if (['[cave]', '[CAVE]', '[Cave]'].includes(text)) {
@@ -75,12 +78,133 @@ function bmpSize(file) {
   return { width: header.readInt32LE(18), height: Math.abs(header.readInt32LE(22)) };
 }
 
+// Width and height from the IHDR chunk of a PNG file.
+function pngSize(file) {
+  const header = fs.readFileSync(file).subarray(0, 24);
+  if (header.toString('latin1', 1, 4) !== 'PNG' || header.toString('latin1', 12, 16) !== 'IHDR') {
+    throw new Error(`${file} is no PNG`);
+  }
+  return { width: header.readUInt32BE(16), height: header.readUInt32BE(20) };
+}
+
+// The distinct colours (as 0xRRGGBB) of a screenshot, an 8-bit RGB or RGBA PNG, not interlaced,
+// but for a margin around it: the edges of an element at a fractional position are blended with
+// what lies beside it, and the card's rounded corners cut into the picture.
+function screenshotColors(png, margin) {
+  let at = 8;
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0 || (body[9] !== 2 && body[9] !== 6)) {
+        throw new Error('screenshot is no 8-bit RGB or RGBA PNG');
+      }
+      channels = body[9] === 6 ? 4 : 3;
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const row = Buffer.alloc(stride), above = Buffer.alloc(stride);
+  const colors = new Set();
+  for (let y = 0; y < height; ++y) {
+    const line = raw.subarray(y * (stride + 1), (y + 1) * (stride + 1));
+    const filter = line[0];
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? row[i - channels] : 0;
+      const b = above[i];
+      const c = i >= channels ? above[i - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = a;
+      else if (filter === 2) predicted = b;
+      else if (filter === 3) predicted = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      row[i] = (line[1 + i] + predicted) & 0xff;
+    }
+    for (let x = 0; x < width; ++x) {
+      const o = x * channels;
+      const inside = x >= margin && x < width - margin && y >= margin && y < height - margin;
+      if (inside) colors.add((row[o] << 16) | (row[o + 1] << 8) | row[o + 2]);
+    }
+    row.copy(above);
+  }
+  return colors;
+}
+
+// The colours of a picture file: every pixel of a 24-bit BMP, or the palette of an indexed PNG.
+function fileColors(file) {
+  const bytes = fs.readFileSync(file);
+  const colors = new Set();
+  if (bytes.toString('latin1', 0, 2) === 'BM') {
+    const width = bytes.readInt32LE(18), height = Math.abs(bytes.readInt32LE(22));
+    const rowSize = Math.floor((width * 3 + 3) / 4) * 4;
+    for (let y = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x) {
+        const o = 54 + y * rowSize + x * 3;
+        colors.add((bytes[o + 2] << 16) | (bytes[o + 1] << 8) | bytes[o]);
+      }
+    }
+    return colors;
+  }
+  for (let at = 8; at < bytes.length; at += 12 + bytes.readUInt32BE(at)) {
+    if (bytes.toString('latin1', at + 4, at + 8) !== 'PLTE') continue;
+    const length = bytes.readUInt32BE(at);
+    for (let i = at + 8; i < at + 8 + length; i += 3) {
+      colors.add((bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2]);
+    }
+  }
+  return colors;
+}
+
+// Fails when the picture as shown on the screen holds colours that the picture does not.
+async function checkShownColors(img, file, label, fail) {
+  await img.scrollIntoViewIfNeeded();
+  const own = fileColors(file);
+  const shown = screenshotColors(await img.screenshot(), 16);
+  const foreign = [...shown].filter((c) => !own.has(c));
+  if (foreign.length > 0) {
+    fail(`${label}: shows ${shown.size} colours, ${foreign.length} of them not in the picture ` +
+         `(${own.size} colours): smoothed`);
+  }
+}
+
+// Relative luminance of a computed CSS colour "rgb(r, g, b)".
+function luminance(css) {
+  const [r, g, b] = css.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number);
+  return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+}
+
+async function bodyColors(page) {
+  return page.evaluate(() => {
+    const style = getComputedStyle(document.body);
+    const card = document.querySelector('.card');
+    return {
+      background: style.backgroundColor,
+      text: style.color,
+      cardBreak: card ? getComputedStyle(card).breakInside : '',
+    };
+  });
+}
+
 async function main() {
   const args = parseArgs(process.argv.slice(2));
   const pageFile = path.resolve(args.page);
   const folder = path.dirname(pageFile);
   const names = caveNames(args['cave-file']);
-  const pictures = fs.readdirSync(folder).filter((f) => f.endsWith('.bmp')).sort();
+  const format = args.format || 'bmp';
+  if (format !== 'bmp' && format !== 'png') throw new Error(`--format ${format}: bmp or png`);
+  const pictureSize = format === 'png' ? pngSize : bmpSize;
+  const pictures = fs.readdirSync(folder).filter((f) => f.endsWith(`.${format}`)).sort();
   const failures = [];
   const fail = (text) => failures.push(text);
 
@@ -97,7 +221,8 @@ async function main() {
     args: kChromiumFlags,
   });
   try {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    // A desktop window as a new user has it.
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
     const page = await context.newPage();
     const pageErrors = [];
     page.on('pageerror', (e) => pageErrors.push(String(e)));
@@ -119,7 +244,7 @@ async function main() {
     if (doc.doctype !== 'html' || doc.mode !== 'CSS1Compat') {
       fail(`not a standards-mode HTML5 document (${doc.doctype}, ${doc.mode})`);
     }
-    if (doc.charset !== 'windows-1252') fail(`character set ${doc.charset}, not windows-1252`);
+    if (doc.charset !== 'UTF-8') fail(`character set ${doc.charset}, not UTF-8`);
     if (!doc.lang) fail('no lang on the html element');
     if (!doc.viewport) fail('no viewport meta element');
 
@@ -174,7 +299,7 @@ async function main() {
       seen.add(info.src);
       if (!info.alt) fail(`${label}: no alt text`);
       if (info.href !== info.src) fail(`${label}: links to ${info.href}`);
-      const size = bmpSize(path.join(folder, info.src));
+      const size = pictureSize(path.join(folder, info.src));
       if (!info.complete || info.naturalWidth !== size.width || info.naturalHeight !== size.height) {
         fail(`${label}: loaded ${info.complete} at ${info.naturalWidth}x${info.naturalHeight}, ` +
              `file is ${size.width}x${size.height}`);
@@ -184,11 +309,19 @@ async function main() {
       if (expectedSize && (size.width !== expectedSize.width || size.height !== expectedSize.height)) {
         fail(`${label}: picture is ${size.width}x${size.height}, not ${args.size}`);
       }
-      // Shown without distortion.
+      // Shown without distortion, and on a desktop by a whole factor: each picture pixel is a
+      // square of whole screen pixels.
       if (info.shownWidth > 0 &&
           Math.abs(info.shownHeight / info.shownWidth - size.height / size.width) > 0.01) {
         fail(`${label}: shown at ${info.shownWidth}x${info.shownHeight}, out of shape`);
       }
+      const factor = info.shownWidth / size.width;
+      if (factor < 1 || factor !== Math.round(factor) ||
+          info.shownHeight !== factor * size.height) {
+        fail(`${label}: shown at ${info.shownWidth}x${info.shownHeight} in a 1400px window, ` +
+             `not a whole multiple of ${size.width}x${size.height}`);
+      }
+      if (i < 3) await checkShownColors(img, path.join(folder, info.src), `${label}, desktop`, fail);
       const m = /_cave(\d+)/.exec(info.src);
       const cave = m ? Number(m[1]) : 0;
       if (cave < 1 || cave > names.length || info.name !== names[cave - 1]) {
@@ -207,11 +340,36 @@ async function main() {
       () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
     );
     if (overflow > 0) fail(`the page is ${overflow}px wider than a 390px window`);
+    for (let i = 0; i < Math.min(count, 3); ++i) {
+      const img = cards.nth(i).locator('img');
+      const file = path.join(folder, await img.getAttribute('src'));
+      await checkShownColors(img, file, `card ${i + 1}, phone`, fail);
+    }
+
+    // Dark and light colour schemes: light text on a dark page, and the other way round.
+    for (const scheme of ['dark', 'light']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      const colors = await bodyColors(page);
+      const pageLight = luminance(colors.background), textLight = luminance(colors.text);
+      if (scheme === 'dark' ? !(pageLight < 0.2 && textLight > 0.7)
+                            : !(pageLight > 0.8 && textLight < 0.3)) {
+        fail(`${scheme} colour scheme: text ${colors.text} on ${colors.background}`);
+      }
+    }
+    // Printed: dark text on white, no card split over two pages.
+    await page.emulateMedia({ media: 'print', colorScheme: 'dark' });
+    const printed = await bodyColors(page);
+    if (luminance(printed.background) < 0.99 || luminance(printed.text) > 0.1) {
+      fail(`printed: text ${printed.text} on ${printed.background}`);
+    }
+    if (printed.cardBreak !== 'avoid') fail(`printed: cards break ${printed.cardBreak}`);
+    await page.emulateMedia({ media: 'screen', colorScheme: null });
     if (args['narrow-screenshot']) {
       await page.screenshot({ path: args['narrow-screenshot'], fullPage: false });
     }
     for (const e of pageErrors) fail(`page error: ${e}`);
-    console.log(`${count} cave cards, ${loaded} pictures loaded at their natural size, title "${doc.title}"`);
+    console.log(`${count} cave cards, ${loaded} ${format.toUpperCase()} pictures loaded at their ` +
+                `natural size, title "${doc.title}"`);
   } finally {
     await browser.close();
   }

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Browser check of the HTML page: converts a cave file with the real binary and the default
-# resource files in a fresh temporary folder, then opens the page in headless Chromium and
-# checks that every cave card is there and every picture has loaded at its natural size.
+# resource files in a fresh temporary folder, twice: with the default preferences (BMP pictures)
+# and with PictureFormat=png. Each page must pass html-validate with no error; then it is opened
+# in headless Chromium, which checks that every cave card is there and every picture has loaded
+# at its natural size, unsmoothed (see check_page.js).
 #
 #   tests/browser/run.sh <path-to-cavalith> <cave file> [screenshot.png [narrow.png]]
 #
-# Needs node and npm (playwright-core is installed into tests/browser/node_modules by npm ci
-# when it is missing) and Chromium on PATH; as root it installs the Debian package chromium when
-# there is none. Exits 0 when the check passes.
+# The screenshots, when asked for, are those of the PNG page. Needs node and npm (playwright-core
+# and html-validate are installed into tests/browser/node_modules by npm ci when missing) and
+# Chromium on PATH; as root it installs the Debian package chromium when there is none. Exits 0
+# when both checks pass.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -32,27 +35,44 @@ if ! command -v chromium >/dev/null && ! command -v chromium-browser >/dev/null;
     exit 1
   fi
 fi
-if [ ! -d "$here/node_modules/playwright-core" ]; then
+if [ ! -d "$here/node_modules/playwright-core" ] || [ ! -d "$here/node_modules/html-validate" ]; then
   (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp "$top/resources/preferences.txt" "$top/resources/graphics_original.txt" \
-   "$top/resources/html_structure.txt" "$work/"
 name="$(basename "$cave_file")"
-cp "$cave_file" "$work/$name"
 
-status=0
-(cd "$work" && "$binary" "$name" </dev/null >"$work/console.txt") || status=$?
-if [ "$status" != 0 ] || grep -q "Unknown command string in HTML structure file" "$work/console.txt"; then
-  cat "$work/console.txt"
-  echo "FAIL: the conversion ended with status $status or met an unknown keyword" >&2
-  exit 1
-fi
-page="$work/${name%%.*}.html"
+# check FORMAT [more preference lines]
+check() {
+  local format="$1" dir="$work/$1"
+  mkdir -p "$dir"
+  cp "$top/resources/preferences.txt" "$top/resources/graphics_original.txt" \
+     "$top/resources/html_structure.txt" "$dir/"
+  [ $# -gt 1 ] && printf '\n%s\n' "$2" >>"$dir/preferences.txt"
+  cp "$cave_file" "$dir/$name"
 
-args=(--page "$page" --cave-file "$work/$name" --size 648x360)
-[ -n "$screenshot" ] && args+=(--screenshot "$screenshot")
-[ -n "$narrow" ] && args+=(--narrow-screenshot "$narrow")
-node "$here/check_page.js" "${args[@]}"
+  local status=0
+  (cd "$dir" && "$binary" "$name" </dev/null >"$dir/console.txt") || status=$?
+  if [ "$status" != 0 ] || grep -q "Unknown command string in HTML structure file" "$dir/console.txt"; then
+    cat "$dir/console.txt"
+    echo "FAIL ($format): the conversion ended with status $status or met an unknown keyword" >&2
+    exit 1
+  fi
+  local page="$dir/${name%%.*}.html"
+  echo "== $format pictures: html-validate"
+  if ! "$here/node_modules/.bin/html-validate" "$page"; then
+    echo "FAIL ($format): the page does not pass html-validate" >&2
+    exit 1
+  fi
+  echo "== $format pictures: Chromium"
+  local args=(--page "$page" --cave-file "$dir/$name" --format "$format" --size 648x360)
+  if [ "$format" = png ]; then
+    [ -n "$screenshot" ] && args+=(--screenshot "$screenshot")
+    [ -n "$narrow" ] && args+=(--narrow-screenshot "$narrow")
+  fi
+  node "$here/check_page.js" "${args[@]}"
+}
+
+check bmp
+check png "PictureFormat=png"

@@ -42,7 +42,7 @@ TEST(HtmlTest, DefaultTemplateListsEveryCave) {
   EXPECT_NE(r.console.find("Writing HTML file... Done.\n"), std::string::npos) << r.console;
   EXPECT_EQ(r.console.find("Warning"), std::string::npos) << r.console;
   std::string page = dir.Read("game.html");
-  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"windows-1252\">", 0),
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">", 0),
             0u);
   EXPECT_NE(page.find("<title>Small Game &ndash; caves</title>"), std::string::npos);
   EXPECT_EQ(Count(page, "<article class=\"card Cave\">"), 2u);
