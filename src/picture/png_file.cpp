@@ -70,11 +70,20 @@ void FilterRow(int filter, const uint8_t* row, const uint8_t* above, size_t size
     const int c = i > 0 ? above[i - 1] : 0;
     int predicted = 0;
     switch (filter) {
-      case kPngFilterSub: predicted = a; break;
-      case kPngFilterUp: predicted = b; break;
-      case kPngFilterAverage: predicted = (a + b) / 2; break;
-      case kPngFilterPaeth: predicted = Paeth(a, b, c); break;
-      default: break;
+      case kPngFilterSub:
+        predicted = a;
+        break;
+      case kPngFilterUp:
+        predicted = b;
+        break;
+      case kPngFilterAverage:
+        predicted = (a + b) / 2;
+        break;
+      case kPngFilterPaeth:
+        predicted = Paeth(a, b, c);
+        break;
+      default:
+        break;
     }
     o[i] = static_cast<uint8_t>(row[i] - predicted);
   }

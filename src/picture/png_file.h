@@ -2,10 +2,10 @@
 #ifndef CAVALITH_PICTURE_PNG_FILE_H_
 #define CAVALITH_PICTURE_PNG_FILE_H_
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <zlib.h>
 
 namespace cavalith {
 
@@ -72,12 +72,12 @@ class PngWriter {
   int depth_ = 8;
   int filter_ = kPngFilterNone;
   size_t width_ = 0;
-  size_t row_bytes_ = 0;                // packed bytes of a row, without the filter byte
-  std::vector<uint8_t> previous_;       // the packed row above, for the filters
-  std::vector<uint8_t> packed_;         // the packed row now
-  std::vector<uint8_t> filtered_[5];    // the filter byte and the row, by each filter
-  std::vector<uint8_t> compressed_;     // deflate's output for the next IDAT
-  std::vector<char> out_;               // chunks waiting for the next write to the sink
+  size_t row_bytes_ = 0;              // packed bytes of a row, without the filter byte
+  std::vector<uint8_t> previous_;     // the packed row above, for the filters
+  std::vector<uint8_t> packed_;       // the packed row now
+  std::vector<uint8_t> filtered_[5];  // the filter byte and the row, by each filter
+  std::vector<uint8_t> compressed_;   // deflate's output for the next IDAT
+  std::vector<char> out_;             // chunks waiting for the next write to the sink
 };
 
 }  // namespace cavalith

@@ -102,16 +102,18 @@ TEST(PngRunTest, FilenameUnderEachFormatPicsInHtml) {
     WorkDir dir;
     dir.CopyResources();
     dir.Write("preferences.txt", c.preferences);
-    dir.Write("html_structure.txt", "#########HTML-begin##Caves-begin#[Filename] #Caves-end##HTML-end#");
-    dir.Write("game.bd",
-              "[BDCFF]\n[game]\nName=G\nLevels=1\nCaves=2\n\n"
-              "[cave]\nName=A\nColors=Black Black Orange Gray1 White\n[objects]\n[/objects]\n[/cave]\n"
-              "[cave]\nName=B\nColors=Black Black Orange Gray1 White\n[objects]\n[/objects]\n[/cave]\n[/game]\n[/BDCFF]\n");
+    dir.Write("html_structure.txt",
+              "#########HTML-begin##Caves-begin#[Filename] #Caves-end##HTML-end#");
+    dir.Write(
+        "game.bd",
+        "[BDCFF]\n[game]\nName=G\nLevels=1\nCaves=2\n\n"
+        "[cave]\nName=A\nColors=Black Black Orange Gray1 White\n[objects]\n[/objects]\n[/cave]\n"
+        "[cave]\nName=B\nColors=Black Black Orange Gray1 "
+        "White\n[objects]\n[/objects]\n[/cave]\n[/game]\n[/BDCFF]\n");
     const RunResult r = dir.Run({"game.bd"});
     ASSERT_EQ(r.status, 0) << c.preferences << r.console;
-    EXPECT_EQ(dir.Read("game.html"),
-              std::string("<br>\n<br>\n<br>\n<br>\n") +
-                  Replaced(std::string(c.page) + " ", " ", " <br>\n<br>\n"))
+    EXPECT_EQ(dir.Read("game.html"), std::string("<br>\n<br>\n<br>\n<br>\n") +
+                                         Replaced(std::string(c.page) + " ", " ", " <br>\n<br>\n"))
         << c.preferences;
   }
 }

@@ -32,7 +32,7 @@ struct DecodedPng {
   std::vector<uint32_t> palette;
   std::vector<uint8_t> indexes;
   std::vector<uint32_t> pixels;
-  std::vector<int> filters;  // the filter byte of each row
+  std::vector<int> filters;         // the filter byte of each row
   std::vector<std::string> chunks;  // the chunk types in file order
 };
 
@@ -191,9 +191,9 @@ TEST_F(PngTest, SamePixelsForEveryCaveLevelAndSlotExchange) {
     Settings.ColorModificationMode = mode;
     for (int cave : {0, 1, MaxCaves - 1}) {
       for (int level : {0, MaxLevels - 1}) {
-        ExpectSamePixelsAsBmp(cave, level, "mode " + std::to_string(mode) + " cave " +
-                                               std::to_string(cave) + " level " +
-                                               std::to_string(level));
+        ExpectSamePixelsAsBmp(cave, level,
+                              "mode " + std::to_string(mode) + " cave " + std::to_string(cave) +
+                                  " level " + std::to_string(level));
       }
     }
   }
@@ -203,7 +203,7 @@ TEST_F(PngTest, PaletteHoldsTheColoursShownAtTheLowestDepth) {
   struct Case {
     const char* what;
     int32_t border;
-    char plain;                                          // the slot of every other item picture
+    char plain;                                         // the slot of every other item picture
     std::vector<std::pair<int, std::string>> pictures;  // items drawn otherwise
     Rgb slot1;                                          // colour of slot 1
     std::vector<uint32_t> palette;
@@ -215,18 +215,48 @@ TEST_F(PngTest, PaletteHoldsTheColoursShownAtTheLowestDepth) {
       {"cells in slot 1, no frame", 0, '1', {}, kBackColor, {kBackColor}, 1},
       {"cells in the frame's slot", 4, '0', {}, kBackColor, {kFrameColor}, 1},
       {"cells in slot 4 alone", -3, '4', {}, kBackColor, {kBlue}, 1},
-      {"three colours", 4, '1', {{Boulder, PlainPicture('2')}}, kBackColor,
-       {kFrameColor, kBackColor, kRed}, 2},
-      {"four colours", 4, '1', {{Boulder, PlainPicture('2')}, {Diamond, PlainPicture('3')}},
-       kBackColor, {kFrameColor, kBackColor, kRed, kGreen}, 2},
-      {"five colours", 4, '1', {{Boulder, AsymmetricPicture(3)}}, kBackColor,
-       {kFrameColor, kBackColor, kRed, kGreen, kBlue}, 4},
-      {"slot 1 in the frame's colour", 4, '1', {{Boulder, AsymmetricPicture(3)}}, kFrameColor,
-       {kFrameColor, kRed, kGreen, kBlue}, 2},
-      {"a colour only in a cut-off pixel", -1, '1', {{Boulder, cut_corner}}, kBackColor,
-       {kBackColor}, 1},
-      {"the same pixel shown", 0, '1', {{Boulder, cut_corner}}, kBackColor,
-       {kBackColor, kGreen}, 1},
+      {"three colours",
+       4,
+       '1',
+       {{Boulder, PlainPicture('2')}},
+       kBackColor,
+       {kFrameColor, kBackColor, kRed},
+       2},
+      {"four colours",
+       4,
+       '1',
+       {{Boulder, PlainPicture('2')}, {Diamond, PlainPicture('3')}},
+       kBackColor,
+       {kFrameColor, kBackColor, kRed, kGreen},
+       2},
+      {"five colours",
+       4,
+       '1',
+       {{Boulder, AsymmetricPicture(3)}},
+       kBackColor,
+       {kFrameColor, kBackColor, kRed, kGreen, kBlue},
+       4},
+      {"slot 1 in the frame's colour",
+       4,
+       '1',
+       {{Boulder, AsymmetricPicture(3)}},
+       kFrameColor,
+       {kFrameColor, kRed, kGreen, kBlue},
+       2},
+      {"a colour only in a cut-off pixel",
+       -1,
+       '1',
+       {{Boulder, cut_corner}},
+       kBackColor,
+       {kBackColor},
+       1},
+      {"the same pixel shown",
+       0,
+       '1',
+       {{Boulder, cut_corner}},
+       kBackColor,
+       {kBackColor, kGreen},
+       1},
   };
   for (const Case& c : cases) {
     for (int item = 0; item < kItemCount; ++item) ItemGraphics[item] = PlainPicture(c.plain);
@@ -308,7 +338,8 @@ TEST(PngWriterTest, EveryDepthFilterAndOddWidthReadsBack) {
                          kPngFilterAverage, kPngFilterPaeth, kPngFilterEachRow};
   for (const Case& c : cases) {
     std::vector<uint32_t> palette;
-    for (size_t i = 0; i < c.colors; ++i) palette.push_back(static_cast<uint32_t>(0x10305 * i + 7) & 0xFFFFFF);
+    for (size_t i = 0; i < c.colors; ++i)
+      palette.push_back(static_cast<uint32_t>(0x10305 * i + 7) & 0xFFFFFF);
     for (int64_t width : {1, 2, 3, 5, 7, 9, 15, 17, 33}) {
       for (int filter : filters) {
         for (bool full_bytes : {false, true}) {
