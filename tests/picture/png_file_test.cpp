@@ -431,6 +431,24 @@ TEST_F(PngTest, RunWritesPngFilesInOrderWithTheSameProgress) {
   }
 }
 
+TEST_F(PngTest, PictureThatCannotBeMadeEndsTheRunWithThoseBeforeItWritten) {
+  Settings.PictureFormat = "png";
+  Settings.ConvertAllLevels = true;
+  GameInfo.Caves = 8;
+  GameInfo.Levels = 5;
+  std::filesystem::create_directory("demo_cave02_level3.png");  // in the way of the 8th
+  OpenTestLog();
+  EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11);
+  EXPECT_EQ(console_.substr(0, console_.find("Error")), "Creating pics of caves  1");
+  CloseLog();
+  size_t pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    pictures += entry.path().extension() == ".png" && entry.is_regular_file();
+  }
+  EXPECT_EQ(pictures, 7u);  // the pictures ahead of it, encoded already, are not written
+  EXPECT_TRUE(ReadFile("demo_cave02_level2.png") == DrawPngBytes(1, 1));
+}
+
 TEST_F(PngTest, PngWithoutPixelsIsError11BeforeAnyFile) {
   Settings.PictureFormat = "png";
   for (int32_t border : {-176, 18671}) {
