@@ -117,10 +117,12 @@ void ConsoleWriteLine(std::string_view text) {
 bool ConsoleReadLine(std::string& line) {
   line.clear();
   bool any = false;
+  bool line_feed = false;  // the line ended at a LF, not at the end of the input
   if (console_output != nullptr) {
     if (console_input_pos >= console_input.size()) return false;
     size_t end = console_input.find('\n', console_input_pos);
-    if (end == std::string::npos) end = console_input.size();
+    line_feed = end != std::string::npos;
+    if (!line_feed) end = console_input.size();
     line = console_input.substr(console_input_pos, end - console_input_pos);
     console_input_pos = end + 1;
     any = true;
@@ -128,11 +130,15 @@ bool ConsoleReadLine(std::string& line) {
     int ch;
     while ((ch = std::getc(stdin)) != EOF) {
       any = true;
-      if (ch == '\n') break;
+      if (ch == '\n') {
+        line_feed = true;
+        break;
+      }
       line += static_cast<char>(ch);
     }
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  // As in files: a CR belongs to the line end only directly before its LF.
+  if (line_feed && !line.empty() && line.back() == '\r') line.pop_back();
   return any;
 }
 

@@ -32,7 +32,8 @@ void ConsoleWrite(std::string_view text);
 // Writes text and a line end to the console.
 void ConsoleWriteLine(std::string_view text);
 // Reads one line from standard input into line, without its line end (a CR right before the LF
-// is dropped). Returns false, with line empty, when standard input had already ended.
+// is dropped; a CR at the very end of the input, with no LF after it, is kept). Returns false,
+// with line empty, when standard input had already ended.
 bool ConsoleReadLine(std::string& line);
 // Writes text and a line end to the log and flushes it. Failed writes go unnoticed.
 void LogWriteLine(std::string_view text);

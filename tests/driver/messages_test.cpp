@@ -141,5 +141,26 @@ TEST_F(MessagesTest, ConsoleReadLineDropsTheCrBeforeLf) {
   EXPECT_EQ(line, "");
 }
 
+TEST_F(MessagesTest, ConsoleReadLineKeepsACrAtTheEndOfTheInput) {
+  // Only a CR directly before a LF belongs to the line end; at the very end of the input, with
+  // no LF after it, it is part of the line, as in files.
+  const struct {
+    const char* input;
+    const char* line;
+  } cases[] = {
+      {"game.bd\r", "game.bd\r"},
+      {"game.bd\r\r", "game.bd\r\r"},
+      {"game.bd\r\r\n", "game.bd\r"},
+      {"\r", "\r"},
+      {"\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SetConsoleInput(c.input);
+    std::string line;
+    EXPECT_TRUE(ConsoleReadLine(line)) << c.input;
+    EXPECT_EQ(line, c.line) << c.input;
+  }
+}
+
 }  // namespace
 }  // namespace cavalith

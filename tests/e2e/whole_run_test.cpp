@@ -175,6 +175,9 @@ TEST(WholeRunTest, InteractiveFormAsksForTheName) {
       {"game.bd", "game.bd", "game"},      // ... and before its line end
       // Blanks belong to the name; the base name ends at the first ".".
       {"tiny game.v2.bd\n\n", "tiny game.v2.bd", "tiny game"},
+      // A CR belongs to the line end only right before a LF; at the very end it is kept.
+      {"game.bd\r\n\r\n", "game.bd", "game"},
+      {"game.bd\r", "game.bd\r", "game"},
   };
   for (const Case& c : cases) {
     WorkDir dir;
