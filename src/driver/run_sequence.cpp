@@ -1,6 +1,9 @@
 // The run sequence of a conversion.
 #include "driver/run_sequence.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "cavefile/cave_file.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
@@ -34,7 +37,36 @@ std::string BoxLine(const std::string& text) {
   return line;
 }
 
+constexpr const char* kUsageText =
+    "Usage: cavalith [CAVE-FILE]\n"
+    "Turns the caves of a BDCFF cave file into pictures and an HTML page.\n"
+    "\n"
+    "  cavalith CAVE-FILE   converts the cave file and ends (batch form)\n"
+    "  cavalith             asks for the cave file's name, converts it and waits\n"
+    "                       for ENTER at the end (interactive form)\n"
+    "  cavalith --help      shows this text\n"
+    "  cavalith --version   shows the version\n"
+    "\n"
+    "It works in the current folder: it reads preferences.txt, the item graphics\n"
+    "file (graphics_original.txt) and html_structure.txt there, writes the log\n"
+    "Cavalith_v1-2.log there, and the pictures and the page beside the cave file.\n"
+    "Exit status: 0 after a complete run, 1 after an error.\n";
+
+constexpr const char* kVersionText = "Cavalith 1.2\n";
+
 }  // namespace
+
+bool AnswerHelpOrVersion(const std::string& first_argument) {
+  const bool help = first_argument == "--help";
+  if (!help && first_argument != "--version") return false;
+  // A file of that name, of whatever kind, is the cave file as always.
+  std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::symlink_status(first_argument, ignored))) {
+    return false;
+  }
+  ConsoleWrite(help ? kUsageText : kVersionText);
+  return true;
+}
 
 void ShowBanner(bool short_form) {
   if (short_form) {
@@ -73,6 +105,7 @@ void PromptExit() {
 
 int RunConversion(int argc, const char* const* argv) {
   const bool batch = argc > 1;
+  if (batch && AnswerHelpOrVersion(argv[1])) return 0;
   try {
     // The cave file's name of the batch form is known before the log is created, so that the
     // log is never created over the cave file; step 5 takes it as it stands.

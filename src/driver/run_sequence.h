@@ -15,6 +15,10 @@ extern std::string BaseName;
 // 1 after an error.
 int RunConversion(int argc, const char* const* argv);
 
+// When the first argument is "--help" or "--version" and no file of that name exists, writes
+// the usage text or the version to the console and returns true; the run then ends at once,
+// with no log and no other file touched. Otherwise returns false.
+bool AnswerHelpOrVersion(const std::string& first_argument);
 // Writes the banner: the short one in the batch form, the boxed one in the interactive form.
 void ShowBanner(bool short_form);
 // Asks for the cave file name and reads it into InputFileName.

@@ -1,6 +1,8 @@
 // Run sequence: the base name, the banners and the question.
 #include "driver/run_sequence.h"
 
+#include <filesystem>
+
 #include "driver/messages.h"
 #include "test_support.h"
 
@@ -61,6 +63,40 @@ TEST_F(RunSequenceTest, QuestionAtEndOfInputGivesEmptyName) {
   EXPECT_EQ(InputFileName, "");
   PromptExit();
   EXPECT_EQ(console_, "Enter name of the input file:\n>> Press ENTER to exit.\n");
+}
+
+TEST_F(RunSequenceTest, HelpAndVersionOnlyWhenNoFileHasTheirName) {
+  const struct {
+    const char* argument;
+    const char* existing;  // a file made before the call, or null
+    bool answered;
+    const char* console_start;
+  } cases[] = {
+      {"--help", nullptr, true, "Usage: cavalith [CAVE-FILE]\n"},
+      {"--version", nullptr, true, "Cavalith 1.2\n"},
+      {"--help", "--help", false, ""},
+      {"--version", "--version", false, ""},
+      {"--help", "--version", true, "Usage: "},
+      {"-h", nullptr, false, ""},
+      {"--HELP", nullptr, false, ""},
+      {"--version ", nullptr, false, ""},
+      {"game.bd", nullptr, false, ""},
+  };
+  for (const auto& c : cases) {
+    console_.clear();
+    std::filesystem::remove_all("--help");
+    std::filesystem::remove_all("--version");
+    if (c.existing != nullptr) WriteFile(c.existing, "[BDCFF]\n");
+    EXPECT_EQ(AnswerHelpOrVersion(c.argument), c.answered) << c.argument;
+    EXPECT_EQ(console_.substr(0, std::string(c.console_start).size()), c.console_start)
+        << c.argument;
+    if (!c.answered) {
+      EXPECT_EQ(console_, "") << c.argument;
+    }
+  }
+  // A folder of that name counts as a file too.
+  std::filesystem::create_directory("--version");
+  EXPECT_FALSE(AnswerHelpOrVersion("--version"));
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "e2e/e2e_support.h"
 
 namespace cavalith_e2e {
@@ -72,6 +76,51 @@ TEST(RunTest, ErrorWaitsForOneLineOnly) {
     WorkDir dir;
     RunResult r = dir.Run({"game.bd"}, input, 5);
     EXPECT_EQ(r.status, 1) << input;
+  }
+}
+
+TEST(RunTest, HelpAndVersionTouchNothing) {
+  // As the first argument, in an empty folder: the text on standard output, status 0, no log,
+  // no file made; a further argument stays ignored.
+  const struct {
+    std::vector<std::string> args;
+    const char* first_line;
+  } cases[] = {
+      {{"--help"}, "Usage: cavalith [CAVE-FILE]"},
+      {{"--version"}, "Cavalith 1.2"},
+      {{"--help", "game.bd"}, "Usage: cavalith [CAVE-FILE]"},
+      {{"--version", "--help"}, "Cavalith 1.2"},
+  };
+  for (const auto& c : cases) {
+    WorkDir dir;
+    RunResult r = dir.Run(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0];
+    EXPECT_EQ(r.console.substr(0, r.console.find('\n')), c.first_line) << c.args[0];
+    EXPECT_EQ(r.errors, "") << c.args[0];
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.args[0];
+  }
+  WorkDir dir;
+  EXPECT_EQ(dir.Run({"--version"}).console, "Cavalith 1.2\n");
+  // Only the first argument counts: behind a cave file name it is ignored like any other.
+  RunResult later = dir.Run({"game.bd", "--help"});
+  EXPECT_EQ(later.status, 1);
+  EXPECT_EQ(later.console, std::string(kShortBanner) +
+                               "Error: Preferences file not found!\nPress ENTER to exit.\n");
+}
+
+TEST(RunTest, CaveFileNamedLikeAnOption) {
+  // A file named "--help" or "--version" is the cave file, converted as always.
+  for (const char* name : {"--help", "--version"}) {
+    WorkDir dir;
+    dir.CopyResources();
+    dir.CopyFromSource("examples/crystal_depths.bd", name);
+    RunResult r = dir.Run({name});
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(r.console.substr(0, std::string(kShortBanner).size()), kShortBanner) << name;
+    const std::string base = name;
+    EXPECT_TRUE(dir.Exists(base + ".html")) << name;
+    EXPECT_TRUE(dir.Exists(base + "_cave16_level1.bmp")) << name;
+    EXPECT_NE(dir.Read(kLogName).find("BDCFF file " + base + " read."), std::string::npos) << name;
   }
 }
 
