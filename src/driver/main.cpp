@@ -4,6 +4,7 @@
 
 int main(int argc, char** argv) {
   cavalith::OpenMissingStandardStreams();
+  cavalith::UseBinaryStandardStreams();
   cavalith::IgnoreBrokenPipe();
   // An interruption removes the output file in progress; earlier files of its name stay.
   cavalith::InstallInterruptHandlers();

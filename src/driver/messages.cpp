@@ -165,7 +165,8 @@ namespace {
 void OpenLog() {
   // The log is emptied as it is created: never when it is one of the run's input files.
   if (IsRunInputFile(kLogFileName)) LogFailed(kInputFileReason);
-  LogStream = std::fopen(kLogFileName, "w");
+  // Binary, so that every system writes the same bytes: LF line ends.
+  LogStream = std::fopen(kLogFileName, "wb");
   if (LogStream == nullptr) LogFailed(std::strerror(errno));
   LogWriteLine("Cavalith v 1.2 - Logfile");
   LogWriteLine("========================================");

@@ -46,6 +46,10 @@ bool NameUnnamedFile(std::FILE* file, const std::string& name);
 // could not; from then still exists.
 bool ReplaceFile(const std::string& from, const std::string& to);
 
+// Where the file-name part of a path begins: after its last "/" (on Windows also after its last
+// "\" or a drive's ":"); 0 for a name without a folder part.
+size_t FileNamePartStart(const std::string& name);
+
 // Removes the file name; false when it could not.
 bool RemoveFile(const std::string& name);
 
@@ -55,6 +59,10 @@ uint64_t ProcessNumber();
 // Gives each of standard input, output and error that the program was started without the
 // null device, so that the first file the run opens cannot take a standard stream's place.
 void OpenMissingStandardStreams();
+
+// Makes standard input, output and error pass bytes unchanged, with no line-end translation,
+// so that the console reads and writes the same bytes on every system.
+void UseBinaryStandardStreams();
 
 // A console that cannot be written, such as a pipe whose reader has gone, must not end the run.
 void IgnoreBrokenPipe();

@@ -9,6 +9,7 @@
 #include "cavefile/game_properties.h"
 #include "driver/messages.h"
 #include "driver/output_files.h"
+#include "driver/platform.h"
 #include "html/html_page.h"
 #include "html/html_structure.h"
 #include "picture/cave_picture.h"
@@ -94,7 +95,10 @@ void PromptInputFileName() {
 }
 
 void DeriveBaseName() {
-  BaseName = InputFileName.substr(0, InputFileName.find('.'));
+  // Only a "." of the file-name part counts: "./levels.bd" and "sub.dir/levels.bd" keep their
+  // folder part whole, so the outputs land beside the cave file.
+  const size_t file_name_part = FileNamePartStart(InputFileName);
+  BaseName = InputFileName.substr(0, InputFileName.find('.', file_name_part));
 }
 
 void PromptExit() {

@@ -6,8 +6,8 @@
 
 namespace cavalith {
 
-// The cave file's name as the user gave it, and its stem up to the first "." (folder part kept),
-// from which every output file is named.
+// The cave file's name as the user gave it, and its stem up to the first "." of its file-name
+// part (folder part kept whole), from which every output file is named.
 extern std::string InputFileName;
 extern std::string BaseName;
 

@@ -9,6 +9,7 @@
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
 #include "driver/messages.h"
+#include "driver/platform.h"
 #include "driver/run_sequence.h"
 #include "driver/output_files.h"
 #include "html/html_structure.h"
@@ -74,14 +75,16 @@ void WriteNumber(int32_t value) { page_text += std::to_string(value); }
 
 // The page refers to a picture by its file name with the last three characters (the "bmp" of
 // ".bmp") replaced by FormatPicsInHTML, so that pictures converted after the run keep their
-// names. "bmp", the default, names the picture as it was written, also when it is a PNG.
+// names. "bmp", the default, names the picture as it was written, also when it is a PNG. The
+// folder part is left out: the page lies in the same folder as its pictures.
 void WritePictureName(const std::string& picture_file_name) {
-  if (Settings.FormatPicsInHTML == "bmp" && !picture_file_name.empty()) {
-    page_text += picture_file_name;
+  const size_t start = FileNamePartStart(picture_file_name);
+  if (Settings.FormatPicsInHTML == "bmp" && picture_file_name.size() > start) {
+    page_text.append(picture_file_name, start, std::string::npos);
     return;
   }
-  size_t keep = picture_file_name.size() >= 3 ? picture_file_name.size() - 3 : 0;
-  page_text.append(picture_file_name, 0, keep);
+  const size_t end = picture_file_name.size() >= start + 3 ? picture_file_name.size() - 3 : start;
+  page_text.append(picture_file_name, start, end - start);
   page_text += Settings.FormatPicsInHTML;
 }
 

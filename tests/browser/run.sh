@@ -5,7 +5,10 @@
 # in headless Chromium, which checks that every cave card is there and every picture has loaded
 # at its natural size, unsmoothed (see check_page.js).
 #
-#   tests/browser/run.sh <path-to-cavalith> <cave file> [screenshot.png [narrow.png]]
+#   tests/browser/run.sh [--folder NAME] <path-to-cavalith> <cave file> [screenshot.png [narrow.png]]
+#
+# With --folder the cave file lies in the folder NAME below the working directory and is named
+# so on the command line (cavalith NAME/game.bd): the page and its pictures land there.
 #
 # The screenshots, when asked for, are those of the PNG page. Needs node and npm (playwright-core
 # and html-validate are installed into tests/browser/node_modules by npm ci when missing) and
@@ -13,8 +16,13 @@
 # when both checks pass.
 set -euo pipefail
 
+folder=.
+if [ "${1:-}" = --folder ] && [ $# -ge 2 ]; then
+  folder="$2"
+  shift 2
+fi
 if [ $# -lt 2 ]; then
-  echo "usage: $0 <path-to-cavalith> <cave file> [screenshot.png [narrow.png]]" >&2
+  echo "usage: $0 [--folder NAME] <path-to-cavalith> <cave file> [screenshot.png [narrow.png]]" >&2
   exit 2
 fi
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -42,31 +50,32 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 name="$(basename "$cave_file")"
-
 # check FORMAT [more preference lines]
 check() {
   local format="$1" dir="$work/$1"
-  mkdir -p "$dir"
+  mkdir -p "$dir/$folder"
   cp "$top/resources/preferences.txt" "$top/resources/graphics_original.txt" \
      "$top/resources/html_structure.txt" "$dir/"
   [ $# -gt 1 ] && printf '\n%s\n' "$2" >>"$dir/preferences.txt"
-  cp "$cave_file" "$dir/$name"
+  cp "$cave_file" "$dir/$folder/$name"
+  local argument="$name"
+  [ "$folder" != . ] && argument="$folder/$name"
 
   local status=0
-  (cd "$dir" && "$binary" "$name" </dev/null >"$dir/console.txt") || status=$?
+  (cd "$dir" && "$binary" "$argument" </dev/null >"$dir/console.txt") || status=$?
   if [ "$status" != 0 ] || grep -q "Unknown command string in HTML structure file" "$dir/console.txt"; then
     cat "$dir/console.txt"
     echo "FAIL ($format): the conversion ended with status $status or met an unknown keyword" >&2
     exit 1
   fi
-  local page="$dir/${name%%.*}.html"
+  local page="$dir/$folder/${name%%.*}.html"
   echo "== $format pictures: html-validate"
   if ! "$here/node_modules/.bin/html-validate" "$page"; then
     echo "FAIL ($format): the page does not pass html-validate" >&2
     exit 1
   fi
   echo "== $format pictures: Chromium"
-  local args=(--page "$page" --cave-file "$dir/$name" --format "$format" --size 648x360)
+  local args=(--page "$page" --cave-file "$dir/$folder/$name" --format "$format" --size 648x360)
   if [ "$format" = png ]; then
     [ -n "$screenshot" ] && args+=(--screenshot "$screenshot")
     [ -n "$narrow" ] && args+=(--narrow-screenshot "$narrow")

@@ -16,15 +16,39 @@ TEST_F(RunSequenceTest, DeriveBaseName) {
     const char* input;
     const char* base;
   } cases[] = {
+      // Cut at the first "." of the file-name part; the folder part is kept whole.
       {"levels.bd", "levels"},
-      {"caves\\levels.bd", "caves\\levels"},
       {"caves/levels.bd", "caves/levels"},
       {"levels", "levels"},
       {"demo.old.bd", "demo"},
-      {"..\\levels.bd", ""},
-      {"./levels.bd", ""},
+      {"x.tar.bd", "x"},
+      {"./levels.bd", "./levels"},
+      {"../d/x.bd", "../d/x"},
+      {"sub.dir/x.bd", "sub.dir/x"},
+      {"sub.dir/x", "sub.dir/x"},
+      {"a.b/c.d/x.y.z", "a.b/c.d/x"},
+      {"./_cave01.bmp", "./_cave01"},
+      {"caves/.hidden.bd", "caves/"},
+      {".bd", ""},
       {"", ""},
       {"name with blanks .bd", "name with blanks "},
+#ifdef _WIN32
+      {"caves\\levels.bd", "caves\\levels"},
+      {"..\\levels.bd", "..\\levels"},
+      {".\\levels.bd", ".\\levels"},
+      {"sub.dir\\x.bd", "sub.dir\\x"},
+      {"C:levels.bd", "C:levels"},
+      {"C:\\my.games\\levels.bd", "C:\\my.games\\levels"},
+      {"a.b/c.d\\x.y", "a.b/c.d\\x"},
+#else
+      // "\\" and ":" are ordinary characters of a file name here.
+      {"caves\\levels.bd", "caves\\levels"},
+      {"..\\levels.bd", ""},
+      {".\\levels.bd", ""},
+      {"sub.dir\\x.bd", "sub"},
+      {"C:levels.bd", "C:levels"},
+      {"a.b/c.d\\x.y", "a.b/c"},
+#endif
   };
   for (const auto& c : cases) {
     InputFileName = c.input;

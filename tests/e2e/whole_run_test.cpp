@@ -490,6 +490,43 @@ TEST(WholeRunTest, ExampleGame) {
   EXPECT_TRUE(EndsWith(page, "</html>\n"));
 }
 
+TEST(WholeRunTest, ExampleGameFromAFolder) {
+  // The pictures and the page land in the cave file's folder, a "." in the folder's name
+  // included, and the page names every picture as it lies beside it.
+  const struct {
+    const char* folder;
+    const char* argument;
+  } cases[] = {
+      {"caves", "caves/demo.bd"},
+      {"my.caves", "./my.caves/demo.bd"},
+      {"a/b.c", "a/b.c/demo.bd"},
+  };
+  for (const auto& c : cases) {
+    WorkDir dir;
+    dir.CopyResources();
+    const std::string folder = c.folder;
+    dir.CopyFromSource("examples/crystal_depths.bd", folder + "/demo.bd");
+    RunResult r = dir.Run({c.argument});
+    EXPECT_EQ(r.status, 0) << c.argument;
+    EXPECT_EQ(r.console.find("Warning"), std::string::npos) << r.console;
+    const std::string page = dir.Read(folder + "/demo.html");
+    std::set<std::string> named;  // every picture the page names, as it names it
+    for (size_t at = page.find("src=\""); at != std::string::npos;
+         at = page.find("src=\"", at + 1)) {
+      const size_t start = at + 5;
+      named.insert(page.substr(start, page.find('"', start) - start));
+    }
+    EXPECT_EQ(named.size(), 16u) << c.argument;
+    for (const std::string& picture : named) {
+      ExpectDefaultPicture(dir, folder + "/" + picture);
+    }
+    EXPECT_EQ(named.count("demo_cave01_level1.bmp"), 1u) << c.argument;
+    // Nothing beside the inputs in the working directory but the log.
+    EXPECT_EQ(Listing(dir).count(kLogName), 1u);
+    EXPECT_EQ(Listing(dir).size(), 5u) << c.argument;
+  }
+}
+
 TEST(WholeRunTest, ExampleGameInEveryLevel) {
   // The example's random-filled caves (3, 12 and 14) have their own seed in each level, so
   // their five pictures differ; every other cave looks the same in all levels.

@@ -189,7 +189,6 @@ TEST_F(HtmlPageTest, FilenameTakesTheFormatForItsLastThreeCharacters) {
   } cases[] = {
       {"mygame_cave01_level1.bmp", "gif", "mygame_cave01_level1.gif"},
       {"mygame_cave01_level1.bmp", "bmp", "mygame_cave01_level1.bmp"},
-      {"pics/game_cave01.bmp", "jpeg", "pics/game_cave01.jpeg"},
       {"game_cave01.bmp", "", "game_cave01."},
       {"game_cave01.bmp", " png ", "game_cave01. png "},
       {"", "gif", "gif"},
@@ -206,6 +205,38 @@ TEST_F(HtmlPageTest, FilenameTakesTheFormatForItsLastThreeCharacters) {
     CaveTable[0].PictureFileName[0] = c.picture;
     Settings.FormatPicsInHTML = c.format;
     EXPECT_EQ(PageOf("[Filename]"), c.name) << c.picture << " " << c.format;
+  }
+}
+
+TEST_F(HtmlPageTest, FilenameLeavesTheFolderPartOut) {
+  // The page lies in the folder of its pictures, so it names them without their folder part.
+  struct Case {
+    const char* picture;
+    const char* name;
+  } cases[] = {
+      {"pics/game_cave01.bmp", "game_cave01.bmp"},
+      {"./x_cave01.bmp", "x_cave01.bmp"},
+      {"../d/x_cave01.bmp", "x_cave01.bmp"},
+      {"sub.dir/x_cave01_level2.bmp", "x_cave01_level2.bmp"},
+      {"/abs/olute/x_cave01.bmp", "x_cave01.bmp"},
+      {"pics/", "bmp"},
+      {"pics/ab", "bmp"},
+#ifdef _WIN32
+      {"caves\\x_cave01.bmp", "x_cave01.bmp"},
+      {"C:x_cave01.bmp", "x_cave01.bmp"},
+      {"C:\\caves\\x_cave01.bmp", "x_cave01.bmp"},
+      {"a\\b/c\\x_cave01.bmp", "x_cave01.bmp"},
+#else
+      // "\\" and ":" are ordinary characters of a file name here.
+      {"caves\\x_cave01.bmp", "caves\\x_cave01.bmp"},
+      {"C:x_cave01.bmp", "C:x_cave01.bmp"},
+      {"a\\b/c\\x_cave01.bmp", "c\\x_cave01.bmp"},
+#endif
+  };
+  Settings.FormatPicsInHTML = "bmp";
+  for (const Case& c : cases) {
+    CaveTable[0].PictureFileName[0] = c.picture;
+    EXPECT_EQ(PageOf("[Filename]"), c.name) << c.picture;
   }
 }
 
