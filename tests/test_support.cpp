@@ -1,10 +1,14 @@
 // Shared fixture of the unit tests.
 #include "test_support.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <system_error>
 
 #include "driver/messages.h"
 #include "driver/run_sequence.h"
@@ -16,9 +20,15 @@ void CavalithTest::SetUp() {
   console_.clear();
   SetConsoleForTest(&console_, "");
   old_dir_ = std::filesystem::current_path();
-  std::string pattern = (std::filesystem::temp_directory_path() / "cavalith_unit_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
+  // A folder of a new random name: creating it fails when the name is taken.
+  std::random_device random;
+  bool made = false;
+  for (int attempt = 0; attempt < 100 && !made; ++attempt) {
+    dir_ = std::filesystem::temp_directory_path() / ("cavalith_unit_" + std::to_string(random()));
+    std::error_code error;
+    made = std::filesystem::create_directory(dir_, error);
+  }
+  ASSERT_TRUE(made) << "no scratch folder in " << std::filesystem::temp_directory_path();
   std::filesystem::current_path(dir_);
 }
 
@@ -43,7 +53,10 @@ std::string CavalithTest::ReadFile(const std::string& name) {
   return text.str();
 }
 
-void CavalithTest::OpenTestLog() { OpenLog(); }
+void CavalithTest::OpenTestLog() {
+  CloseLog();  // a log of an earlier case stays open no longer, or it could not be removed
+  OpenLog();
+}
 
 std::string CavalithTest::LogText(bool skip_header) {
   if (LogStream != nullptr) std::fflush(LogStream);
@@ -51,6 +64,26 @@ std::string CavalithTest::LogText(bool skip_header) {
   const std::string header = "Cavalith v 1.2 - Logfile\n========================================\n\n";
   if (skip_header && text.compare(0, header.size(), header) == 0) text.erase(0, header.size());
   return text;
+}
+
+bool CavalithTest::MakeSymlink(const std::string& target, const std::string& name) {
+  std::error_code error;
+  std::filesystem::create_symlink(target, name, error);
+  return !error;
+}
+
+bool CavalithTest::MakeHardLink(const std::string& target, const std::string& name) {
+  std::error_code error;
+  std::filesystem::create_hard_link(target, name, error);
+  return !error;
+}
+
+bool CavalithTest::MayWriteAnyFile() {
+#ifdef _WIN32
+  return false;  // a read-only file stays so for everybody
+#else
+  return geteuid() == 0;
+#endif
 }
 
 int CavalithTest::ErrorCodeOf(const std::function<void()>& action) {

@@ -11,6 +11,22 @@
 
 namespace cavalith {
 
+// False in the Windows build: there the tests meet no /dev/full, no POSIX file modes and no
+// symbolic links they can count on, and leave out what needs them.
+#ifdef _WIN32
+inline constexpr bool kPosixSystem = false;
+#else
+inline constexpr bool kPosixSystem = true;
+#endif
+
+// Skips the rest of a test that needs what only a POSIX system offers (see kPosixSystem).
+#define SKIP_WITHOUT_POSIX()                                                          \
+  do {                                                                                \
+    if (!::cavalith::kPosixSystem) {                                                  \
+      GTEST_SKIP() << "needs symbolic links, /dev/full or POSIX file modes";          \
+    }                                                                                 \
+  } while (0)
+
 class CavalithTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -26,6 +42,12 @@ class CavalithTest : public ::testing::Test {
   void OpenTestLog();
   // The log's text so far (after the header when skip_header).
   std::string LogText(bool skip_header = true);
+  // Makes name a symbolic link to target, or a second name of the file target; false when it
+  // cannot.
+  static bool MakeSymlink(const std::string& target, const std::string& name);
+  static bool MakeHardLink(const std::string& target, const std::string& name);
+  // True when the user may write every file, write-protected or not (root).
+  static bool MayWriteAnyFile();
   // Runs action and returns the code of the error it ends with, or -1 when it returns.
   static int ErrorCodeOf(const std::function<void()>& action);
 

@@ -2,10 +2,10 @@
 #include "driver/output_files.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "driver/messages.h"
 #include "driver/run_sequence.h"
@@ -45,9 +45,14 @@ TEST_F(OutputFilesTest, RunInputFilesAreRecognisedThroughLinks) {
   WriteFile("other.bmp", "");
   Settings.GraphicsFile = "mine.txt";
   InputFileName = "./game.bd";
-  ASSERT_EQ(symlink("game.bd", "link.bmp"), 0);
-  ASSERT_EQ(link("html_structure.txt", "hard.html"), 0);
-  for (const char* name : {"preferences.txt", "./mine.txt", "game.bd", "link.bmp", "hard.html"}) {
+  std::vector<std::string> inputs = {"preferences.txt", "./mine.txt", "game.bd"};
+  ASSERT_TRUE(MakeHardLink("html_structure.txt", "hard.html"));
+  inputs.push_back("hard.html");
+  if (kPosixSystem) {
+    ASSERT_TRUE(MakeSymlink("game.bd", "link.bmp"));
+    inputs.push_back("link.bmp");
+  }
+  for (const std::string& name : inputs) {
     EXPECT_TRUE(IsRunInputFile(name)) << name;
   }
   for (const char* name : {"other.bmp", "missing.bmp", "graphics_original.txt"}) {
@@ -63,20 +68,23 @@ TEST_F(OutputFilesTest, RefusedNamesEndWithTheErrorAndTouchNothing) {
   WriteFile("game.bd", "cave file");
   InputFileName = "game.bd";
   ASSERT_EQ(WriteOutput("earlier.bmp", "earlier"), -1);
-  ASSERT_EQ(symlink("game.bd", "input_link.bmp"), 0);
-  ASSERT_EQ(symlink(kLogFileName, "log_link.html"), 0);
-  ASSERT_EQ(symlink("earlier.bmp", "earlier_link.bmp"), 0);
-  ASSERT_EQ(link("earlier.bmp", "earlier_hard.bmp"), 0);
-  ASSERT_EQ(symlink("loop_b.bmp", "loop_a.bmp"), 0);
-  ASSERT_EQ(symlink("loop_a.bmp", "loop_b.bmp"), 0);
+  ASSERT_TRUE(MakeHardLink("earlier.bmp", "earlier_hard.bmp"));
   fs::create_directory("folder.bmp");
+  std::vector<std::string> refused = {"game.bd",    kLogFileName,      "earlier.bmp",
+                                      "earlier_hard.bmp", "folder.bmp", "no_folder/x.bmp",
+                                      "pic\0.bmp"s};
+  if (kPosixSystem) {
+    ASSERT_TRUE(MakeSymlink("game.bd", "input_link.bmp"));
+    ASSERT_TRUE(MakeSymlink(kLogFileName, "log_link.html"));
+    ASSERT_TRUE(MakeSymlink("earlier.bmp", "earlier_link.bmp"));
+    ASSERT_TRUE(MakeSymlink("loop_b.bmp", "loop_a.bmp"));
+    ASSERT_TRUE(MakeSymlink("loop_a.bmp", "loop_b.bmp"));
+    refused.insert(refused.end(), {"input_link.bmp", "log_link.html", "earlier_link.bmp",
+                                   "loop_a.bmp"});
+  }
   const std::string log_before = ReadFile(kLogFileName);
   const std::set<std::string> names_before = Names();
 
-  const std::string refused[] = {"game.bd",          "input_link.bmp", kLogFileName,
-                                 "log_link.html",    "earlier.bmp",    "earlier_link.bmp",
-                                 "earlier_hard.bmp", "loop_a.bmp",     "folder.bmp",
-                                 "no_folder/x.bmp",  "pic\0.bmp"s};
   for (const std::string& name : refused) {
     EXPECT_EQ(WriteOutput(name, "new", 24), 24) << name;
   }
@@ -88,17 +96,19 @@ TEST_F(OutputFilesTest, RefusedNamesEndWithTheErrorAndTouchNothing) {
 }
 
 TEST_F(OutputFilesTest, WriteProtectedFileIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  if (MayWriteAnyFile()) GTEST_SKIP() << "root may write any file";
   WriteFile("kept.bmp", "old");
   fs::permissions("kept.bmp", fs::perms::owner_read);
   EXPECT_EQ(WriteOutput("kept.bmp", "new"), 11);
   EXPECT_EQ(ReadFile("kept.bmp"), "old");
   EXPECT_EQ(Names(), (std::set<std::string>{"kept.bmp"}));
+  fs::permissions("kept.bmp", fs::perms::owner_all);  // a read-only file is kept from removal
 }
 
 TEST_F(OutputFilesTest, FileIsReplacedOnlyWhenComplete) {
   WriteFile("pic.bmp", "old picture");
-  ::chmod("pic.bmp", 0640);
+  fs::permissions("pic.bmp", fs::perms::owner_read | fs::perms::owner_write |
+                                 fs::perms::group_read);
   std::FILE* file = BeginOutputFile("pic.bmp", 11);
   ASSERT_NE(file, nullptr);
   ASSERT_GE(std::fputs("new picture", file), 0);
@@ -113,8 +123,10 @@ TEST_F(OutputFilesTest, FileIsReplacedOnlyWhenComplete) {
   FinishOutputFile();
   EXPECT_EQ(ReadFile("pic.bmp"), "new picture");
   EXPECT_EQ(Names(), (std::set<std::string>{"pic.bmp"}));
-  EXPECT_EQ(fs::status("pic.bmp").permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  if (kPosixSystem) {  // the replaced file's mode carries over
+    EXPECT_EQ(fs::status("pic.bmp").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
 }
 
 TEST_F(OutputFilesTest, DiscardedOutputLeavesTheEarlierFile) {
@@ -132,10 +144,11 @@ TEST_F(OutputFilesTest, DiscardedOutputLeavesTheEarlierFile) {
 }
 
 TEST_F(OutputFilesTest, LinkKeepsPointingAtTheNewContent) {
+  SKIP_WITHOUT_POSIX();
   fs::create_directory("pictures");
   WriteFile("pictures/real.bmp", "old");
-  ASSERT_EQ(symlink("pictures/real.bmp", "pic.bmp"), 0);
-  ASSERT_EQ(symlink("pictures/new.bmp", "dangling.bmp"), 0);
+  ASSERT_TRUE(MakeSymlink("pictures/real.bmp", "pic.bmp"));
+  ASSERT_TRUE(MakeSymlink("pictures/new.bmp", "dangling.bmp"));
   std::FILE* file = BeginOutputFile("pic.bmp", 11);
   std::fputs("new", file);
   std::fflush(file);
@@ -151,8 +164,9 @@ TEST_F(OutputFilesTest, LinkKeepsPointingAtTheNewContent) {
 }
 
 TEST_F(OutputFilesTest, DeviceIsWrittenInPlace) {
-  ASSERT_EQ(symlink("/dev/null", "null.bmp"), 0);
-  ASSERT_EQ(symlink("/dev/full", "full.html"), 0);
+  SKIP_WITHOUT_POSIX();
+  ASSERT_TRUE(MakeSymlink("/dev/null", "null.bmp"));
+  ASSERT_TRUE(MakeSymlink("/dev/full", "full.html"));
   EXPECT_EQ(WriteOutput("null.bmp", "bytes"), -1);
   EXPECT_EQ(WriteOutput("null.bmp", "again"), -1);  // a device is no earlier output
   EXPECT_EQ(WriteOutput("full.html", "bytes", 24), 24);

@@ -2,8 +2,6 @@
 // console and log lines, and the faults of the page file.
 #include "html/html_page.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "cavefile/cave_table.h"
@@ -31,10 +29,10 @@ class HtmlPageTest : public CavalithTest {
 
   // Starts the next case of a table afresh: empty working directory, program state and console.
   void StartCase() {
+    ResetProgramState();  // closes the log first: an open file cannot be removed everywhere
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
       std::filesystem::remove_all(entry.path());
     }
-    ResetProgramState();
     console_.clear();
     SetConsoleForTest(&console_, "");
     Defaults();
@@ -440,13 +438,16 @@ TEST_F(HtmlPageTest, PageNeverOverwritesAnInputFile) {
     StartCase();
     InputFileName = c.input_file;
     Settings.GraphicsFile = c.graphics_file;
-    for (const char* name : {"game.bd", "preferences.txt", "mine.txt", "graphics_original.txt"}) {
+    // The template too, written over by WritePage, so that a hard link has a file to name.
+    for (const char* name : {"game.bd", "preferences.txt", "mine.txt", "graphics_original.txt",
+                             "html_structure.txt"}) {
       WriteFile(name, std::string("input ") + name);
     }
     if (c.link_to == nullptr) {
       WriteFile("game.html", "the cave file");
     } else {
-      std::filesystem::create_symlink(c.link_to, "game.html");
+      ASSERT_TRUE(kPosixSystem ? MakeSymlink(c.link_to, "game.html")
+                               : MakeHardLink(c.link_to, "game.html"));
     }
     EXPECT_EQ(WritePage("head", "", ""), 24) << c.input_file << " " << c.link_to;
     EXPECT_EQ(console_, std::string("Writing HTML file... ") + kError24);
@@ -461,11 +462,12 @@ TEST_F(HtmlPageTest, PageNeverOverwritesAnInputFile) {
 }
 
 TEST_F(HtmlPageTest, FailingWriteIsError24) {
+  SKIP_WITHOUT_POSIX();
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   // A short page fails only when it is closed; a long one already at its write.
   for (size_t size : {size_t{10}, size_t{1} << 20}) {
     StartCase();
-    std::filesystem::create_symlink("/dev/full", "game.html");
+    ASSERT_TRUE(MakeSymlink("/dev/full", "game.html"));
     OpenTestLog();
     EXPECT_EQ(WritePage(std::string(size, 'h'), "", ""), 24) << size;
     EXPECT_EQ(console_, std::string("Writing HTML file... ") + kError24) << size;

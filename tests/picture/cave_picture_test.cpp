@@ -2,8 +2,6 @@
 // names, the progress line and error 11.
 #include "picture/cave_picture.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -429,8 +427,9 @@ TEST_F(PictureTest, MissingFolderInTheBaseNameIsError11) {
 
 TEST_F(PictureTest, FailingWriteIsError11AndNoSuccessLine) {
   // A full disk: /dev/full takes the file's creation but refuses every write.
+  SKIP_WITHOUT_POSIX();
   GameInfo.Caves = 2;
-  ASSERT_EQ(symlink("/dev/full", "demo_cave02.bmp"), 0);
+  ASSERT_TRUE(MakeSymlink("/dev/full", "demo_cave02.bmp"));
   for (int32_t border : {4, -175}) {  // a whole picture, and the smallest one
     ResetOutputFiles();                // each as a run of its own
     SetBorder(border);
@@ -473,9 +472,10 @@ TEST_F(PictureTest, PictureNamedAsAnInputFileIsError11AndLeavesItAlone) {
   EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11);
   EXPECT_EQ(ReadFile("art/demo_cave01.bmp"), "graphics\n");
 
-  // A link under the picture's name to the preferences: the same file, device and inode.
+  // A link under the picture's name to the preferences: the same file.
   WriteFile("preferences.txt", "BorderWidth=4\n");
-  ASSERT_EQ(symlink("preferences.txt", "demo_cave01.bmp"), 0);
+  ASSERT_TRUE(kPosixSystem ? MakeSymlink("preferences.txt", "demo_cave01.bmp")
+                           : MakeHardLink("preferences.txt", "demo_cave01.bmp"));
   BaseName = "demo";
   EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11);
   EXPECT_EQ(ReadFile("preferences.txt"), "BorderWidth=4\n");

@@ -1,7 +1,6 @@
 // Inputs that once made a stage of the program fail, each kept as found and replayed through the
 // same stage: the fuzz targets' findings and those of the hardening review. Each entry says what
 // the fault was; the stage must now end as the program says it does.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -99,7 +98,7 @@ class RegressionTest : public CavalithTest {
         InitCave(0);
         CaveTable[0].PictureFileName[0] = CavePictureName(0, 0);
         if (f.trap == PageTrap::kFullDisk) {
-          ASSERT_EQ(symlink("/dev/full", "page.html"), 0);
+          ASSERT_TRUE(MakeSymlink("/dev/full", "page.html"));
         }
         WriteHtmlPage();
         break;
@@ -111,6 +110,7 @@ TEST_F(RegressionTest, EveryFindingEndsAsItShould) {
   int number = 0;
   for (const Finding& f : kFindings) {
     SCOPED_TRACE(f.fault);
+    if (!kPosixSystem && f.trap == PageTrap::kFullDisk) continue;  // no /dev/full
     // Each finding in a folder of its own, so no file of one reaches the next.
     const std::filesystem::path folder = dir_ / ("finding" + std::to_string(++number));
     std::filesystem::create_directory(folder);
