@@ -2,9 +2,12 @@
 #include "driver/platform.h"
 
 #ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// The system's header makes ReplaceFile a macro for its own function of that name.
+#undef ReplaceFile
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
