@@ -121,6 +121,11 @@ std::FILE* CreateNewFile(const std::string& name, const std::string& like) {
   return file;
 }
 
+// There are no files without a name here: CreateNewFile serves.
+std::FILE* CreateUnnamedFile(const std::string&) { return nullptr; }
+
+bool NameUnnamedFile(std::FILE*, const std::string&) { return false; }
+
 bool ReplaceFile(const std::string& from, const std::string& to) {
   // A plain rename refuses to replace an existing file here.
   return !HoldsNul(from) && !HoldsNul(to) &&
