@@ -17,8 +17,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Static archives only (libz.a rather than the import library of zlib1.dll).
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+# zlib from its static archive, not from the import library of zlib1.dll. (CMake's platform
+# files set the library suffixes after this file, so the archive is named outright.)
+if(EXISTS /usr/${MINGW_TRIPLET}/lib/libz.a)
+  set(ZLIB_LIBRARY /usr/${MINGW_TRIPLET}/lib/libz.a CACHE FILEPATH "zlib, linked statically")
+endif()
 
 # The C and C++ runtimes and the threads library go into the executable.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
