@@ -70,7 +70,7 @@ TEST_F(OutputFilesTest, RefusedNamesEndWithTheErrorAndTouchNothing) {
   ASSERT_EQ(WriteOutput("earlier.bmp", "earlier"), -1);
   ASSERT_TRUE(MakeHardLink("earlier.bmp", "earlier_hard.bmp"));
   fs::create_directory("folder.bmp");
-  std::vector<std::string> refused = {"game.bd",    kLogFileName,      "earlier.bmp",
+  std::vector<std::string> refused = {"game.bd",          kLogFileName, "earlier.bmp",
                                       "earlier_hard.bmp", "folder.bmp", "no_folder/x.bmp",
                                       "pic\0.bmp"s};
   if (kPosixSystem) {
