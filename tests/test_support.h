@@ -20,11 +20,11 @@ inline constexpr bool kPosixSystem = true;
 #endif
 
 // Skips the rest of a test that needs what only a POSIX system offers (see kPosixSystem).
-#define SKIP_WITHOUT_POSIX()                                                          \
-  do {                                                                                \
-    if (!::cavalith::kPosixSystem) {                                                  \
-      GTEST_SKIP() << "needs symbolic links, /dev/full or POSIX file modes";          \
-    }                                                                                 \
+#define SKIP_WITHOUT_POSIX()                                                 \
+  do {                                                                       \
+    if (!::cavalith::kPosixSystem) {                                         \
+      GTEST_SKIP() << "needs symbolic links, /dev/full or POSIX file modes"; \
+    }                                                                        \
   } while (0)
 
 class CavalithTest : public ::testing::Test {
