@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "driver/messages.h"
 
@@ -24,7 +26,13 @@ std::FILE* OpenInputFile(const std::string& name) {
     return nullptr;
   }
   std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (f == nullptr) return nullptr;
+  if (f == nullptr) {
+    // Windows refuses to open a folder at all, as if access were denied: said as it is.
+    const int reason = errno;
+    std::error_code ignored;
+    errno = std::filesystem::is_directory(name, ignored) ? EISDIR : reason;
+    return nullptr;
+  }
   struct stat st;
   if (::fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
     const int reason = S_ISDIR(st.st_mode) ? EISDIR : errno;
