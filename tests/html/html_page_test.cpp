@@ -210,31 +210,33 @@ TEST_F(HtmlPageTest, FilenameLeavesTheFolderPartOut) {
   // The page lies in the folder of its pictures, so it names them without their folder part.
   struct Case {
     const char* picture;
+    const char* format;
     const char* name;
   } cases[] = {
-      {"pics/game_cave01.bmp", "game_cave01.bmp"},
-      {"./x_cave01.bmp", "x_cave01.bmp"},
-      {"../d/x_cave01.bmp", "x_cave01.bmp"},
-      {"sub.dir/x_cave01_level2.bmp", "x_cave01_level2.bmp"},
-      {"/abs/olute/x_cave01.bmp", "x_cave01.bmp"},
-      {"pics/", "bmp"},
-      {"pics/ab", "bmp"},
+      {"pics/game_cave01.bmp", "bmp", "game_cave01.bmp"},
+      {"pics/game_cave01.bmp", "gif", "game_cave01.gif"},
+      {"./x_cave01.bmp", "bmp", "x_cave01.bmp"},
+      {"../d/x_cave01.bmp", "bmp", "x_cave01.bmp"},
+      {"sub.dir/x_cave01_level2.bmp", "bmp", "x_cave01_level2.bmp"},
+      {"/abs/olute/x_cave01.bmp", "bmp", "x_cave01.bmp"},
+      {"pics/", "gif", "gif"},
+      {"pics/ab", "gif", "gif"},
 #ifdef _WIN32
-      {"caves\\x_cave01.bmp", "x_cave01.bmp"},
-      {"C:x_cave01.bmp", "x_cave01.bmp"},
-      {"C:\\caves\\x_cave01.bmp", "x_cave01.bmp"},
-      {"a\\b/c\\x_cave01.bmp", "x_cave01.bmp"},
+      {"caves\\x_cave01.bmp", "bmp", "x_cave01.bmp"},
+      {"C:x_cave01.bmp", "bmp", "x_cave01.bmp"},
+      {"C:\\caves\\x_cave01.bmp", "gif", "x_cave01.gif"},
+      {"a\\b/c\\x_cave01.bmp", "bmp", "x_cave01.bmp"},
 #else
       // "\\" and ":" are ordinary characters of a file name here.
-      {"caves\\x_cave01.bmp", "caves\\x_cave01.bmp"},
-      {"C:x_cave01.bmp", "C:x_cave01.bmp"},
-      {"a\\b/c\\x_cave01.bmp", "c\\x_cave01.bmp"},
+      {"caves\\x_cave01.bmp", "bmp", "caves\\x_cave01.bmp"},
+      {"C:x_cave01.bmp", "bmp", "C:x_cave01.bmp"},
+      {"a\\b/c\\x_cave01.bmp", "gif", "c\\x_cave01.gif"},
 #endif
   };
-  Settings.FormatPicsInHTML = "bmp";
   for (const Case& c : cases) {
     CaveTable[0].PictureFileName[0] = c.picture;
-    EXPECT_EQ(PageOf("[Filename]"), c.name) << c.picture;
+    Settings.FormatPicsInHTML = c.format;
+    EXPECT_EQ(PageOf("[Filename]"), c.name) << c.picture << " " << c.format;
   }
 }
 
