@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "driver/messages.h"
 #include "driver/platform.h"
@@ -30,8 +31,25 @@ struct OutputInProgress {
 
 OutputInProgress output;
 
-// The regular files written so far in this run: none is written over by a later output.
-std::set<FileId> written_outputs;
+// The regular files written so far in this run: none is written over by a later output. Their
+// identities are taken only when an existing name has to be checked against them, so that a
+// run into a fresh folder asks for none.
+struct WrittenOutputs {
+  std::vector<std::string> names;
+  size_t identified = 0;  // names[0 .. identified - 1] have their identity in ids
+  std::set<FileId> ids;
+};
+
+WrittenOutputs written_outputs;
+
+bool IsWrittenOutput(const FileId& id) {
+  WrittenOutputs& w = written_outputs;
+  for (; w.identified < w.names.size(); ++w.identified) {
+    FileId written;
+    if (GetFileId(w.names[w.identified], written)) w.ids.insert(written);
+  }
+  return w.ids.count(id) != 0;
+}
 
 // A chain of links longer than this is taken for a loop, as the system itself does.
 constexpr int kMaxLinkSteps = 40;
@@ -177,7 +195,7 @@ std::FILE* BeginOutputFile(const std::string& name, int error_code) {
     if (GetFileId(name, id)) {
       if (IsRunInputFile(name)) FailBecause(kInputFileReason);
       if (IsSameFileAs(id, kLogFileName)) FailBecause("is the log of this run");
-      if (written_outputs.count(id) != 0) FailBecause("is an output written earlier in this run");
+      if (IsWrittenOutput(id)) FailBecause("is an output written earlier in this run");
     }
     output.file = OpenOutput(name);
   }
@@ -213,8 +231,7 @@ void FinishOutputFile() {
       output.temp_name.clear();
     }
   }
-  FileId id;
-  if (!output.final_name.empty() && GetFileId(output.final_name, id)) written_outputs.insert(id);
+  if (!output.final_name.empty()) written_outputs.names.push_back(output.final_name);
   output.final_name.clear();
 }
 
@@ -240,7 +257,7 @@ void DiscardOutputFile() {
 
 void ResetOutputFiles() {
   DiscardOutputFile();
-  written_outputs.clear();
+  written_outputs = WrittenOutputs();
 }
 
 }  // namespace cavalith
