@@ -10,6 +10,7 @@
 #include "driver/messages.h"
 #include "driver/output_files.h"
 #include "driver/platform.h"
+#include "driver/text_files.h"
 #include "html/html_page.h"
 #include "html/html_structure.h"
 #include "picture/cave_picture.h"
@@ -145,6 +146,7 @@ void ResetProgramState() {
   ResetCaveTable();
   ResetHtmlStructure();
   ResetOutputFiles();
+  SetInputTextForTest({}, {});
   InputFileName.clear();
   BaseName.clear();
 }

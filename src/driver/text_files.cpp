@@ -16,6 +16,10 @@ namespace {
 
 constexpr size_t kReadChunk = 1 << 16;
 
+// The input that SetInputTextForTest puts in place of a file.
+std::string test_input_name;
+std::string test_input_text;
+
 bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
 
 }  // namespace
@@ -43,8 +47,18 @@ std::FILE* OpenInputFile(const std::string& name) {
   return f;
 }
 
+void SetInputTextForTest(const std::string& name, std::string_view text) {
+  test_input_name = name;
+  test_input_text.assign(text.data(), text.size());
+}
+
 bool LineReader::Open(const std::string& name) {
   Close();
+  if (!test_input_name.empty() && name == test_input_name) {
+    OpenText(test_input_text);
+    EnterFile(this, name);
+    return true;
+  }
   std::FILE* f = OpenInputFile(name);
   if (f == nullptr) {
     NoteFileFault(name, errno);
@@ -52,6 +66,8 @@ bool LineReader::Open(const std::string& name) {
   }
   file_owner_.reset(f);
   file_ = f;
+  struct stat st;
+  regular_file_ = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
   EnterFile(this, name);
   return true;
 }
@@ -74,6 +90,7 @@ void LineReader::Close() {
   file_owner_.reset();
   file_ = nullptr;
   in_memory_ = false;
+  regular_file_ = false;
   buffer_.clear();
   pos_ = 0;
   at_end_ = false;
@@ -81,42 +98,66 @@ void LineReader::Close() {
 
 bool LineReader::Fill() {
   if (file_ == nullptr) return false;
-  buffer_.erase(0, pos_);
+  buffer_.resize(kReadChunk);
+  const size_t got = std::fread(buffer_.data(), 1, kReadChunk, file_);
+  buffer_.resize(got);
   pos_ = 0;
-  size_t old = buffer_.size();
-  buffer_.resize(old + kReadChunk);
-  size_t got = std::fread(&buffer_[old], 1, kReadChunk, file_);
-  buffer_.resize(old + got);
   return got > 0;
+}
+
+void LineReader::ReserveLongLine(std::string& line) {
+  // A string grown chunk by chunk doubles its room and copies itself each time, which costs up
+  // to twice the line for a while. A regular file is scanned ahead for the line's end instead,
+  // and read again from here into room of the line's whole size.
+  if (!regular_file_) return;
+  const off_t resume = ftello(file_);
+  if (resume < 0) return;
+  size_t rest = 0;
+  while (Fill()) {
+    const void* lf = std::memchr(buffer_.data(), '\n', buffer_.size());
+    if (lf != nullptr) {
+      rest += static_cast<const char*>(lf) - buffer_.data();
+      break;
+    }
+    rest += buffer_.size();
+  }
+  buffer_.clear();
+  pos_ = 0;
+  if (fseeko(file_, resume, SEEK_SET) != 0) {
+    file_ = nullptr;  // the rest cannot be read again: the file ends here
+    return;
+  }
+  line.reserve(line.size() + rest);
 }
 
 void LineReader::ReadLine(std::string& line) {
   line.clear();
   if (at_end_) return;
   ++line_number_;
-  size_t scanned = pos_;
   for (;;) {
-    const char* start = buffer_.data() + scanned;
-    const void* lf = std::memchr(start, '\n', buffer_.size() - scanned);
+    const char* start = buffer_.data() + pos_;
+    const size_t available = buffer_.size() - pos_;
+    const void* lf = std::memchr(start, '\n', available);
     if (lf != nullptr) {
-      size_t end = static_cast<const char*>(lf) - buffer_.data();
-      size_t stop = (end > pos_ && buffer_[end - 1] == '\r') ? end - 1 : end;
-      line.assign(buffer_, pos_, stop - pos_);
-      pos_ = end + 1;
+      const size_t length = static_cast<const char*>(lf) - start;
+      line.append(start, length);
+      pos_ += length + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       return;
     }
-    scanned = buffer_.size();
-    size_t before = pos_;
+    // The line goes on past the buffer: what it holds is part of the line.
+    line.append(start, available);
+    pos_ = buffer_.size();
+    if (line.size() >= kReadChunk && line.size() - available < kReadChunk) {
+      ReserveLongLine(line);  // once per line, when it first outgrows the buffer
+    }
     if (!Fill()) {
       // The file ends inside this line: the rest is the line, a last CR included.
-      line.assign(buffer_, pos_, buffer_.size() - pos_);
       // The empty read after a final LF is no line of its own: the last line stays the count.
       if (line.empty() && line_number_ > 1) --line_number_;
-      pos_ = buffer_.size();
       at_end_ = true;
       return;
     }
-    scanned -= before;  // Fill moved the unread text to the start of the buffer
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace cavalith {
 
@@ -13,11 +14,18 @@ namespace cavalith {
 // folder, or the file cannot be opened.
 std::FILE* OpenInputFile(const std::string& name);
 
+// Makes every LineReader::Open of name read a copy of text instead of the file, until the next
+// call: tests and fuzz targets feed a stage its input from memory, without a file per input.
+// An empty name ends it.
+void SetInputTextForTest(const std::string& name, std::string_view text);
+
 // Reads a text file line by line. A line ends at LF, which is not part of it; a CR right before
 // the LF is dropped, any other CR (a last CR with no LF after it too) is an ordinary character.
 // Bytes pass unchanged, NUL included. At the end of the file it behaves as a line-by-line reader
 // of a text stream: a last line without LF is read and the file is then at its end; after a
 // final LF one further read gives an empty line and the end.
+// A line costs about its length in memory: it is read straight into the caller's string, which a
+// regular file gives the line's whole size at once.
 class LineReader {
  public:
   LineReader() = default;
@@ -25,8 +33,9 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Opens name (see OpenInputFile); false when it cannot be opened. The open file becomes the
-  // place of messages (EnterFile); a file that cannot be opened is noted with its reason.
+  // Opens name (see OpenInputFile, and SetInputTextForTest); false when it cannot be opened. The
+  // open file becomes the place of messages (EnterFile); a file that cannot be opened is noted
+  // with its reason.
   bool Open(const std::string& name);
   // Reads from text held in memory instead of a file (tests and fuzzing), a place without name.
   void OpenText(std::string text);
@@ -43,6 +52,7 @@ class LineReader {
 
  private:
   bool Fill();  // refills the buffer; false at the end of the input
+  void ReserveLongLine(std::string& line);  // room for the rest of a line past the buffer
 
   struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -50,6 +60,7 @@ class LineReader {
   std::unique_ptr<std::FILE, FileCloser> file_owner_;
   std::FILE* file_ = nullptr;
   bool in_memory_ = false;
+  bool regular_file_ = false;  // a regular file can be scanned ahead and read again
   std::string buffer_;
   size_t pos_ = 0;
   bool at_end_ = false;
