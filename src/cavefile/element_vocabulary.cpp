@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "driver/messages.h"
+#include "settings/preferences.h"
 
 namespace cavalith {
 
@@ -183,16 +184,30 @@ bool FindItemName(const std::string& word, ItemCode& item) {
 ItemCode ItemFromName(const std::string& word) {
   ItemCode item;
   if (FindItemName(word, item)) return item;
-  ReportWarning(kWarningUnknownObjectWord, Quoted(word) + " is no item word");
+  return UnknownItemName(word);
+}
+
+ItemCode UnknownItemName(const std::string& word) {
+  // The detail is made only when it is shown: an unknown word of a large command is reported
+  // for every cell and level.
+  if (Settings.MessageDetails) {
+    ReportWarning(kWarningUnknownObjectWord, Quoted(word) + " is no item word");
+  } else {
+    ReportWarning(kWarningUnknownObjectWord);
+  }
   return Space;
 }
 
 ItemCode ItemFromMapChar(char ch) {
   const ItemCode item = kMapCharTable[static_cast<unsigned char>(ch)];
   if (item != kUnknownMapChar) return item;
-  ReportWarning(kWarningUnknownMapChar, Quoted(std::string_view(&ch, 1)) + " in column " +
-                                            std::to_string(MessagePlace.Column) +
-                                            " is no map character");
+  if (Settings.MessageDetails) {  // made only when shown, as for the words
+    ReportWarning(kWarningUnknownMapChar, Quoted(std::string_view(&ch, 1)) + " in column " +
+                                              std::to_string(MessagePlace.Column) +
+                                              " is no map character");
+  } else {
+    ReportWarning(kWarningUnknownMapChar);
+  }
   return Space;
 }
 

@@ -34,6 +34,8 @@ bool FindItemName(const std::string& word, ItemCode& item);
 
 // The item of an object word (exact, with case). An unknown word gives warning 4 and Space.
 ItemCode ItemFromName(const std::string& word);
+// What ItemFromName gives for word, already known to be unknown: warning 4 and Space.
+ItemCode UnknownItemName(const std::string& word);
 
 // The item of a map character (exact, with case). An unknown one gives warning 3 and Space.
 ItemCode ItemFromMapChar(char ch);

@@ -35,7 +35,7 @@ class CommandItem {
   explicit CommandItem(std::string word) : word_(std::move(word)) {
     known_ = FindItemName(word_, item_);
   }
-  ItemCode Convert() const { return known_ ? item_ : ItemFromName(word_); }
+  ItemCode Convert() const { return known_ ? item_ : UnknownItemName(word_); }
   // True for a known word: converting it reports nothing, so converting once is enough.
   bool known() const { return known_; }
   bool empty() const { return word_.empty(); }

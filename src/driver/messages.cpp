@@ -109,9 +109,16 @@ void ConsoleWrite(std::string_view text) {
 }
 
 void ConsoleWriteLine(std::string_view text) {
-  std::string line(text);
-  line += '\n';
-  ConsoleWrite(line);
+  // Written in place rather than joined to its line end first: a run can write many thousands of
+  // warnings, and a copy of each would cost more than the writing.
+  if (console_output != nullptr) {
+    console_output->append(text);
+    console_output->push_back('\n');
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
 }
 
 bool ConsoleReadLine(std::string& line) {
@@ -245,7 +252,9 @@ std::string DetailLine(std::string_view what) {
 }
 
 void ReportWarning(int code, std::string_view what) {
-  std::string line = "Warning: ";
+  // One buffer for every warning, kept from one to the next: a run can give many thousands.
+  static std::string line;
+  line.assign("Warning: ");
   line += WarningText(code);
   ConsoleWriteLine(line);
   LogWriteLine(line);
