@@ -12,37 +12,17 @@
 #include "picture/cave_picture.h"
 #include "settings/preferences.h"
 
-namespace {
-
-// The cells of every drawn level must hold item codes: a cell outside 0..15 would mean a reader
-// stored something that is no item.
-void CheckCells(int32_t cave, int32_t levels) {
-  for (int32_t level = 0; level < levels; ++level) {
-    for (const auto& row : cavalith::CaveCells[cave][level]) {
-      for (const int32_t cell : row) {
-        if (cell < 0 || cell >= cavalith::kItemCount) cavalith_fuzz::Fail("cell is no item");
-      }
-    }
-  }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace cavalith;
   cavalith_fuzz::BeginRun();
   cavalith_fuzz::LoadTestItemGraphics();
-  cavalith_fuzz::WriteInput("game.bd", data, size);
+  cavalith_fuzz::FeedInput("game.bd", data, size);
   InputFileName = "game.bd";
   DeriveBaseName();
   if (cavalith_fuzz::RunStage([] { ReadCaveFile(); })) {
-    if (GameInfo.Levels > MaxLevels || GameInfo.Caves > MaxCaves) {
-      cavalith_fuzz::Fail("counts past the table");
-    }
-    if (CavesRead < 0 || CavesRead > MaxCaves) cavalith_fuzz::Fail("CavesRead past the table");
+    cavalith_fuzz::CheckCaveTable();
     const int32_t caves = std::min(GameInfo.Caves, MaxCaves);
     const int32_t levels = std::min(GameInfo.Levels, MaxLevels);
-    for (int32_t cave = 0; cave < CavesRead; ++cave) CheckCells(cave, levels);
     for (int32_t cave = 0; cave < caves; ++cave) {
       // Every colour mode in turn, so the slot exchanges meet the caves' amoeba and slime.
       Settings.ColorModificationMode = 1 + cave % 5;

@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace cavalith;
   cavalith_fuzz::BeginRun();
-  cavalith_fuzz::WriteInput(Settings.GraphicsFile.c_str(), data, size);
+  cavalith_fuzz::FeedInput(Settings.GraphicsFile, data, size);
   if (cavalith_fuzz::RunStage([] { ReadItemGraphics(); })) {
     for (const std::string& picture : ItemGraphics) {
       if (picture.size() != static_cast<size_t>(ItemPixels * ItemPixels)) {

@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace cavalith;
   cavalith_fuzz::BeginRun();
-  cavalith_fuzz::WriteInput(kPreferencesFileName, data, size);
+  cavalith_fuzz::FeedInput(kPreferencesFileName, data, size);
   if (cavalith_fuzz::RunStage([] { ReadPreferences(); })) {
     if (Settings.ColorModificationMode < 1 || Settings.ColorModificationMode > 5) {
       cavalith_fuzz::Fail("ColorModificationMode out of range");

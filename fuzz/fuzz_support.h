@@ -1,5 +1,6 @@
 // Shared set-up of the fuzz targets: every input runs as one stage of a fresh run, in a scratch
-// working directory of the process, with the console kept in memory and an ended standard input.
+// working directory of the process, with the input and the console kept in memory and an ended
+// standard input.
 #ifndef CAVALITH_FUZZ_FUZZ_SUPPORT_H_
 #define CAVALITH_FUZZ_FUZZ_SUPPORT_H_
 
@@ -10,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
 #include "driver/messages.h"
 #include "driver/run_sequence.h"
+#include "driver/text_files.h"
 #include "picture/cave_picture.h"
 #include "settings/item_graphics.h"
 #include "settings/preferences.h"
@@ -49,11 +52,13 @@ inline std::string& Console() {
   return console;
 }
 
-// Puts the program back to its start and sends the console into memory, with no input (so the
-// wait of the fatal path returns at once).
+// Starts a run from the program's start state and sends the console into memory, with no input
+// (so the wait of the fatal path returns at once). The first input finds the program at its
+// start; every later one finds it put back by EndRun, so the state is not reset twice per input.
 inline void BeginRun() {
   EnterScratchDir();
-  cavalith::ResetProgramState();
+  static const bool reset = (cavalith::ResetProgramState(), true);
+  (void)reset;
   Console().clear();
   cavalith::SetConsoleForTest(&Console(), "");
 }
@@ -61,12 +66,10 @@ inline void BeginRun() {
 // Puts the program back to its start once the input is done, so nothing of it stays behind.
 inline void EndRun() { cavalith::ResetProgramState(); }
 
-// Writes the input as a file of the scratch directory.
-inline void WriteInput(const char* name, const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(name, "wb");
-  if (f == nullptr) Fail("cannot write the input file");
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) Fail("cannot write the input file");
-  if (std::fclose(f) != 0) Fail("cannot write the input file");
+// Gives the input to the stage that reads name, from memory: no file is written per input.
+inline void FeedInput(const std::string& name, const uint8_t* data, size_t size) {
+  cavalith::SetInputTextForTest(
+      name, std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 // Runs one stage; the fatal path is a normal end of the run. Returns true when the stage ran to
@@ -88,6 +91,33 @@ bool RunStage(Stage stage) {
     return false;
   }
   return true;
+}
+
+// Checks what a complete read of the cave file leaves for the later stages: a game name, counts
+// within the table, at least one cave, item codes in every cell of every kept cave, and the
+// console's progress line ending with the number of caves kept. Not instrumented for coverage:
+// its loop over every cell would otherwise cost more than most inputs.
+[[gnu::noinline]] __attribute__((no_sanitize("coverage"))) inline void CheckCaveTable() {
+  using namespace cavalith;
+  if (GameInfo.GameName.empty()) Fail("a game without a name was read");
+  if (GameInfo.Levels > MaxLevels || GameInfo.Caves > MaxCaves) Fail("counts past the table");
+  if (CavesRead < 1 || CavesRead > MaxCaves) Fail("CavesRead outside 1..60");
+  // A cell outside 0..15 would mean a reader stored something that is no item. The codes are
+  // joined bit by bit rather than compared one by one, which keeps the check cheap: any code
+  // outside 0..15 (a negative one too) sets a bit above the lowest four.
+  static_assert(kItemCount == 16);
+  uint32_t joined = 0;
+  const int32_t* cells = &CaveCells[0][0][0][0];
+  const size_t count = static_cast<size_t>(CavesRead) * sizeof(CaveCells[0]) / sizeof(int32_t);
+  for (size_t i = 0; i < count; ++i) joined |= static_cast<uint32_t>(cells[i]);
+  if (joined >= kItemCount) Fail("cell is no item");
+  // Warnings of the caves may stand between the numbers; the number of the last cave ends it.
+  const std::string progress = " " + std::to_string(CavesRead) + ".\n";
+  const std::string& console = Console();
+  if (console.size() < progress.size() ||
+      console.compare(console.size() - progress.size(), progress.size(), progress) != 0) {
+    Fail("the console does not end with the progress line");
+  }
 }
 
 // Item pictures that give every item its own pattern of all five slots, and, for one item, the

@@ -59,7 +59,7 @@ void FillCaveTable() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace cavalith;
   cavalith_fuzz::BeginRun();
-  cavalith_fuzz::WriteInput("html_structure.txt", data, size);
+  cavalith_fuzz::FeedInput("html_structure.txt", data, size);
   InputFileName = "page.bd";
   DeriveBaseName();
   FillCaveTable();

@@ -5,14 +5,15 @@
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]
 #
-# SECONDS: time per target (default 60). TARGET: cave_file, preferences, item_graphics,
-# template (default: all four).
+# SECONDS: time per target (default 60). TARGET: cave_reader (the cave file read into the cave
+# table), cave_file (read and drawn), preferences, item_graphics, template (default: all five).
 # Environment: FUZZ_BUILD_DIR (default build-fuzz in the repository), FUZZ_FORKS (worker
 # processes per target, default 1), FUZZ_SEED (libFuzzer's random seed, for a repeatable run;
 # default: a new one each run), CXX (a clang++; default clang++-14 or clang++).
 #
-# The corpus grows in $FUZZ_BUILD_DIR/corpus/<target>, seeded from fuzz/seeds/<target>; inputs
-# that fail land in $FUZZ_BUILD_DIR/artifacts/<target>/ and the output of each target in
+# The corpus grows in $FUZZ_BUILD_DIR/corpus/<target>, seeded from fuzz/seeds/<target> (the two
+# cave-file targets share fuzz/seeds/cave_file); inputs that fail land in
+# $FUZZ_BUILD_DIR/artifacts/<target>/ and the output of each target in
 # $FUZZ_BUILD_DIR/logs/<target>.log.
 set -uo pipefail
 
@@ -20,7 +21,7 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(cave_file preferences item_graphics template)
+[ ${#targets[@]} -gt 0 ] || targets=(cave_reader cave_file preferences item_graphics template)
 build="${FUZZ_BUILD_DIR:-$repo/build-fuzz}"
 build="$(mkdir -p "$build" && cd "$build" && pwd)"
 forks="${FUZZ_FORKS:-1}"
@@ -28,7 +29,7 @@ forks="${FUZZ_FORKS:-1}"
 # Longest input per target: somewhat above the largest seed.
 max_len() {
   case "$1" in
-    cave_file) echo 20000 ;;
+    cave_reader | cave_file) echo 20000 ;;
     preferences) echo 4096 ;;
     item_graphics) echo 8192 ;;
     template) echo 12288 ;;
@@ -36,6 +37,14 @@ max_len() {
   esac
 }
 for t in "${targets[@]}"; do max_len "$t" >/dev/null || exit 2; done
+
+# The folder of a target's seeds.
+seeds() {
+  case "$1" in
+    cave_reader) echo "$repo/fuzz/seeds/cave_file" ;;
+    *) echo "$repo/fuzz/seeds/$1" ;;
+  esac
+}
 
 cxx="${CXX:-}"
 if [ -z "$cxx" ]; then
@@ -59,7 +68,7 @@ for t in "${targets[@]}"; do
   artifacts="$build/artifacts/$t"
   scratch="$build/scratch/$t"
   mkdir -p "$corpus" "$artifacts" "$scratch" "$build/logs"
-  cp -n "$repo/fuzz/seeds/$t/"* "$corpus/" 2>/dev/null || true
+  cp -n "$(seeds "$t")/"* "$corpus/" 2>/dev/null || true
   args=("$corpus" -dict="$repo/fuzz/cavalith.dict" -max_len="$(max_len "$t")"
         -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10
         -artifact_prefix="$artifacts/" -print_final_stats=1)
