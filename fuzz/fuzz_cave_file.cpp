@@ -1,6 +1,8 @@
 // Fuzz target: any bytes as the cave file, read whole into the cave table, then the picture of
-// level 0 of every cave that the run would draw, into memory. (Drawing every level would make
-// each input up to five times slower while the cells of all levels are checked anyway.)
+// level 0 of one of the caves that the run would draw, into memory. The input's length picks the
+// cave and the colour mode, so that over many inputs every cave meets every mode. (Drawing every
+// cave and level would make each input many times slower, while the reader-only target checks
+// the cells of all of them anyway.)
 #include <algorithm>
 #include <cstdint>
 
@@ -23,10 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cavalith_fuzz::CheckCaveTable();
     const int32_t caves = std::min(GameInfo.Caves, MaxCaves);
     const int32_t levels = std::min(GameInfo.Levels, MaxLevels);
-    for (int32_t cave = 0; cave < caves; ++cave) {
-      // Every colour mode in turn, so the slot exchanges meet the caves' amoeba and slime.
-      Settings.ColorModificationMode = 1 + cave % 5;
-      if (levels > 0) cavalith_fuzz::DrawOneLevel(cave, 0);
+    if (caves > 0 && levels > 0) {
+      // Length q * caves + r draws cave r in mode q % 5 + 1: the colour modes in turn, so the
+      // slot exchanges meet the caves' amoeba and slime.
+      const size_t count = static_cast<size_t>(caves);
+      const int32_t cave = static_cast<int32_t>(size % count);
+      Settings.ColorModificationMode = 1 + static_cast<int32_t>(size / count % 5);
+      cavalith_fuzz::DrawOneLevel(cave, 0);
     }
   }
   cavalith_fuzz::EndRun();

@@ -26,10 +26,12 @@ build="${FUZZ_BUILD_DIR:-$repo/build-fuzz}"
 build="$(mkdir -p "$build" && cd "$build" && pwd)"
 forks="${FUZZ_FORKS:-1}"
 
-# Longest input per target: somewhat above the largest seed.
+# Longest input per target: somewhat above the largest seed. A cave file of 8 KB holds more than
+# the 60 caves that the table keeps, while longer ones, each a whole game of many caves and
+# levels, would only slow every input down.
 max_len() {
   case "$1" in
-    cave_reader | cave_file) echo 20000 ;;
+    cave_reader | cave_file) echo 8192 ;;
     preferences) echo 4096 ;;
     item_graphics) echo 8192 ;;
     template) echo 12288 ;;
