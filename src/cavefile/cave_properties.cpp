@@ -118,7 +118,9 @@ void StoreValue(const CaveKey& k, std::string value, CaveRecord& record, ColorNa
   }
 }
 
-void HandleCaveLine(const std::string& line, CaveRecord& record, ColorNames& names) {
+// Stores the value of the key that begins line. The value is taken out of the line rather than
+// copied, so a long Remark costs its length once: line is left empty when a key matched.
+void HandleCaveLine(std::string& line, CaveRecord& record, ColorNames& names) {
   CaveReadStateRecord& state = CaveReadState;
   const CaveKey keys[] = {
       {"Name=", "name=", ValueKind::kText, &record.CaveName},
@@ -143,7 +145,9 @@ void HandleCaveLine(const std::string& line, CaveRecord& record, ColorNames& nam
   for (const CaveKey& k : keys) {
     const size_t key_length = KeyLength(line, k.key, k.lower);
     if (key_length == 0) continue;
-    StoreValue(k, line.substr(key_length), record, names);
+    line.erase(0, key_length);
+    StoreValue(k, std::move(line), record, names);
+    line.clear();
     return;  // no line starts with two keys
   }
 }

@@ -2,6 +2,7 @@
 #include "cavefile/game_properties.h"
 
 #include <string_view>
+#include <utility>
 
 #include "cavefile/cave_file.h"
 #include "cavefile/cave_table.h"
@@ -28,7 +29,9 @@ struct GameKey {
   int32_t limit;
 };
 
-void HandleGameLine(const std::string& line) {
+// Stores the value of the key that begins line. A text value is taken out of the line rather
+// than copied, so a long Remark costs its length once: line is then left empty.
+void HandleGameLine(std::string& line) {
   GameInfoRecord& g = GameInfo;
   const GameKey keys[] = {
       {"Name=", "name=", &g.GameName, nullptr, 0},
@@ -45,16 +48,18 @@ void HandleGameLine(const std::string& line) {
   for (const GameKey& k : keys) {
     const size_t key_length = KeyLength(line, k.key, k.lower);
     if (key_length == 0) continue;
+    line.erase(0, key_length);
     if (k.text != nullptr) {
-      k.text->assign(line, key_length);
+      *k.text = std::move(line);
+      line.clear();
       if (k.text == &g.GameName) ReportInfo(kInfoGameName);
     } else {
-      const std::string value = line.substr(key_length);
       int32_t position = 0;
-      const int32_t number = ReadNumberRest(value, position);
+      const int32_t number = ReadNumberRest(line, position);
       // The per-level and per-cave stores end at the table's limits.
       *k.count = number > k.limit ? k.limit : number;
     }
+    return;  // no line starts with two keys
   }
 }
 
@@ -64,10 +69,13 @@ void ReadGameProperties() {
   std::string line;
   for (;;) {
     CaveFile.ReadLine(line);
-    HandleGameLine(line);
+    // An empty line ends the block. Neither it nor a cave tag holds a key, so the key's value can
+    // be taken out of the line after these are known.
     if (line.empty()) break;
+    const bool cave_tag = IsTag(line, kCaveTag);
+    HandleGameLine(line);
     if (CaveFile.AtEnd()) ReportError(kErrorNoEmptyLine, kEndOfFile);
-    if (IsTag(line, kCaveTag)) ReportError(kErrorNoEmptyLine, Quoted(line) + " before an empty line");
+    if (cave_tag) ReportError(kErrorNoEmptyLine, Quoted(line) + " before an empty line");
   }
   if (GameInfo.GameName.empty()) ReportError(kErrorNoGameName, "no \"Name=\" line in the game block");
 }
