@@ -72,6 +72,11 @@ inline void FeedInput(const std::string& name, const uint8_t* data, size_t size)
       name, std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
+// True when text ends with tail.
+inline bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
 // Runs one stage; the fatal path is a normal end of the run. Returns true when the stage ran to
 // its end, false when it ended through ReportError.
 template <typename Stage>
@@ -79,13 +84,21 @@ bool RunStage(Stage stage) {
   try {
     stage();
   } catch (const cavalith::FatalError& e) {
-    // Every error that ends a run has a text, and the console ends with it and the wait.
+    // Every error that ends a run has a text, and the console ends with it and the wait; with
+    // MessageDetails on, one detail line stands between the two.
     if (cavalith::ErrorText(e.code).empty()) Fail("error code without a text");
-    const std::string tail = "Error: " + std::string(cavalith::ErrorText(e.code)) +
-                             "\nPress ENTER to exit.\n";
-    const std::string& console = Console();
-    if (console.size() < tail.size() ||
-        console.compare(console.size() - tail.size(), tail.size(), tail) != 0) {
+    constexpr std::string_view kWait = "Press ENTER to exit.\n";
+    std::string_view console = Console();
+    if (!EndsWith(console, kWait)) Fail("the console does not end with the wait");
+    console.remove_suffix(kWait.size());
+    if (cavalith::Settings.MessageDetails) {
+      const size_t detail = console.rfind('\n', console.size() - 2);
+      if (detail == std::string_view::npos || detail + 2 == console.size()) {
+        Fail("no detail line after the error");
+      }
+      console.remove_suffix(console.size() - detail - 1);
+    }
+    if (!EndsWith(console, "Error: " + std::string(cavalith::ErrorText(e.code)) + "\n")) {
       Fail("the console does not end with the error");
     }
     return false;
@@ -113,11 +126,7 @@ bool RunStage(Stage stage) {
   if (joined >= kItemCount) Fail("cell is no item");
   // Warnings of the caves may stand between the numbers; the number of the last cave ends it.
   const std::string progress = " " + std::to_string(CavesRead) + ".\n";
-  const std::string& console = Console();
-  if (console.size() < progress.size() ||
-      console.compare(console.size() - progress.size(), progress.size(), progress) != 0) {
-    Fail("the console does not end with the progress line");
-  }
+  if (!EndsWith(Console(), progress)) Fail("the console does not end with the progress line");
 }
 
 // Item pictures that give every item its own pattern of all five slots, and, for one item, the
