@@ -26,21 +26,36 @@ int64_t keyword_line = 0;
 // The text of the part being written; it goes to the file in one write when the part is done.
 std::string page_text;
 
-// Writes the collected text of a part to the page; error 24 when the write fails.
-void FlushPageText() {
-  if (page_file == nullptr) return;
-  if (!page_text.empty() &&
-      std::fwrite(page_text.data(), 1, page_text.size(), page_file) != page_text.size()) {
+// Writes bytes to the page; error 24 when the write fails.
+void WritePageBytes(std::string_view bytes) {
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), page_file) != bytes.size()) {
     page_file = nullptr;
     page_text.clear();
     OutputFileFailed();
   }
+}
+
+// Writes the collected text of a part to the page; error 24 when the write fails.
+void FlushPageText() {
+  if (page_file == nullptr) return;
+  WritePageBytes(page_text);
   page_text.clear();
 }
 
 // Page text gathered beyond this size goes to the file at once: the counts of line-break lines
 // reach two billion, ten gigabytes of page that must not be gathered in memory first.
 constexpr size_t kPageTextLimit = size_t{1} << 16;
+
+// Writes a text of the cave file. A long one (a Remark of many megabytes) goes to the file as it
+// stands, after the text gathered before it, rather than into the gathered text as a second copy.
+void WriteText(const std::string& text) {
+  if (page_file == nullptr || text.size() < kPageTextLimit) {
+    page_text += text;
+    return;
+  }
+  FlushPageText();
+  WritePageBytes(text);
+}
 
 // A count of 0 or less writes none.
 void WriteLineBreaks(int32_t count) {
@@ -154,20 +169,20 @@ constexpr KeywordName kKeywords[] = {
 void WriteKeywordValue(Keyword keyword, int32_t cave, int32_t level) {
   const CaveRecord& c = CaveTable[cave];
   switch (keyword) {
-    case Keyword::GameName: page_text += GameInfo.GameName; break;
-    case Keyword::Author: page_text += GameInfo.Author; break;
-    case Keyword::Date: page_text += GameInfo.Date; break;
-    case Keyword::WWW: page_text += GameInfo.WWW; break;
-    case Keyword::GraphicsSet: page_text += GameInfo.GraphicsSet; break;
-    case Keyword::CharacterSet: page_text += GameInfo.CharacterSet; break;
+    case Keyword::GameName: WriteText(GameInfo.GameName); break;
+    case Keyword::Author: WriteText(GameInfo.Author); break;
+    case Keyword::Date: WriteText(GameInfo.Date); break;
+    case Keyword::WWW: WriteText(GameInfo.WWW); break;
+    case Keyword::GraphicsSet: WriteText(GameInfo.GraphicsSet); break;
+    case Keyword::CharacterSet: WriteText(GameInfo.CharacterSet); break;
     case Keyword::Levels:
       if (GameInfo.Levels > 0) WriteNumber(GameInfo.Levels);
       break;
     case Keyword::Caves:
       if (GameInfo.Caves > 0) WriteNumber(GameInfo.Caves);
       break;
-    case Keyword::GameRemark: page_text += GameInfo.GameRemark; break;
-    case Keyword::GameDescription: page_text += GameInfo.GameDescription; break;
+    case Keyword::GameRemark: WriteText(GameInfo.GameRemark); break;
+    case Keyword::GameDescription: WriteText(GameInfo.GameDescription); break;
     case Keyword::Filename: WritePictureName(c.PictureFileName[level]); break;
     case Keyword::Screen: WriteNumber(cave + 1); break;
     case Keyword::Level:
@@ -180,17 +195,17 @@ void WriteKeywordValue(Keyword keyword, int32_t cave, int32_t level) {
     case Keyword::DiamondsRequired: WriteNumber(c.DiamondsRequired[level]); break;
     case Keyword::DiamondValue: WriteNumber(c.DiamondValue); break;
     case Keyword::BonusDiamondValue: WriteNumber(c.BonusDiamondValue); break;
-    case Keyword::CaveName: page_text += c.CaveName; break;
+    case Keyword::CaveName: WriteText(c.CaveName); break;
     case Keyword::Time: WriteNumber(c.CaveTime[level]); break;
-    case Keyword::SlimePermeability: page_text += c.SlimePermeability; break;
+    case Keyword::SlimePermeability: WriteText(c.SlimePermeability); break;
     case Keyword::AmoebaTime:
       if (c.AmoebaTime >= 0) WriteNumber(c.AmoebaTime);
       break;
     case Keyword::MagicWallTime:
       if (c.MagicWallTime >= 0) WriteNumber(c.MagicWallTime);
       break;
-    case Keyword::CaveRemark: page_text += c.CaveRemark; break;
-    case Keyword::CaveDescription: page_text += c.CaveDescription; break;
+    case Keyword::CaveRemark: WriteText(c.CaveRemark); break;
+    case Keyword::CaveDescription: WriteText(c.CaveDescription); break;
   }
 }
 
