@@ -69,6 +69,7 @@ constexpr MessageText kErrorTexts[] = {
     {37, "Preferences file not found!"},
     {38, "Creation of log file failed!"},
     {39, "Preferences: PictureFormat must be \"bmp\" or \"png\"!"},
+    {40, "Out of memory!"},
     {41, "Preferences: MessageDetails must be \"off\" or \"on\"!"},
 };
 

@@ -2,6 +2,7 @@
 #include "driver/run_sequence.h"
 
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "cavefile/cave_file.h"
@@ -23,6 +24,8 @@ std::string InputFileName;
 std::string BaseName;
 
 namespace {
+
+constexpr int kErrorOutOfMemory = 40;
 
 constexpr const char* kStars = "***********************************************";
 constexpr const char* kBoxBlank = "*                                             *";
@@ -55,6 +58,17 @@ constexpr const char* kUsageText =
     "Exit status: 0 after a complete run, 1 after an error.\n";
 
 constexpr const char* kVersionText = "Cavalith 1.2\n";
+
+// Error 40 through the fatal path, for a run that found no more memory anywhere. What the stage
+// held is given back by then, so the report's few bytes are there; should even they not be, the
+// run ends without it rather than with a message of the system's on standard error.
+void ReportOutOfMemory() {
+  try {
+    ReportError(kErrorOutOfMemory, "not enough memory for the run");
+  } catch (const FatalError&) {
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 }  // namespace
 
@@ -132,6 +146,11 @@ int RunConversion(int argc, const char* const* argv) {
     CloseLog();
   } catch (const FatalError&) {
     DiscardOutputFile();
+    CloseLog();
+    return 1;
+  } catch (const std::bad_alloc&) {
+    DiscardOutputFile();
+    ReportOutOfMemory();
     CloseLog();
     return 1;
   }

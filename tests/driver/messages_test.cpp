@@ -55,6 +55,7 @@ TEST_F(MessagesTest, MessageTexts) {
       {34, "Preferences: ColorModificationMode must be a number in 1,...,5!"},
       {38, "Creation of log file failed!"},
       {39, "Preferences: PictureFormat must be \"bmp\" or \"png\"!"},
+      {40, "Out of memory!"},
       {41, "Preferences: MessageDetails must be \"off\" or \"on\"!"},
   };
   for (const auto& e : errors) EXPECT_EQ(ErrorText(e.code), e.text) << e.code;

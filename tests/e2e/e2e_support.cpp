@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,8 +152,8 @@ RunResult WorkDir::Run(const std::vector<std::string>& args, const std::string& 
   return Wait(Start(args, input), timeout_seconds);
 }
 
-int WorkDir::Start(const std::vector<std::string>& args, const std::string& input,
-                   int user) const {
+int WorkDir::Start(const std::vector<std::string>& args, const std::string& input, int user,
+                   int64_t memory_limit) const {
   const std::string binary = EnvOrThrow("CAVALITH_BIN");
   const fs::path in_file = StreamFile(path_, ".stdin");
   const fs::path out_file = StreamFile(path_, ".stdout");
@@ -171,6 +172,10 @@ int WorkDir::Start(const std::vector<std::string>& args, const std::string& inpu
       _exit(127);
     }
     if (chdir(path_.c_str()) != 0) _exit(127);
+    if (memory_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(memory_limit), static_cast<rlim_t>(memory_limit)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     dup2(in_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
@@ -211,6 +216,25 @@ RunResult WorkDir::Wait(int pid, int timeout_seconds) const {
   fs::remove(out_file, ignored);
   fs::remove(err_file, ignored);
   return result;
+}
+
+std::string ProgramSanitizer() {
+  // The names of the runtimes' start functions, which every instrumented program calls, and
+  // their libraries: one of them is in the binary whether the runtime is linked in or loaded.
+  struct Trace {
+    const char* trace;
+    const char* sanitizer;
+  };
+  constexpr Trace kTraces[] = {
+      {"__asan_init", "AddressSanitizer"}, {"libasan.so", "AddressSanitizer"},
+      {"__hwasan_init", "HWAddressSanitizer"}, {"__tsan_init", "ThreadSanitizer"},
+      {"libtsan.so", "ThreadSanitizer"}, {"__msan_init", "MemorySanitizer"},
+  };
+  const std::string binary = ReadAll(EnvOrThrow("CAVALITH_BIN"));
+  for (const Trace& t : kTraces) {
+    if (binary.find(t.trace) != std::string::npos) return t.sanitizer;
+  }
+  return "";
 }
 
 }  // namespace cavalith_e2e

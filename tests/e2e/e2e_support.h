@@ -2,6 +2,7 @@
 #ifndef CAVALITH_TESTS_E2E_E2E_SUPPORT_H_
 #define CAVALITH_TESTS_E2E_E2E_SUPPORT_H_
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,9 +42,10 @@ class WorkDir {
   RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
                 int timeout_seconds = 30) const;
   // Starts the binary as Run does and returns at once; Wait collects its result. A user other
-  // than -1 runs it as that user (the test must run as root then).
-  int Start(const std::vector<std::string>& args, const std::string& input = "",
-            int user = -1) const;
+  // than -1 runs it as that user (the test must run as root then). A memory limit above 0 caps
+  // the program's address space (RLIMIT_AS) at that many bytes.
+  int Start(const std::vector<std::string>& args, const std::string& input = "", int user = -1,
+            int64_t memory_limit = 0) const;
   RunResult Wait(int pid, int timeout_seconds = 30) const;
 
  private:
@@ -52,6 +54,11 @@ class WorkDir {
 
 // The repository's top folder, from the environment the test is started with.
 std::filesystem::path SourceDir();
+
+// The sanitizer built into the program, by the runtime's traces in its binary ("AddressSanitizer"
+// and the like); empty for a plain build. A sanitizer reserves terabytes of address space, so a
+// program built with one cannot start under a memory limit at all.
+std::string ProgramSanitizer();
 
 // The log's name and the three lines that open it.
 extern const char* const kLogName;
