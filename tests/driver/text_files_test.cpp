@@ -1,8 +1,11 @@
 // Text input: the line rule, the end-of-file behaviour and the opening of files.
 #include "driver/text_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "driver/messages.h"
@@ -92,21 +95,40 @@ TEST_F(TextFilesTest, LineNumbers) {
 }
 
 TEST_F(TextFilesTest, LinesAcrossReadChunks) {
-  // Lines longer than the reader's buffer and line ends right at its edges.
+  // Lines longer than the reader's buffer and line ends right at its edges, the last line long
+  // and without a line end. A regular file is scanned ahead for a long line's end, a pipe is not:
+  // both must give the same lines.
   std::string text;
   std::vector<std::string> expected;
-  for (size_t length : {65535u, 65536u, 1u, 200000u, 0u, 3u}) {
+  for (size_t length : {65535u, 65536u, 1u, 200000u, 0u, 3u, 131072u}) {
     std::string line(length, 'q');
     if (length > 2) line[length / 2] = '\r';
     expected.push_back(line);
     text += line + "\r\n";
   }
-  expected.push_back("");
+  const std::string last(70000, 'z');
+  expected.push_back(last + "\r");  // a last CR with no LF after it stays
+  text += last + "\r";
   WriteFile("long.txt", text);
   LineReader file;
   ASSERT_TRUE(file.Open("long.txt"));
   EXPECT_EQ(Lines(file), expected);
-  EXPECT_EQ(file.LineNumber(), 6);  // six lines, each counted once however long
+  EXPECT_EQ(file.LineNumber(), 8);  // eight lines, each counted once however long
+
+  ASSERT_EQ(mkfifo("long.pipe", 0600), 0);
+  std::thread writer([&text] {
+    std::FILE* pipe = std::fopen("long.pipe", "wb");
+    if (pipe == nullptr) return;
+    std::fwrite(text.data(), 1, text.size(), pipe);
+    std::fclose(pipe);
+  });
+  LineReader pipe;
+  const bool opened = pipe.Open("long.pipe");
+  const std::vector<std::string> lines = opened ? Lines(pipe) : std::vector<std::string>();
+  pipe.Close();
+  writer.join();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(lines, expected);
 }
 
 TEST_F(TextFilesTest, NamesThatCannotBeOpened) {
@@ -145,6 +167,24 @@ TEST_F(TextFilesTest, TheOpenFileIsThePlaceOfMessagesUntilItIsClosed) {
     ASSERT_TRUE(reader.Open("a.txt"));
   }
   EXPECT_EQ(MessagePlace.Reader, nullptr);  // a reader that goes leaves no pointer behind
+}
+
+TEST_F(TextFilesTest, InputFromMemoryTakesThePlaceOfItsFileOnly) {
+  WriteFile("game.bd", "from the file\n");
+  WriteFile("other.txt", "other\n");
+  SetInputTextForTest("game.bd", "from memory\nsecond");
+  LineReader reader;
+  ASSERT_TRUE(reader.Open("game.bd"));
+  EXPECT_EQ(Lines(reader), (std::vector<std::string>{"from memory", "second"}));
+  EXPECT_EQ(MessagePlace.File, "game.bd");  // messages name the file it stands for
+  ASSERT_TRUE(reader.Open("other.txt"));
+  EXPECT_EQ(Lines(reader), (std::vector<std::string>{"other", ""}));
+  SetInputTextForTest("missing.bd", "there");
+  EXPECT_TRUE(reader.Open("missing.bd"));  // no file needed
+  ResetProgramState();  // ends it, as an empty name does
+  EXPECT_FALSE(reader.Open("missing.bd"));
+  ASSERT_TRUE(reader.Open("game.bd"));
+  EXPECT_EQ(Lines(reader), (std::vector<std::string>{"from the file", ""}));
 }
 
 }  // namespace
