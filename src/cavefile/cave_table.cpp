@@ -50,10 +50,6 @@ void InitCave(int32_t cave) {
   record.HasSlime = false;
 }
 
-void SetCell(int32_t cave, int32_t level, ItemCode item, int32_t row, int32_t column) {
-  CaveCells[cave][level][row][column] = item;
-}
-
 void FillCells(int32_t cave, int32_t level, ItemCode item, int32_t first_row, int32_t last_row,
                int32_t first_column, int32_t last_column) {
   for (int32_t row = first_row; row <= last_row; ++row) {

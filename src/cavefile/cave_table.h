@@ -79,7 +79,9 @@ inline int32_t LastInnerColumn(int32_t cave) { return CaveTable[cave].Intermissi
 // name gives warning 0 once per cave.
 void InitCave(int32_t cave);
 // Stores item in one cell; the callers keep every argument in range.
-void SetCell(int32_t cave, int32_t level, ItemCode item, int32_t row, int32_t column);
+inline void SetCell(int32_t cave, int32_t level, ItemCode item, int32_t row, int32_t column) {
+  CaveCells[cave][level][row][column] = item;
+}
 // Stores item in every cell of a rectangle, both ends included; an empty range stores nothing.
 void FillCells(int32_t cave, int32_t level, ItemCode item, int32_t first_row, int32_t last_row,
                int32_t first_column, int32_t last_column);
