@@ -124,9 +124,14 @@ bool RunStage(Stage stage) {
   const size_t count = static_cast<size_t>(CavesRead) * sizeof(CaveCells[0]) / sizeof(int32_t);
   for (size_t i = 0; i < count; ++i) joined |= static_cast<uint32_t>(cells[i]);
   if (joined >= kItemCount) Fail("cell is no item");
-  // Warnings of the caves may stand between the numbers; the number of the last cave ends it.
-  const std::string progress = " " + std::to_string(CavesRead) + ".\n";
-  if (!EndsWith(Console(), progress)) Fail("the console does not end with the progress line");
+  // Warnings of the caves may stand between the numbers, and the number of the last cave kept
+  // ends the line, but for the warnings of caves after the 60th, which are read but not kept.
+  const std::string last = " " + std::to_string(CavesRead);
+  const std::string& console = Console();
+  if (!EndsWith(console, ".\n") || (CavesRead < MaxCaves && !EndsWith(console, last + ".\n")) ||
+      console.find(last) == std::string::npos) {
+    Fail("the console does not end with the progress line");
+  }
 }
 
 // Item pictures that give every item its own pattern of all five slots, and, for one item, the
