@@ -115,6 +115,7 @@ TEST_F(TextFilesTest, LinesAcrossReadChunks) {
   EXPECT_EQ(Lines(file), expected);
   EXPECT_EQ(file.LineNumber(), 8);  // eight lines, each counted once however long
 
+#ifndef _WIN32  // no named pipes to make there
   ASSERT_EQ(mkfifo("long.pipe", 0600), 0);
   std::thread writer([&text] {
     std::FILE* pipe = std::fopen("long.pipe", "wb");
@@ -129,6 +130,7 @@ TEST_F(TextFilesTest, LinesAcrossReadChunks) {
   writer.join();
   ASSERT_TRUE(opened);
   EXPECT_EQ(lines, expected);
+#endif
 }
 
 TEST_F(TextFilesTest, NamesThatCannotBeOpened) {
