@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -325,8 +327,9 @@ void WriteBmpPicture(int32_t cave, int32_t level, const CaveItemRows& rows) {
 struct EncodedPicture {
   int32_t cave = 0;
   int32_t level = 0;
-  bool done = false;  // encoded (or failed)
-  bool ok = false;    // encoded in full
+  bool done = false;           // encoded (or failed)
+  bool ok = false;             // encoded in full
+  bool out_of_memory = false;  // the encoding ran out of memory
   std::string bytes;
 };
 
@@ -338,7 +341,11 @@ class PngEncoders {
   explicit PngEncoders(std::vector<EncodedPicture> pictures) : pictures_(std::move(pictures)) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t count = std::min<size_t>({kMaxEncoders, cores, pictures_.size()});
-    for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+    try {
+      for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // The system gave fewer threads (or none): Take encodes what no worker will.
+    }
   }
   // Stops the workers after the picture each is encoding, also when an error ends the run.
   ~PngEncoders() {
@@ -353,11 +360,14 @@ class PngEncoders {
   PngEncoders& operator=(const PngEncoders&) = delete;
 
   // Waits for picture i (taken in order) and hands it over.
+  // Out of memory in an encoder ends the run as anywhere else, from this thread.
   EncodedPicture Take(size_t i) {
+    if (threads_.empty()) Encode(pictures_[i]);
     std::unique_lock<std::mutex> lock(mutex_);
     ready_.wait(lock, [&] { return pictures_[i].done; });
     taken_ = i + 1;
     room_.notify_all();
+    if (pictures_[i].out_of_memory) throw std::bad_alloc();
     return std::move(pictures_[i]);
   }
 
@@ -369,7 +379,6 @@ class PngEncoders {
   static constexpr size_t kAhead = 2 * kMaxEncoders;
 
   void Work() {
-    CaveItemRows rows;
     for (;;) {
       size_t i = 0;
       {
@@ -380,18 +389,27 @@ class PngEncoders {
         if (stop_ || next_ >= pictures_.size()) return;
         i = next_++;
       }
-      EncodedPicture& picture = pictures_[i];  // only this worker touches it until done
+      Encode(pictures_[i]);  // only this worker touches it until done
+    }
+  }
+
+  void Encode(EncodedPicture& picture) {
+    try {
+      CaveItemRows rows;
       PrepareCaveItemRows(picture.cave, rows);
       MemoryPictureSink sink;
       picture.ok = DrawPng(picture.cave, picture.level, rows, CurrentPictureLayout(),
                            PngCompression(), sink);
       picture.bytes = std::move(sink.Bytes);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        picture.done = true;
-      }
-      ready_.notify_all();
+    } catch (const std::bad_alloc&) {
+      picture.out_of_memory = true;  // an exception must not leave a worker thread
+      picture.bytes = std::string();
     }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      picture.done = true;
+    }
+    ready_.notify_all();
   }
 
   std::vector<EncodedPicture> pictures_;

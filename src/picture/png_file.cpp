@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "picture/cave_picture.h"
 
@@ -127,8 +128,11 @@ bool PngWriter::Begin(int64_t width, int64_t height, const std::vector<uint32_t>
   for (std::vector<uint8_t>& filtered : filtered_) filtered.assign(row_bytes_ + 1, 0);
   compressed_.resize(kIdatSize);
 
-  if (deflateInit2(&zlib_, compression.Level, Z_DEFLATED, 15, compression.MemLevel,
-                   compression.Strategy) != Z_OK) {
+  const int opened = deflateInit2(&zlib_, compression.Level, Z_DEFLATED, 15, compression.MemLevel,
+                                  compression.Strategy);
+  // No memory for the compressor is out of memory like any other, not a picture that failed.
+  if (opened == Z_MEM_ERROR) throw std::bad_alloc();
+  if (opened != Z_OK) {
     ok_ = false;
     return false;
   }

@@ -110,5 +110,29 @@ TEST(MemoryTest, LongLinesCostAboutTheirLengthOnce) {
   EXPECT_NE(page.find(remark), std::string::npos) << "the Remark is not on the page";
 }
 
+TEST(MemoryTest, PngEncodersOutOfMemoryEndTheRunWithError40) {
+  // The PNG pictures are encoded on worker threads: whatever limit a run meets there (no room for
+  // a thread, an encoder that runs out), it ends complete or with error 40, never by an abort.
+  if (const std::string why = WhyNoLimit(); !why.empty()) GTEST_SKIP() << why;
+  bool limited = false;  // some limit is met, so the sweep reaches the encoders' memory
+  for (const int64_t megabytes : {12, 16, 20, 24, 28, 32, 40, 48}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    WorkDir dir;
+    dir.CopyResources();
+    dir.Write("preferences.txt", "PictureFormat=png\nConvertAllLevels=on\n");
+    dir.CopyFromSource("examples/crystal_depths.bd", "crystal_depths.bd");
+    const RunResult r = dir.Wait(dir.Start({"crystal_depths.bd"}, "", -1, megabytes * kMegabyte));
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.errors, "");
+    if (r.status == 0) continue;
+    limited = true;
+    EXPECT_EQ(r.status, 1);
+    const std::string end = "Error: Out of memory!\nPress ENTER to exit.\n";
+    ASSERT_GE(r.console.size(), end.size()) << r.console;
+    EXPECT_EQ(r.console.substr(r.console.size() - end.size()), end);
+  }
+  EXPECT_TRUE(limited) << "every limit left room for the whole run";
+}
+
 }  // namespace
 }  // namespace cavalith_e2e
