@@ -10,6 +10,7 @@
 #include "driver/messages.h"
 #include "driver/platform.h"
 #include "driver/run_sequence.h"
+#include "html/html_structure.h"
 #include "settings/preferences.h"
 
 namespace cavalith {
@@ -61,11 +62,19 @@ constexpr size_t kMaxNameInTemporary = 200;
 // Tries of a further temporary name when one is taken (left by an earlier process, say).
 constexpr int kTemporaryTries = 100;
 
-bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
-
 bool IsSameFileAs(const FileId& id, const std::string& other) {
   FileId other_id;
   return GetFileId(other, other_id) && other_id == id;
+}
+
+// True when id is the identity of one of the run's input files (see IsRunInputFile).
+bool IsRunInput(const FileId& id) {
+  const std::string inputs[] = {kPreferencesFileName, Settings.GraphicsFile, InputFileName,
+                                kHtmlStructureFileName};
+  for (const std::string& input : inputs) {
+    if (IsSameFileAs(id, input)) return true;
+  }
+  return false;
 }
 
 // Follows the symbolic links from name to the name the chain ends at, which is no link (and
@@ -168,13 +177,7 @@ std::FILE* OpenOutput(const std::string& name) {
 
 bool IsRunInputFile(const std::string& name) {
   FileId id;
-  if (!GetFileId(name, id)) return false;
-  const std::string inputs[] = {kPreferencesFileName, Settings.GraphicsFile, InputFileName,
-                                "html_structure.txt"};
-  for (const std::string& input : inputs) {
-    if (IsSameFileAs(id, input)) return true;
-  }
-  return false;
+  return GetFileId(name, id) && IsRunInput(id);
 }
 
 std::FILE* BeginOutputFile(const std::string& name, int error_code) {
@@ -193,7 +196,7 @@ std::FILE* BeginOutputFile(const std::string& name, int error_code) {
     // Never over an input, the log, or a file this run has written already.
     FileId id;
     if (GetFileId(name, id)) {
-      if (IsRunInputFile(name)) FailBecause(kInputFileReason);
+      if (IsRunInput(id)) FailBecause(kInputFileReason);
       if (IsSameFileAs(id, kLogFileName)) FailBecause("is the log of this run");
       if (IsWrittenOutput(id)) FailBecause("is an output written earlier in this run");
     }

@@ -22,8 +22,6 @@ namespace cavalith {
 
 namespace {
 
-bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
-
 // The file an interruption removes; read by the signal handler, so an atomic pointer.
 std::atomic<const char*> interrupt_cleanup{nullptr};
 
@@ -211,13 +209,13 @@ std::FILE* CreateNewFile(const std::string& name, const std::string& like) {
 
 std::FILE* CreateUnnamedFile(const std::string& folder) {
 #ifdef O_TMPFILE
-  if (HoldsNul(folder)) return nullptr;
+  // Without /proc the file could never be given its name.
+  static const bool has_proc = ::access("/proc/self/fd", F_OK) == 0;
+  if (!has_proc || HoldsNul(folder)) return nullptr;
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                         0666);
   if (fd < 0) return nullptr;
-  // Without /proc the file could never be given its name.
-  static const bool has_proc = ::access("/proc/self/fd", F_OK) == 0;
-  std::FILE* file = has_proc ? ::fdopen(fd, "wb") : nullptr;
+  std::FILE* file = ::fdopen(fd, "wb");
   if (file == nullptr) ::close(fd);
   return file;
 #else

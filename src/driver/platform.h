@@ -10,6 +10,10 @@
 
 namespace cavalith {
 
+// True when a name holds a NUL byte: the system would see only the name cut short there, so
+// no such name is ever handed to it.
+inline bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
+
 // Identity of a file on its volume: two names with the same identity are one file.
 struct FileId {
   uint64_t Volume = 0;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "driver/messages.h"
+#include "driver/platform.h"
 
 namespace cavalith {
 
@@ -19,8 +20,6 @@ constexpr size_t kReadChunk = 1 << 16;
 // The input that SetInputTextForTest puts in place of a file.
 std::string test_input_name;
 std::string test_input_text;
-
-bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
 
 }  // namespace
 
@@ -38,8 +37,9 @@ std::FILE* OpenInputFile(const std::string& name) {
     return nullptr;
   }
   struct stat st;
-  if (::fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int reason = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  const bool known = ::fstat(fileno(f), &st) == 0;
+  if (!known || S_ISDIR(st.st_mode)) {
+    const int reason = known ? EISDIR : errno;
     std::fclose(f);
     errno = reason;
     return nullptr;

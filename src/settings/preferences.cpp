@@ -88,16 +88,21 @@ void TakeMessageDetails(const std::string& line) {
   if (value == "off") Settings.MessageDetails = false;
 }
 
-// Ends with a fault of the faulty line just read. Whether its detail line is shown depends on
-// the whole file, the last MessageDetails line counting: the rest of the file is read for one
-// first, while the place stays at the faulty line.
-[[noreturn]] void PreferenceError(LineReader& file, int code, const std::string& what) {
-  HoldLine(file.LineNumber());
+// Reads the rest of file for its last valid MessageDetails line.
+void TakeMessageDetailsToEnd(LineReader& file) {
   std::string line;
   while (!file.AtEnd()) {
     file.ReadLine(line);
     TakeMessageDetails(line);
   }
+}
+
+// Ends with a fault of the faulty line just read. Whether its detail line is shown depends on
+// the whole file, the last MessageDetails line counting: the rest of the file is read for one
+// first, while the place stays at the faulty line.
+[[noreturn]] void PreferenceError(LineReader& file, int code, const std::string& what) {
+  HoldLine(file.LineNumber());
+  TakeMessageDetailsToEnd(file);
   ReportError(code, what);
 }
 
@@ -218,11 +223,7 @@ void ReadPreferences() {
 void ReadMessageDetailsAhead() {
   LineReader file;
   if (!file.Open(kPreferencesFileName)) return;
-  std::string line;
-  do {
-    file.ReadLine(line);
-    TakeMessageDetails(line);
-  } while (!file.AtEnd());
+  TakeMessageDetailsToEnd(file);
   file.Close();
 }
 
