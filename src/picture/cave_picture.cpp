@@ -323,6 +323,8 @@ void WriteBmpPicture(int32_t cave, int32_t level, const CaveItemRows& rows) {
   });
 }
 
+size_t png_encoder_limit = 0;
+
 // One picture of the run as the encoders hand it over.
 struct EncodedPicture {
   int32_t cave = 0;
@@ -339,8 +341,8 @@ struct EncodedPicture {
 class PngEncoders {
  public:
   explicit PngEncoders(std::vector<EncodedPicture> pictures) : pictures_(std::move(pictures)) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t count = std::min<size_t>({kMaxEncoders, cores, pictures_.size()});
+    const size_t count = std::min(PngEncoderCount(), pictures_.size());
+    ahead_ = 2 * std::max<size_t>(1, count);
     try {
       for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
@@ -372,11 +374,6 @@ class PngEncoders {
   }
 
  private:
-  // Four cores bring the 300 pictures of a game of 60 caves and 5 levels well within half the
-  // time of a BMP run and a conversion by hand; more would take cores from other work.
-  static constexpr size_t kMaxEncoders = 4;
-  // Pictures encoded ahead of the writing, at most: bounds the memory for large frames.
-  static constexpr size_t kAhead = 2 * kMaxEncoders;
 
   void Work() {
     for (;;) {
@@ -384,7 +381,7 @@ class PngEncoders {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         room_.wait(lock, [&] {
-          return stop_ || next_ >= pictures_.size() || next_ < taken_ + kAhead;
+          return stop_ || next_ >= pictures_.size() || next_ < taken_ + ahead_;
         });
         if (stop_ || next_ >= pictures_.size()) return;
         i = next_++;
@@ -418,6 +415,8 @@ class PngEncoders {
   std::condition_variable room_;   // a picture was taken, or the workers are to stop
   size_t next_ = 0;                // the next picture to encode
   size_t taken_ = 0;               // the pictures before it have been taken
+  // Pictures encoded ahead of the writing, at most: bounds the memory for large frames.
+  size_t ahead_ = 2;
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };
@@ -452,6 +451,13 @@ void ShowCaveNumber(int32_t cave) {
 }
 
 }  // namespace
+
+void SetPngEncoderLimit(size_t limit) { png_encoder_limit = limit; }
+
+size_t PngEncoderCount() {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return png_encoder_limit > 0 ? std::min(cores, png_encoder_limit) : cores;
+}
 
 int32_t ModifyColorSlot(int32_t slot, ItemCode item, int32_t cave) {
   if (slot < 0 || slot >= kColorSlots) return 0;
