@@ -46,6 +46,14 @@ constexpr size_t kChunkSize = size_t{1} << 20;
 struct DrawBuffers {
   std::vector<char> chunk;      // bytes waiting for the next write to the sink
   std::vector<char> frame_row;  // one whole row in the frame colour, its filling included
+  // When holds_picture is set, chunk holds the whole file of the picture drawn last, from these
+  // item rows, cells and sizes: a level with the same cells as the one before it (the levels
+  // of a map cave) is not drawn again.
+  bool holds_picture = false;
+  size_t picture_size = 0;
+  CaveItemRows rows;
+  LevelGrid cells;
+  int64_t width = 0, height = 0, border = 0;
 };
 
 DrawBuffers draw_buffers;
@@ -176,6 +184,14 @@ bool DrawPicture(int32_t cave, int32_t level, const CaveItemRows& rows,
                  const PictureLayout& layout, PictureSink& sink) {
   DrawBuffers& buffers = draw_buffers;
   if (!layout.Fits) return false;
+  const LevelGrid& cells = CaveCells[cave][level];
+  if (buffers.holds_picture && buffers.width == layout.Width && buffers.height == layout.Height &&
+      buffers.border == Settings.BorderWidth &&
+      std::memcmp(&buffers.rows, &rows, sizeof rows) == 0 &&
+      std::memcmp(buffers.cells, cells, sizeof cells) == 0) {
+    return sink.Write(buffers.chunk.data(), buffers.picture_size);
+  }
+  buffers.holds_picture = false;
   const size_t row_size = static_cast<size_t>(layout.RowSize);
   // Room for the whole picture up to the chunk size, and for one row at least.
   const size_t capacity = std::max(row_size + kBmpHeaderSize,
@@ -195,10 +211,19 @@ bool DrawPicture(int32_t cave, int32_t level, const CaveItemRows& rows,
       used = 0;
     }
     char* const out = chunk + used;
-    DrawPixelRow(out, y, window, buffers.frame_row.data(), CaveCells[cave][level], rows);
+    DrawPixelRow(out, y, window, buffers.frame_row.data(), cells, rows);
     std::memcpy(out + pixel_bytes, buffers.frame_row.data() + pixel_bytes,
                 row_size - pixel_bytes);
     used += row_size;
+  }
+  if (used == static_cast<size_t>(layout.FileSize)) {  // the whole file in one chunk
+    buffers.holds_picture = true;
+    buffers.picture_size = used;
+    std::memcpy(&buffers.rows, &rows, sizeof rows);
+    std::memcpy(buffers.cells, cells, sizeof cells);
+    buffers.width = layout.Width;
+    buffers.height = layout.Height;
+    buffers.border = Settings.BorderWidth;
   }
   return sink.Write(chunk, used);
 }
