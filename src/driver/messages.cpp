@@ -71,6 +71,7 @@ constexpr MessageText kErrorTexts[] = {
     {39, "Preferences: PictureFormat must be \"bmp\" or \"png\"!"},
     {40, "Out of memory!"},
     {41, "Preferences: MessageDetails must be \"off\" or \"on\"!"},
+    {42, "Text file in UTF-16 found, save it as UTF-8!"},
 };
 
 // Information 13 is the only information; it names the game just read.

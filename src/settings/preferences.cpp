@@ -222,7 +222,7 @@ void ReadPreferences() {
 
 void ReadMessageDetailsAhead() {
   LineReader file;
-  if (!file.Open(kPreferencesFileName)) return;
+  if (!file.OpenUnlessUtf16(kPreferencesFileName)) return;
   TakeMessageDetailsToEnd(file);
   file.Close();
 }
