@@ -240,7 +240,11 @@ std::string Quoted(std::string_view text) {
 
 std::string DetailLine(std::string_view what) {
   const MessagePlaceRecord& place = MessagePlace;
-  if (!place.FaultReason.empty()) return place.FaultFile + ": " + place.FaultReason;
+  if (!place.FaultReason.empty()) {
+    // An empty name (typed as an empty line, say) is shown, as "".
+    return (place.FaultFile.empty() ? std::string("\"\"") : place.FaultFile) + ": " +
+           place.FaultReason;
+  }
   std::string line;
   if (!place.File.empty()) {
     int64_t number = place.Reader != nullptr ? place.Reader->LineNumber() : place.Line;
