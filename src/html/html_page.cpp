@@ -54,8 +54,7 @@ void WriteText(const std::string& text) {
   size_t position = 0;
   while (position < text.size()) {
     // At most one buffer's worth at a time.
-    const std::string_view piece =
-        std::string_view(text).substr(position, kPageTextLimit);
+    const std::string_view piece = std::string_view(text).substr(position, kPageTextLimit);
     const size_t special = std::min(piece.find_first_of("&<>\"'"), piece.size());
     page_text.append(piece.substr(0, special));
     position += special;
