@@ -108,10 +108,12 @@ TEST_F(PlatformTest, ReasonsOfFailedOpens) {
       {"missing.txt", "rb", "No such file or directory"},
       {"no such folder/missing.txt", "wb", "No such file or directory"},
       {"", "rb", "No such file or directory"},
-      {std::string(300, 'n') + ".txt", "rb", "File name too long"},
+      // Said differently by each file system on Windows.
+      {std::string(300, 'n') + ".txt", "rb", kPosixSystem ? "File name too long" : nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.reason == nullptr) continue;
     errno = 0;
     EXPECT_EQ(OpenFile(c.name, c.mode), nullptr);
     EXPECT_EQ(FailureReason(errno), c.reason);
