@@ -204,6 +204,65 @@ std::wstring WideFromName(const std::string& name, bool long_path) {
   return L"\\\\?\\" + full;
 }
 
+namespace {
+
+// The length of the valid UTF-8 character at the start of text, 0 when it is none (a byte of
+// an 8-bit text, an overlong form, a surrogate half, beyond U+10FFFF, cut short).
+size_t Utf8CharLength(std::string_view text) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char first = byte(0);
+  if (first < 0x80) return 1;
+  size_t length;
+  uint32_t code;
+  if (first >= 0xC2 && first <= 0xDF) {
+    length = 2;
+    code = first & 0x1F;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3;
+    code = first & 0x0F;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4;
+    code = first & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  const uint32_t smallest = length == 3 ? 0x800 : 0x10000;
+  if (length > 2 && code < smallest) return 0;
+  if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::wstring WideFromText(std::string_view text) {
+  std::wstring wide;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    // A run of valid UTF-8, then a run of the bytes that are not, each converted as what it is.
+    size_t end = pos;
+    size_t length;
+    while (end < text.size() && (length = Utf8CharLength(text.substr(end))) > 0) end += length;
+    const UINT code_page = end > pos ? CP_UTF8 : CP_ACP;
+    if (end == pos) {
+      while (end < text.size() && Utf8CharLength(text.substr(end)) == 0) ++end;
+    }
+    const int size = static_cast<int>(end - pos);
+    const int count = ::MultiByteToWideChar(code_page, 0, text.data() + pos, size, nullptr, 0);
+    if (count > 0) {
+      const size_t at = wide.size();
+      wide.resize(at + count);
+      ::MultiByteToWideChar(code_page, 0, text.data() + pos, size, wide.data() + at, count);
+    }
+    pos = end;
+  }
+  return wide;
+}
+
 std::string Utf8FromWide(const std::wstring& text) {
   std::string utf8;
   if (text.empty()) return utf8;
@@ -243,6 +302,8 @@ std::FILE* OpenFile(const std::string& name, const char* mode) {
       SetErrnoFromLastError(ERROR_FILE_NOT_FOUND);
     } else if (code != ERROR_SUCCESS) {
       SetErrnoFromLastError(code);
+    } else {
+      noted_error = 0;  // errno alone tells the reason
     }
   }
   return file;
@@ -280,7 +341,7 @@ void WriteStandardOutput(std::string_view text) {
     std::fflush(stdout);
     return;
   }
-  const std::wstring wide = WideFromName(std::string(text), false);
+  const std::wstring wide = WideFromText(text);
   DWORD written;
   ::WriteConsoleW(::GetStdHandle(STD_OUTPUT_HANDLE), wide.data(), static_cast<DWORD>(wide.size()),
                   &written, nullptr);

@@ -51,6 +51,10 @@ std::vector<std::string> ArgumentsFromWide(int argc, const wchar_t* const* argv)
 // name with the "\\?\" prefix, which they take at any length.
 std::wstring WideFromName(const std::string& name, bool long_path);
 std::string Utf8FromWide(const std::wstring& text);
+// The UTF-16 form of a text for the console, which may mix UTF-8 names with the 8-bit texts of
+// an old file: each run of valid UTF-8 from UTF-8, each run of other bytes from the ANSI code
+// page.
+std::wstring WideFromText(std::string_view text);
 #endif
 
 // Writes text to standard output: through the wide console functions when it is a console

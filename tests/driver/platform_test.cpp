@@ -158,6 +158,28 @@ TEST_F(PlatformTest, WideNames) {
   EXPECT_TRUE(WideFromName("a/b.bd", true) == L"a/b.bd");
 }
 
+// A console text may mix a UTF-8 name with the 8-bit texts of an old file: each part shows as
+// what it is.
+TEST_F(PlatformTest, ConsoleTexts) {
+  if (::GetACP() != 1252) GTEST_SKIP() << "the ANSI code page is not 1252";
+  struct Case {
+    std::string text;
+    std::wstring wide;
+  };
+  const Case cases[] = {
+      {"Name of BD game: H\xF6hle.", L"Name of BD game: H\u00F6hle."},
+      {"H\xC3\xB6hle.bd:3: \"\xD6\" in column 1",
+       L"H\u00F6hle.bd:3: \"\u00D6\" in column 1"},
+      {"\xE2\x82\xAC \x80 \xE2\x82", L"\u20AC \u20AC \u00E2\u201A"},  // 1252: 80 is the euro
+      {"\xF0\x9F\x98\x80 \xC0\xAF", L"\U0001F600 \u00C0\u00AF"},
+      {"", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_TRUE(WideFromText(c.text) == c.wide);
+  }
+}
+
 // An old 8-bit name, in the ANSI code page, and its UTF-8 spelling are one file.
 TEST_F(PlatformTest, EightBitNamesInTheAnsiCodePage) {
   if (::GetACP() != 1252) GTEST_SKIP() << "the ANSI code page is not 1252";
