@@ -117,8 +117,7 @@ void ConsoleWriteLine(std::string_view text) {
     console_output->push_back('\n');
     return;
   }
-  WriteStandardOutput(text);
-  WriteStandardOutput("\n");
+  WriteStandardOutput(text, true);
 }
 
 bool ConsoleReadLine(std::string& line) {

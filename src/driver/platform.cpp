@@ -334,14 +334,16 @@ std::string FailureReason(int error_number) {
   return ReasonOfErrno(error_number);
 }
 
-void WriteStandardOutput(std::string_view text) {
+void WriteStandardOutput(std::string_view text, bool line_end) {
   static const bool console = IsConsole(STD_OUTPUT_HANDLE);
   if (!console) {
     std::fwrite(text.data(), 1, text.size(), stdout);
+    if (line_end) std::fputc('\n', stdout);
     std::fflush(stdout);
     return;
   }
-  const std::wstring wide = WideFromText(text);
+  std::wstring wide = WideFromText(text);
+  if (line_end) wide += L'\n';
   DWORD written;
   ::WriteConsoleW(::GetStdHandle(STD_OUTPUT_HANDLE), wide.data(), static_cast<DWORD>(wide.size()),
                   &written, nullptr);
@@ -509,8 +511,9 @@ bool IsFolder(const std::string& name) {
 
 std::string FailureReason(int error_number) { return std::strerror(error_number); }
 
-void WriteStandardOutput(std::string_view text) {
+void WriteStandardOutput(std::string_view text, bool line_end) {
   std::fwrite(text.data(), 1, text.size(), stdout);
+  if (line_end) std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 

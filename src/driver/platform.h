@@ -57,9 +57,9 @@ std::string Utf8FromWide(const std::wstring& text);
 std::wstring WideFromText(std::string_view text);
 #endif
 
-// Writes text to standard output: through the wide console functions when it is a console
-// on Windows, as bytes otherwise.
-void WriteStandardOutput(std::string_view text);
+// Writes text to standard output, with a line end after it when line_end, and flushes it:
+// through the wide console functions when it is a console on Windows, as bytes otherwise.
+void WriteStandardOutput(std::string_view text, bool line_end = false);
 
 // The next byte of standard input, EOF at its end. A console on Windows is read through the
 // wide console functions, its characters handed on as UTF-8.
