@@ -1,9 +1,7 @@
 // The run sequence of a conversion.
 #include "driver/run_sequence.h"
 
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "cavefile/cave_file.h"
 #include "cavefile/cave_table.h"
@@ -76,10 +74,7 @@ bool AnswerHelpOrVersion(const std::string& first_argument) {
   const bool help = first_argument == "--help";
   if (!help && first_argument != "--version") return false;
   // A file of that name, of whatever kind, is the cave file as always.
-  std::error_code ignored;
-  if (std::filesystem::exists(std::filesystem::symlink_status(first_argument, ignored))) {
-    return false;
-  }
+  if (NameExists(first_argument)) return false;
   ConsoleWrite(help ? kUsageText : kVersionText);
   return true;
 }
@@ -106,11 +101,7 @@ void ShowBanner(bool short_form) {
 std::string TypedFileName(const std::string& typed) {
   // A file of the name as typed, of whatever kind (a link too, whether or not it leads
   // anywhere), is the cave file as typed.
-  std::error_code ignored;
-  if (!HoldsNul(typed) &&
-      std::filesystem::exists(std::filesystem::symlink_status(typed, ignored))) {
-    return typed;
-  }
+  if (NameExists(typed)) return typed;
   // The forms in which a terminal or a file manager hands over a path: blanks or tabs around
   // it, a pair of quotes around it.
   const size_t first = typed.find_first_not_of(" \t");

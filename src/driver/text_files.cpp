@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "driver/messages.h"
 #include "driver/platform.h"
@@ -36,12 +34,11 @@ std::FILE* OpenInputFile(const std::string& name) {
     errno = EINVAL;
     return nullptr;
   }
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  std::FILE* f = OpenFile(name, "rb");
   if (f == nullptr) {
     // Windows refuses to open a folder at all, as if access were denied: said as it is.
     const int reason = errno;
-    std::error_code ignored;
-    errno = std::filesystem::is_directory(name, ignored) ? EISDIR : reason;
+    errno = IsFolder(name) ? EISDIR : reason;
     return nullptr;
   }
   struct stat st;
