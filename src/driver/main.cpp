@@ -6,6 +6,7 @@ int main(int argc, char** argv) {
   cavalith::OpenMissingStandardStreams();
   cavalith::UseBinaryStandardStreams();
   cavalith::IgnoreBrokenPipe();
+  cavalith::IgnoreFileSizeLimitSignal();
   // An interruption removes the output file in progress; earlier files of its name stay.
   cavalith::InstallInterruptHandlers();
   return cavalith::RunConversion(argc, argv);

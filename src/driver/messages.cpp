@@ -171,11 +171,11 @@ namespace {
 }  // namespace
 
 void OpenLog() {
-  // The log is emptied as it is created: never when it is one of the run's input files.
-  if (IsRunInputFile(kLogFileName)) LogFailed(kInputFileReason);
-  // Binary, so that every system writes the same bytes: LF line ends.
-  LogStream = std::fopen(kLogFileName, "wb");
-  if (LogStream == nullptr) LogFailed(std::strerror(errno));
+  // A new file in place of the log's name, written as raw bytes, so that every system writes
+  // the same bytes (LF line ends). Whatever file the old name led to stays as it was.
+  std::string reason;
+  LogStream = CreateLogFile(kLogFileName, reason);
+  if (LogStream == nullptr) LogFailed(reason);
   LogWriteLine("Cavalith v 1.2 - Logfile");
   LogWriteLine("========================================");
   LogWriteLine("");

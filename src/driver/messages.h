@@ -21,8 +21,8 @@ extern std::FILE* LogStream;
 // Name of the log file in the working directory.
 inline constexpr const char* kLogFileName = "Cavalith_v1-2.log";
 
-// Creates the log file (emptying an old one) and writes its header. Error 38 when it cannot, or
-// when the log's name is one of the run's input files known so far (IsRunInputFile).
+// Puts a new log file in place of the log's name (CreateLogFile) and writes its header. Error 38
+// when it cannot, or when the log's name is one of the run's input files known so far.
 void OpenLog();
 // Closes the log file.
 void CloseLog();

@@ -9,7 +9,9 @@
 // The system's header makes ReplaceFile a macro for its own function of that name.
 #undef ReplaceFile
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -17,17 +19,11 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <set>
+#include <vector>
 
 namespace cavalith {
-
-namespace {
-
-// The file an interruption removes; read by the signal handler, so an atomic pointer.
-std::atomic<const char*> interrupt_cleanup{nullptr};
-
-}  // namespace
-
-void SetInterruptCleanup(const char* name) { interrupt_cleanup.store(name); }
 
 size_t FileNamePartStart(const std::string& name) {
 #ifdef _WIN32
@@ -60,13 +56,27 @@ void SetErrnoFromLastError() {
   }
 }
 
+// The temporary name an interruption removes, copied here under the lock: the console handler
+// runs on a thread of its own, so it must never read a name the output unit is changing.
+CRITICAL_SECTION cleanup_lock;
+char cleanup_name[32768];
+bool cleanup_armed = false;
+
+void SetInterruptCleanup(const char* name) {
+  ::EnterCriticalSection(&cleanup_lock);
+  cleanup_armed = name != nullptr && std::strlen(name) < sizeof cleanup_name;
+  if (cleanup_armed) std::strcpy(cleanup_name, name);
+  ::LeaveCriticalSection(&cleanup_lock);
+}
+
 // Ctrl+C, Ctrl+Break, the console window closed, logoff or shutdown: the file in progress is
-// removed, then the default handling ends the process. The handler runs in a thread of its
-// own; the file can be removed while the main thread still holds it open, as every output is
-// opened with delete sharing.
+// removed, then the default handling ends the process. The file can be removed while the main
+// thread still holds it open, as every output is opened with delete sharing. The lock is kept:
+// the output unit waits at its next step until the process has ended.
 BOOL WINAPI OnConsoleControl(DWORD) {
-  const char* name = interrupt_cleanup.exchange(nullptr);
-  if (name != nullptr) ::DeleteFileA(name);
+  ::EnterCriticalSection(&cleanup_lock);
+  if (cleanup_armed) ::DeleteFileA(cleanup_name);
+  cleanup_armed = false;
   return FALSE;
 }
 
@@ -119,11 +129,6 @@ std::FILE* CreateNewFile(const std::string& name, const std::string& like) {
   return file;
 }
 
-// There are no files without a name here: CreateNewFile serves.
-std::FILE* CreateUnnamedFile(const std::string&) { return nullptr; }
-
-bool NameUnnamedFile(std::FILE*, const std::string&) { return false; }
-
 bool ReplaceFile(const std::string& from, const std::string& to) {
   // A plain rename refuses to replace an existing file here.
   return !HoldsNul(from) && !HoldsNul(to) &&
@@ -133,6 +138,89 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
 bool RemoveFile(const std::string& name) {
   return !HoldsNul(name) && ::DeleteFileA(name.c_str()) != 0;
 }
+
+// The places of this system: a folder is held by its path, the simple way; the output's one
+// look is the check of the name as it stands.
+void ReleasePlace(FilePlace& place) { place = FilePlace(); }
+
+int LookAtName(const std::string& name, FilePlace& place) {
+  ReleasePlace(place);
+  if (HoldsNul(name)) return EINVAL;
+  if (name.empty()) return ENOENT;
+  const size_t start = FileNamePartStart(name);
+  place.FolderName = name.substr(0, start);
+  place.Leaf = name.substr(start);
+  if (place.Leaf.empty() || place.Leaf == "." || place.Leaf == "..") return EISDIR;
+  const DWORD attributes = ::GetFileAttributesA(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    SetErrnoFromLastError();
+    return errno == ENOENT ? 0 : errno;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    place.Kind = FileKind::kDirectory;
+  } else {
+    place.Kind = (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? FileKind::kOther : FileKind::kRegular;
+  }
+  if (!GetFileId(name, place.Id)) place.Kind = FileKind::kOther;  // a device such as NUL
+  return 0;
+}
+
+bool IsPlaceWritable(const FilePlace& place) {
+  return IsWritableFile(place.FolderName + place.Leaf);
+}
+
+std::FILE* OpenInPlace(const FilePlace& place) {
+  return std::fopen((place.FolderName + place.Leaf).c_str(), "wb");
+}
+
+int CreateFileBeside(const FilePlace& place, NewFile& file) {
+  file = NewFile();
+  int reason = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temporary = "." + place.Leaf + "." + std::to_string(ProcessNumber());
+    if (attempt > 0) temporary += "-" + std::to_string(attempt);
+    temporary += ".tmp";
+    if (temporary.size() > 255) temporary = ".cavalith" + temporary.substr(temporary.rfind('.', temporary.size() - 5));
+    file.Temporary = temporary;
+    file.File = CreateNewFile(place.FolderName + temporary, std::string());
+    reason = errno;
+    if (file.File != nullptr) {
+      SetInterruptCleanup((place.FolderName + temporary).c_str());
+      GetFileId(place.FolderName + temporary, file.Id);
+      return 0;
+    }
+    if (reason != EEXIST) break;
+  }
+  file.Temporary.clear();
+  return reason;
+}
+
+int PutInPlace(const FilePlace& place, NewFile& file) {
+  if (file.Temporary.empty()) return 0;
+  const bool replaced = ReplaceFile(place.FolderName + file.Temporary, place.FolderName + place.Leaf);
+  const int reason = replaced ? 0 : (SetErrnoFromLastError(), errno);
+  if (!replaced) RemoveFile(place.FolderName + file.Temporary);
+  SetInterruptCleanup(nullptr);
+  file.Temporary.clear();
+  return reason;
+}
+
+void DiscardNewFile(const FilePlace& place, NewFile& file) {
+  if (file.File != nullptr) std::fclose(file.File);
+  if (!file.Temporary.empty()) {
+    SetInterruptCleanup(nullptr);
+    RemoveFile(place.FolderName + file.Temporary);
+  }
+  file = NewFile();
+}
+
+// The stale temporary files of this system are left to the user.
+void RemoveStaleTemporaries(const FilePlace&) {}
+
+// The console handler runs on a thread of its own anyway (see OnConsoleControl).
+void StartThreadsWithoutInterrupts(const std::function<void()>& start) { start(); }
+
+void IgnoreFileSizeLimitSignal() {}
 
 uint64_t ProcessNumber() { return ::GetCurrentProcessId(); }
 
@@ -155,7 +243,10 @@ void UseBinaryStandardStreams() {
 // unnoticed anyway.
 void IgnoreBrokenPipe() {}
 
-void InstallInterruptHandlers() { ::SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+void InstallInterruptHandlers() {
+  ::InitializeCriticalSection(&cleanup_lock);
+  ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
 
 #else  // POSIX
 
@@ -163,16 +254,111 @@ namespace {
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The temporary name an interruption removes; read by the signal handler, so atomic.
+std::atomic<const char*> interrupt_cleanup{nullptr};
+
+// The temporary name an interruption removes: its folder and its name there. The folder is
+// stored before the name, and the name cleared first, so the handler never pairs a name with
+// another folder.
+std::atomic<int> interrupt_folder{AT_FDCWD};
+
+void ArmCleanup(const FilePlace& place, const std::string& temporary) {
+  interrupt_folder.store(place.Folder < 0 ? AT_FDCWD : place.Folder);
+  interrupt_cleanup.store(temporary.c_str());
+}
+
+void DisarmCleanup() { interrupt_cleanup.store(nullptr); }
+
 // Removes the file in progress, then ends the process by the same signal with its default
 // action, so that the parent sees how the run ended. Only async-signal-safe calls.
 extern "C" void OnInterrupt(int signal_number) {
   const char* name = interrupt_cleanup.exchange(nullptr);
-  if (name != nullptr) ::unlink(name);
+  if (name != nullptr) ::unlinkat(interrupt_folder.load(), name, 0);
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   ::sigaction(signal_number, &action, nullptr);
   ::raise(signal_number);
+}
+
+// A chain of links longer than this is taken for a loop, as the system itself does.
+constexpr int kMaxLinkSteps = 40;
+
+// Tries of a further temporary name when one is taken (by another process, say).
+constexpr int kTemporaryTries = 100;
+
+// The longest name a folder entry may have on the common file systems.
+constexpr size_t kMaxLeafLength = 255;
+
+int FolderOf(const FilePlace& place) { return place.Folder < 0 ? AT_FDCWD : place.Folder; }
+
+// ".NAME.NUMBER-TRY.tmp": hidden, unique to this process, and found again by a later run of
+// the same name (RemoveStaleTemporaries). Where that would pass the longest entry, a short
+// name of the program's own, ".cavalith.NUMBER-TRY.tmp".
+std::string TemporaryLeaf(const std::string& leaf, int attempt) {
+  std::string tail = ".";
+  tail += std::to_string(ProcessNumber());
+  if (attempt > 0) {
+    tail += '-';
+    tail += std::to_string(attempt);
+  }
+  tail += ".tmp";
+  if (1 + leaf.size() + tail.size() > kMaxLeafLength) return ".cavalith" + tail;
+  return "." + leaf + tail;
+}
+
+// A link the kernel's protection of shared folders would not let another user follow: in a
+// sticky, world-writable folder, owned neither by that folder's owner nor by this user.
+bool IsForeignLink(int folder, const struct stat& link) {
+  if (link.st_uid == ::geteuid()) return false;
+  struct stat st;
+  if (::fstatat(folder, ".", &st, 0) != 0) return true;  // unknown: not followed
+  const bool shared = (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
+  return shared && link.st_uid != st.st_uid;
+}
+
+// Whether unnamed files can be named: through the file's own entry below /proc.
+bool CanNameUnnamedFiles() {
+  static const bool has_proc = ::access("/proc/self/fd", F_OK) == 0;
+  return has_proc;
+}
+
+// Links the unnamed file to leaf in folder.
+int LinkUnnamed(const NewFile& file, int folder, const std::string& leaf) {
+  const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file.File));
+  return ::linkat(AT_FDCWD, self.c_str(), folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                        : errno;
+}
+
+// The stale temporary names found in the folders looked through so far, by the folder's
+// identity and the name each was made for.
+struct StaleTemporary {
+  FileId folder;
+  std::string leaf;
+  std::string temporary;
+  long process = 0;
+};
+std::set<FileId>* scanned_folders = nullptr;
+std::vector<StaleTemporary>* stale_temporaries = nullptr;
+
+// Reads the name a temporary name was made for, and its process; false for other names.
+bool ParseTemporary(const std::string& entry, std::string& leaf, long& process) {
+  const std::string suffix = ".tmp";
+  if (entry.size() < 1 + suffix.size() + 3 || entry[0] != '.') return false;
+  if (entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+  const std::string body = entry.substr(1, entry.size() - 1 - suffix.size());
+  const size_t dot = body.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  std::string number = body.substr(dot + 1);
+  const size_t dash = number.find('-');
+  if (dash != std::string::npos) number.resize(dash);
+  if (number.empty() || number.size() > 9 ||
+      number.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  leaf = body.substr(0, dot);
+  process = std::stol(number);
+  return true;
 }
 
 }  // namespace
@@ -186,57 +372,246 @@ bool GetFileId(const std::string& name, FileId& id) {
   return true;
 }
 
-bool IsWritableFile(const std::string& name) {
-  return !HoldsNul(name) && ::access(name.c_str(), W_OK) == 0;
+void ReleasePlace(FilePlace& place) {
+  if (place.Folder >= 0) ::close(place.Folder);
+  place = FilePlace();
 }
 
-std::FILE* CreateNewFile(const std::string& name, const std::string& like) {
-  if (HoldsNul(name) || HoldsNul(like)) return nullptr;
-  mode_t mode = 0666;  // less the user's umask, as for any new file
-  struct stat st;
-  const bool keep_mode = !like.empty() && ::stat(like.c_str(), &st) == 0;
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return nullptr;
-  // The replaced file's permissions carry over, umask or not.
-  if (keep_mode) (void)::fchmod(fd, st.st_mode & 07777);
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    ::close(fd);
-    ::unlink(name.c_str());
+int LookAtName(const std::string& name, FilePlace& place) {
+  ReleasePlace(place);
+  if (HoldsNul(name)) return EINVAL;
+  if (name.empty()) return ENOENT;
+  std::string path = name;
+  for (int step = 0;; ++step) {
+    const size_t start = FileNamePartStart(path);
+    const std::string leaf = path.substr(start);
+    if (start > 0) {
+      // The folder part is opened once; the system follows its links (and guards them).
+      const std::string folder = path.substr(0, start);
+      const int next = ::openat(FolderOf(place), folder.c_str(),
+                                O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (next < 0) {
+        const int reason = errno;
+        ReleasePlace(place);
+        return reason;
+      }
+      if (place.Folder >= 0) ::close(place.Folder);
+      place.Folder = next;
+      if (path[0] == '/' || place.FolderName.empty()) {
+        place.FolderName = folder;
+      } else {
+        place.FolderName += folder;
+      }
+    }
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+      ReleasePlace(place);
+      return EISDIR;
+    }
+    place.Leaf = leaf;
+    struct stat st;
+    if (::fstatat(FolderOf(place), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      const int reason = errno;
+      if (reason == ENOENT) return 0;  // a new name
+      ReleasePlace(place);
+      return reason;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (step >= kMaxLinkSteps) {
+        ReleasePlace(place);
+        return ELOOP;
+      }
+      if (IsForeignLink(FolderOf(place), st)) {
+        ReleasePlace(place);
+        return kForeignLinkError;
+      }
+      char target[4096];
+      const ssize_t length = ::readlinkat(FolderOf(place), leaf.c_str(), target, sizeof target);
+      if (length <= 0 || static_cast<size_t>(length) >= sizeof target) {
+        const int reason = length < 0 ? errno : ENAMETOOLONG;
+        ReleasePlace(place);
+        return reason;
+      }
+      path.assign(target, static_cast<size_t>(length));
+      continue;  // a relative target from the link's folder, held open
+    }
+    place.Kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
+                 : S_ISDIR(st.st_mode) ? FileKind::kDirectory
+                                       : FileKind::kOther;
+    place.Id.Volume = static_cast<uint64_t>(st.st_dev);
+    place.Id.Index = static_cast<uint64_t>(st.st_ino);
+    place.Mode = static_cast<uint32_t>(st.st_mode & 07777);
+    return 0;
   }
-  return file;
 }
 
-std::FILE* CreateUnnamedFile(const std::string& folder) {
-#ifdef O_TMPFILE
-  // Without /proc the file could never be given its name.
-  static const bool has_proc = ::access("/proc/self/fd", F_OK) == 0;
-  if (!has_proc || HoldsNul(folder)) return nullptr;
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                        0666);
+bool IsPlaceWritable(const FilePlace& place) {
+  return ::faccessat(FolderOf(place), place.Leaf.c_str(), W_OK, 0) == 0;
+}
+
+std::FILE* OpenInPlace(const FilePlace& place) {
+  const int fd = ::openat(FolderOf(place), place.Leaf.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) ||
+      static_cast<uint64_t>(st.st_ino) != place.Id.Index ||
+      static_cast<uint64_t>(st.st_dev) != place.Id.Volume) {
+    ::close(fd);
+    errno = EAGAIN;  // turned into something else since the look
+    return nullptr;
+  }
   std::FILE* file = ::fdopen(fd, "wb");
   if (file == nullptr) ::close(fd);
   return file;
-#else
-  (void)folder;
-  return nullptr;
+}
+
+int CreateFileBeside(const FilePlace& place, NewFile& file) {
+  file = NewFile();
+  const int folder = FolderOf(place);
+  int fd = -1;
+#ifdef O_TMPFILE
+  if (CanNameUnnamedFiles()) {
+    fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    file.Unnamed = fd >= 0;
+  }
 #endif
+  int reason = 0;
+  for (int attempt = 0; fd < 0 && attempt < kTemporaryTries; ++attempt) {
+    file.Temporary = TemporaryLeaf(place.Leaf, attempt);
+    fd = ::openat(folder, file.Temporary.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    reason = errno;
+    // Armed only now that the file is ours: a name that was taken is someone else's.
+    if (fd >= 0) ArmCleanup(place, file.Temporary);
+    if (fd < 0 && reason != EEXIST) break;
+  }
+  if (fd < 0) {
+    file.Temporary.clear();
+    return reason;
+  }
+  // The replaced file's permissions carry over, umask or not.
+  if (place.Kind == FileKind::kRegular) (void)::fchmod(fd, place.Mode);
+  struct stat st;
+  if (::fstat(fd, &st) == 0) {
+    file.Id.Volume = static_cast<uint64_t>(st.st_dev);
+    file.Id.Index = static_cast<uint64_t>(st.st_ino);
+  }
+  file.File = ::fdopen(fd, "wb");
+  if (file.File == nullptr) {
+    reason = errno;
+    ::close(fd);
+    DiscardNewFile(place, file);
+    return reason;
+  }
+  return 0;
 }
 
-bool NameUnnamedFile(std::FILE* file, const std::string& name) {
-  if (HoldsNul(name)) return false;
-  // The file's own entry below /proc, followed, is how an unnamed file is linked to a name.
-  const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file));
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+int PutInPlace(const FilePlace& place, NewFile& file) {
+  const int folder = FolderOf(place);
+  if (file.Unnamed) {
+    // A new name is linked at once; the file stays unnamed up to this moment.
+    int reason = place.Kind == FileKind::kNone ? LinkUnnamed(file, folder, place.Leaf) : EEXIST;
+    if (reason == 0) {
+      file.Unnamed = false;
+      return 0;
+    }
+    if (reason != EEXIST) return reason;
+    // A name that is there is replaced by a rename, so the file gets a temporary name for the
+    // moment between the link and the rename.
+    for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+      file.Temporary = TemporaryLeaf(place.Leaf, attempt);
+      reason = LinkUnnamed(file, folder, file.Temporary);
+      if (reason != EEXIST) break;
+    }
+    if (reason != 0) {
+      file.Temporary.clear();
+      return reason;
+    }
+    ArmCleanup(place, file.Temporary);
+    file.Unnamed = false;
+  }
+  if (file.Temporary.empty()) return 0;
+  if (::renameat(folder, file.Temporary.c_str(), folder, place.Leaf.c_str()) != 0) {
+    const int reason = errno;
+    DisarmCleanup();
+    ::unlinkat(folder, file.Temporary.c_str(), 0);
+    file.Temporary.clear();
+    return reason;
+  }
+  DisarmCleanup();
+  file.Temporary.clear();
+  return 0;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
-  return !HoldsNul(from) && !HoldsNul(to) && std::rename(from.c_str(), to.c_str()) == 0;
+void DiscardNewFile(const FilePlace& place, NewFile& file) {
+  if (file.File != nullptr) std::fclose(file.File);
+  file.File = nullptr;
+  if (!file.Temporary.empty()) {
+    DisarmCleanup();
+    ::unlinkat(FolderOf(place), file.Temporary.c_str(), 0);
+  }
+  file = NewFile();
 }
 
-bool RemoveFile(const std::string& name) {
-  return !HoldsNul(name) && ::unlink(name.c_str()) == 0;
+void RemoveStaleTemporaries(const FilePlace& place) {
+  const int folder = FolderOf(place);
+  struct stat folder_stat;
+  if (::fstatat(folder, ".", &folder_stat, 0) != 0) return;
+  const FileId folder_id{static_cast<uint64_t>(folder_stat.st_dev),
+                         static_cast<uint64_t>(folder_stat.st_ino)};
+  if (scanned_folders == nullptr) {
+    scanned_folders = new std::set<FileId>;
+    stale_temporaries = new std::vector<StaleTemporary>;
+  }
+  if (scanned_folders->insert(folder_id).second) {
+    // Each folder is read once a run, when its first output is in place.
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (entries == nullptr && fd >= 0) ::close(fd);
+    const long own = static_cast<long>(ProcessNumber());
+    while (entries != nullptr) {
+      const struct dirent* entry = ::readdir(entries);
+      if (entry == nullptr) break;
+      StaleTemporary stale;
+      if (!ParseTemporary(entry->d_name, stale.leaf, stale.process) || stale.process == own) {
+        continue;
+      }
+      stale.folder = folder_id;
+      stale.temporary = entry->d_name;
+      stale_temporaries->push_back(stale);
+    }
+    if (entries != nullptr) ::closedir(entries);
+  }
+  for (StaleTemporary& stale : *stale_temporaries) {
+    if (stale.temporary.empty() || !(stale.folder == folder_id) || stale.leaf != place.Leaf) {
+      continue;
+    }
+    const std::string name = stale.temporary;
+    stale.temporary.clear();
+    // Only a regular file of this user's, and only once its process has gone.
+    struct stat st;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid()) {
+      continue;
+    }
+    if (::kill(static_cast<pid_t>(stale.process), 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(folder, name.c_str(), 0);
+  }
+}
+
+void StartThreadsWithoutInterrupts(const std::function<void()>& start) {
+  sigset_t blocked;
+  sigset_t old;
+  sigemptyset(&blocked);
+  for (const int signal_number : kInterruptSignals) sigaddset(&blocked, signal_number);
+  const bool masked = ::pthread_sigmask(SIG_BLOCK, &blocked, &old) == 0;
+  try {
+    start();  // the threads inherit the mask
+  } catch (...) {
+    if (masked) ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    throw;
+  }
+  if (masked) ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 uint64_t ProcessNumber() { return static_cast<uint64_t>(::getpid()); }
@@ -253,6 +628,8 @@ void OpenMissingStandardStreams() {
 void UseBinaryStandardStreams() {}
 
 void IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void InstallInterruptHandlers() {
   for (const int signal_number : kInterruptSignals) {

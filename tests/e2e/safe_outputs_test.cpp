@@ -2,6 +2,7 @@
 // the earlier run left it or complete, no temporary file, and never writes over the log.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -183,6 +184,19 @@ bool AwaitFile(const fs::path& folder, const std::string& prefix) {
   return false;
 }
 
+// Waits until the file name is another file than now (replaced by a rename); false after 20 s.
+bool AwaitReplaced(const fs::path& name) {
+  struct stat before;
+  if (stat(name.c_str(), &before) != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    struct stat now;
+    if (stat(name.c_str(), &now) == 0 && now.st_ino != before.st_ino) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
 TEST(SafeOutputsTest, InterruptedRunLeavesNoTemporaryFileAndEveryPictureWhole) {
   const std::vector<std::string> pictures = {"game_cave01_level1.bmp", "game_cave01_level2.bmp",
                                              "game_cave01_level3.bmp"};
@@ -200,8 +214,8 @@ TEST(SafeOutputsTest, InterruptedRunLeavesNoTemporaryFileAndEveryPictureWhole) {
     dir.Write("preferences.txt", large + kOtherColours);
 
     const int pid = dir.Start({"game.bd"});
-    // Interrupted while the second picture is written.
-    const bool seen = AwaitFile(dir.path(), "." + pictures[1] + ".");
+    // Interrupted while the second picture is written: once the first is in place.
+    const bool seen = AwaitReplaced(dir.path() / pictures[0]);
     kill(pid, signal_number);
     const RunResult r = dir.Wait(pid);
     ASSERT_TRUE(seen);
