@@ -150,6 +150,14 @@ bool ConsoleReadLine(std::string& line) {
   return any;
 }
 
+namespace {
+
+void LogWrite(std::string_view text) {
+  if (LogStream != nullptr) std::fwrite(text.data(), 1, text.size(), LogStream);
+}
+
+}  // namespace
+
 void LogWriteLine(std::string_view text) {
   if (LogStream == nullptr) return;
   std::fwrite(text.data(), 1, text.size(), LogStream);
@@ -280,6 +288,19 @@ void ReportError(int code, std::string_view what) {
   std::string discarded;
   ConsoleReadLine(discarded);
   throw FatalError{code};
+}
+
+void ReportErrorWithoutMemory(int code) {
+  ConsoleWrite("Error: ");
+  ConsoleWriteLine(ErrorText(code));
+  ConsoleWriteLine("Press ENTER to exit.");
+  LogWrite("Error: ");
+  LogWriteLine(ErrorText(code));
+  // The wait reads up to the line end and keeps nothing.
+  if (console_output != nullptr) return;
+  int ch;
+  while ((ch = std::getc(stdin)) != EOF && ch != '\n') {
+  }
 }
 
 void ResetMessages() {

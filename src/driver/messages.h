@@ -90,6 +90,10 @@ void ReportWarning(int code, std::string_view what = {});
 // waits for one line of standard input, then throws FatalError. Never returns.
 [[noreturn]] void ReportError(int code, std::string_view what = {});
 
+// Error by code as ReportError gives it without a detail line, for a run that has no memory at
+// all: nothing here needs any, and it returns instead of throwing.
+void ReportErrorWithoutMemory(int code);
+
 // The fixed text of a message, for tests and documentation; empty for an unused code.
 std::string_view WarningText(int code);
 std::string_view ErrorText(int code);

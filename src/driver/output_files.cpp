@@ -63,12 +63,13 @@ std::string NewFileFault(int reason) {
 
 // Looks at name once and makes the new file for it; the reason when it cannot (empty: none).
 // Devices and pipes are opened in place. check_outputs: refused over the files this run made.
+// For the log (check_outputs false) a link at its name is replaced, never what it leads to.
 std::string MakeFileFor(const std::string& name, bool check_outputs, FilePlace& place,
                         NewFile& made) {
-  const int look = LookAtName(name, place);
+  const int look = LookAtName(name, place, !check_outputs);
   if (look == kForeignLinkError) return std::string(kForeignLinkReason);
   if (look != 0) return std::strerror(look);
-  if (place.Kind != FileKind::kNone) {
+  if (place.Kind != FileKind::kNone && !(place.Kind == FileKind::kLink && place.Id.Index == 0)) {
     // Never over an input, the log, or a file this run has written already.
     if (IsRunInput(place.Id)) return std::string(kInputFileReason);
     if (check_outputs && log_made && place.Id == log_id) return "is the log of this run";
@@ -93,6 +94,7 @@ std::string MakeFileFor(const std::string& name, bool check_outputs, FilePlace& 
       }
       return std::string();
     case FileKind::kNone:
+    case FileKind::kLink:
       break;
   }
   const int reason = CreateFileBeside(place, made);

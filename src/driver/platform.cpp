@@ -143,7 +143,7 @@ bool RemoveFile(const std::string& name) {
 // look is the check of the name as it stands.
 void ReleasePlace(FilePlace& place) { place = FilePlace(); }
 
-int LookAtName(const std::string& name, FilePlace& place) {
+int LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
   ReleasePlace(place);
   if (HoldsNul(name)) return EINVAL;
   if (name.empty()) return ENOENT;
@@ -377,7 +377,7 @@ void ReleasePlace(FilePlace& place) {
   place = FilePlace();
 }
 
-int LookAtName(const std::string& name, FilePlace& place) {
+int LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
   ReleasePlace(place);
   if (HoldsNul(name)) return EINVAL;
   if (name.empty()) return ENOENT;
@@ -423,6 +423,19 @@ int LookAtName(const std::string& name, FilePlace& place) {
       if (IsForeignLink(FolderOf(place), st)) {
         ReleasePlace(place);
         return kForeignLinkError;
+      }
+      struct stat target_stat;
+      if (replace_link && step == 0) {
+        const bool target = ::fstatat(FolderOf(place), leaf.c_str(), &target_stat, 0) == 0;
+        if (!target || S_ISREG(target_stat.st_mode)) {
+          place.Kind = FileKind::kLink;
+          if (target) {
+            place.Id.Volume = static_cast<uint64_t>(target_stat.st_dev);
+            place.Id.Index = static_cast<uint64_t>(target_stat.st_ino);
+            place.Mode = static_cast<uint32_t>(target_stat.st_mode & 07777);
+          }
+          return 0;
+        }
       }
       char target[4096];
       const ssize_t length = ::readlinkat(FolderOf(place), leaf.c_str(), target, sizeof target);
@@ -490,7 +503,9 @@ int CreateFileBeside(const FilePlace& place, NewFile& file) {
     return reason;
   }
   // The replaced file's permissions carry over, umask or not.
-  if (place.Kind == FileKind::kRegular) (void)::fchmod(fd, place.Mode);
+  if (place.Kind == FileKind::kRegular || (place.Kind == FileKind::kLink && place.Id.Index != 0)) {
+    (void)::fchmod(fd, place.Mode);
+  }
   struct stat st;
   if (::fstat(fd, &st) == 0) {
     file.Id.Volume = static_cast<uint64_t>(st.st_dev);

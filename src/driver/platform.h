@@ -32,7 +32,9 @@ struct FileId {
 bool GetFileId(const std::string& name, FileId& id);
 
 // What a place holds, as one look found it.
-enum class FileKind { kNone, kRegular, kDirectory, kOther };
+// kLink: a symbolic link that is itself to be replaced (see LookAtName), leading to a regular
+// file (whose identity and permissions the place holds) or to nothing.
+enum class FileKind { kNone, kRegular, kDirectory, kOther, kLink };
 
 // Where a name leads, found by one look (LookAtName): the folder the file lies in, held open,
 // and the file's name within that folder. Every later step works through these two, so what
@@ -43,7 +45,7 @@ struct FilePlace {
   std::string FolderName;  // the folder's path with its separator; empty: the working folder
   std::string Leaf;        // the file's name within the folder
   FileKind Kind = FileKind::kNone;
-  FileId Id;               // of the file found; unset for kNone
+  FileId Id;               // of the file found (0 for kNone and a link to nothing)
   uint32_t Mode = 0;       // its permission bits
 };
 
@@ -54,7 +56,9 @@ constexpr int kForeignLinkError = -1;
 // with Kind kNone is a name that does not exist yet); otherwise an errno value, or
 // kForeignLinkError for a link that lies in a sticky, world-writable folder and belongs neither
 // to that folder's owner nor to this user: such a link is never followed.
-int LookAtName(const std::string& name, FilePlace& place);
+// With replace_link, a link at the name's last step that leads to a regular file or to nothing
+// is not followed further: the place is the link itself (kLink), to be replaced by a new file.
+int LookAtName(const std::string& name, FilePlace& place, bool replace_link = false);
 
 // Lets go of the folder a place holds.
 void ReleasePlace(FilePlace& place);
