@@ -143,7 +143,7 @@ bool RemoveFile(const std::string& name) {
 // look is the check of the name as it stands.
 void ReleasePlace(FilePlace& place) { place = FilePlace(); }
 
-int LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
+int LookAtName(const std::string& name, FilePlace& place, bool) {
   ReleasePlace(place);
   if (HoldsNul(name)) return EINVAL;
   if (name.empty()) return ENOENT;
