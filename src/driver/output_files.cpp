@@ -58,7 +58,7 @@ std::string NewFileFault(int reason) {
   // The file itself may be writable, but it is never written in place: a cut-off file would
   // be all that an interruption or a full disk left.
   if (reason == EACCES || reason == EPERM) return std::string(kFolderRefusesReason);
-  return std::strerror(reason);
+  return FailureReason(reason);
 }
 
 // Looks at name once and makes the new file for it; the reason when it cannot (empty: none).
@@ -68,7 +68,7 @@ std::string MakeFileFor(const std::string& name, bool check_outputs, FilePlace& 
                         NewFile& made) {
   const int look = LookAtName(name, place, !check_outputs);
   if (look == kForeignLinkError) return std::string(kForeignLinkReason);
-  if (look != 0) return std::strerror(look);
+  if (look != 0) return FailureReason(look);
   if (place.Kind != FileKind::kNone && !(place.Kind == FileKind::kLink && place.Id.Index == 0)) {
     // Never over an input, the log, or a file this run has written already.
     if (IsRunInput(place.Id)) return std::string(kInputFileReason);
@@ -79,16 +79,16 @@ std::string MakeFileFor(const std::string& name, bool check_outputs, FilePlace& 
   }
   switch (place.Kind) {
     case FileKind::kDirectory:
-      return std::strerror(EISDIR);
+      return FailureReason(EISDIR);
     case FileKind::kOther:
       // A device or a pipe is written in place: nothing is created beside it or renamed over it.
       made = NewFile();
       made.File = OpenInPlace(place);
       made.Id = place.Id;
-      return made.File == nullptr ? std::strerror(errno) : std::string();
+      return made.File == nullptr ? FailureReason(errno) : std::string();
     case FileKind::kRegular:
       // A write-protected file stays as it is.
-      if (!IsPlaceWritable(place)) return std::strerror(EACCES);
+      if (!IsPlaceWritable(place)) return FailureReason(EACCES);
       if (const int reason = CreateFileBeside(place, made); reason != 0) {
         return NewFileFault(reason);
       }
@@ -98,7 +98,7 @@ std::string MakeFileFor(const std::string& name, bool check_outputs, FilePlace& 
       break;
   }
   const int reason = CreateFileBeside(place, made);
-  return reason == 0 ? std::string() : std::strerror(reason);
+  return reason == 0 ? std::string() : FailureReason(reason);
 }
 
 // Ends the output in progress with its error code, the detail line giving reason.
@@ -121,7 +121,7 @@ std::FILE* CreateLogFile(const std::string& name, std::string& reason) {
   reason = MakeFileFor(name, false, place, made);
   if (reason.empty() && place.Kind != FileKind::kOther) {
     // In place at once, so the log's name leads to this run's log from its first line on.
-    if (const int error = PutInPlace(place, made); error != 0) reason = std::strerror(error);
+    if (const int error = PutInPlace(place, made); error != 0) reason = FailureReason(error);
   }
   if (!reason.empty()) {
     DiscardNewFile(place, made);

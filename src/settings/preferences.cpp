@@ -162,6 +162,7 @@ void HandleLine(const std::string& line, LineReader& file) {
         *k.text = value;
         break;
       case ValueKind::kColorList: {
+        Settings.DefaultColorSetLine = file.LineNumber();
         const int count = ReadColorNames(value);
         if (count < kColorSlots) {
           PreferenceError(file, k.error,
@@ -222,7 +223,7 @@ void ReadPreferences() {
 
 void ReadMessageDetailsAhead() {
   LineReader file;
-  if (!file.Open(kPreferencesFileName)) return;
+  if (!file.OpenUnlessUtf16(kPreferencesFileName)) return;
   TakeMessageDetailsToEnd(file);
   file.Close();
 }
