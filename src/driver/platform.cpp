@@ -506,10 +506,17 @@ int CreateFileBeside(const FilePlace& place, NewFile& file) {
   file = NewFile();
   int reason = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = "." + place.Leaf + "." + std::to_string(ProcessNumber());
-    if (attempt > 0) temporary += "-" + std::to_string(attempt);
-    temporary += ".tmp";
-    if (temporary.size() > 255) temporary = ".cavalith" + temporary.substr(temporary.rfind('.', temporary.size() - 5));
+    // ".NAME.NUMBER-TRY.tmp", or ".cavalith.NUMBER-TRY.tmp" where that would be too long.
+    std::string tail = ".";
+    tail += std::to_string(ProcessNumber());
+    if (attempt > 0) {
+      tail += '-';
+      tail += std::to_string(attempt);
+    }
+    tail += ".tmp";
+    std::string temporary = ".";
+    temporary += 1 + place.Leaf.size() + tail.size() > 255 ? std::string("cavalith") : place.Leaf;
+    temporary += tail;
     file.Temporary = temporary;
     file.File = CreateNewFile(place.FolderName + temporary, std::string());
     reason = errno;
