@@ -155,15 +155,15 @@ constexpr size_t kLongName = MAX_PATH - 12;
 
 // The temporary name an interruption removes, copied here under the lock: the console handler
 // runs on a thread of its own, so it must never read a name the output unit is changing.
-CRITICAL_SECTION cleanup_lock;
+SRWLOCK cleanup_lock = SRWLOCK_INIT;
 char cleanup_name[32768];
 bool cleanup_armed = false;
 
 void SetInterruptCleanup(const char* name) {
-  ::EnterCriticalSection(&cleanup_lock);
+  ::AcquireSRWLockExclusive(&cleanup_lock);
   cleanup_armed = name != nullptr && std::strlen(name) < sizeof cleanup_name;
   if (cleanup_armed) std::strcpy(cleanup_name, name);
-  ::LeaveCriticalSection(&cleanup_lock);
+  ::ReleaseSRWLockExclusive(&cleanup_lock);
 }
 
 // Ctrl+C, Ctrl+Break, the console window closed, logoff or shutdown: the file in progress is
@@ -172,7 +172,7 @@ void SetInterruptCleanup(const char* name) {
 // converted on the stack: nothing is allocated here. The lock is kept: the output unit waits at
 // its next step until the process has ended.
 BOOL WINAPI OnConsoleControl(DWORD) {
-  ::EnterCriticalSection(&cleanup_lock);
+  ::AcquireSRWLockExclusive(&cleanup_lock);
   if (!cleanup_armed) return FALSE;
   cleanup_armed = false;
   static wchar_t wide[32768];
@@ -579,10 +579,7 @@ void UseBinaryStandardStreams() {
 // unnoticed anyway.
 void IgnoreBrokenPipe() {}
 
-void InstallInterruptHandlers() {
-  ::InitializeCriticalSection(&cleanup_lock);
-  ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-}
+void InstallInterruptHandlers() { ::SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
 #else  // POSIX
 
