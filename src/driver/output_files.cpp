@@ -198,6 +198,7 @@ void ResetOutputFiles() {
   DiscardOutputFile();
   if (made_files != nullptr) made_files->clear();
   log_made = false;
+  ForgetScannedFolders();
 }
 
 }  // namespace cavalith

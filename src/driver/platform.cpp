@@ -553,6 +553,8 @@ void DiscardNewFile(const FilePlace& place, NewFile& file) {
 // The stale temporary files of this system are left to the user.
 void RemoveStaleTemporaries(const FilePlace&) {}
 
+void ForgetScannedFolders() {}
+
 // The console handler runs on a thread of its own anyway (see OnConsoleControl).
 void StartThreadsWithoutInterrupts(const std::function<void()>& start) { start(); }
 
@@ -705,6 +707,7 @@ struct StaleTemporary {
 };
 std::set<FileId>* scanned_folders = nullptr;
 std::vector<StaleTemporary>* stale_temporaries = nullptr;
+FileId working_folder_id;  // 0 until taken
 
 // Reads the name a temporary name was made for, and its process; false for other names.
 bool ParseTemporary(const std::string& entry, std::string& leaf, long& process) {
@@ -935,10 +938,15 @@ void DiscardNewFile(const FilePlace& place, NewFile& file) {
 
 void RemoveStaleTemporaries(const FilePlace& place) {
   const int folder = FolderOf(place);
-  struct stat folder_stat;
-  if (::fstatat(folder, ".", &folder_stat, 0) != 0) return;
-  const FileId folder_id{static_cast<uint64_t>(folder_stat.st_dev),
-                         static_cast<uint64_t>(folder_stat.st_ino)};
+  // The working folder's identity is taken once (until ForgetScannedFolders).
+  FileId folder_id = place.Folder < 0 ? working_folder_id : FileId();
+  if (folder_id.Index == 0) {
+    struct stat folder_stat;
+    if (::fstatat(folder, ".", &folder_stat, 0) != 0) return;
+    folder_id = FileId{static_cast<uint64_t>(folder_stat.st_dev),
+                       static_cast<uint64_t>(folder_stat.st_ino)};
+    if (place.Folder < 0) working_folder_id = folder_id;
+  }
   if (scanned_folders == nullptr) {
     scanned_folders = new std::set<FileId>;
     stale_temporaries = new std::vector<StaleTemporary>;
@@ -977,6 +985,12 @@ void RemoveStaleTemporaries(const FilePlace& place) {
     if (::kill(static_cast<pid_t>(stale.process), 0) == 0 || errno != ESRCH) continue;
     ::unlinkat(folder, name.c_str(), 0);
   }
+}
+
+void ForgetScannedFolders() {
+  working_folder_id = FileId();
+  if (scanned_folders != nullptr) scanned_folders->clear();
+  if (stale_temporaries != nullptr) stale_temporaries->clear();
 }
 
 void StartThreadsWithoutInterrupts(const std::function<void()>& start) {

@@ -147,6 +147,10 @@ void DiscardNewFile(const FilePlace& place, NewFile& file);
 // folder (".NAME.NUMBER.tmp" whose process is gone). What cannot be removed stays.
 void RemoveStaleTemporaries(const FilePlace& place);
 
+// Forgets the folders RemoveStaleTemporaries has read (and the working folder's identity), as
+// for a new run.
+void ForgetScannedFolders();
+
 // Runs start, which starts threads, with the interruptions blocked for those threads, so that
 // an interruption is always handled by the calling thread; its own mask stays as it was.
 void StartThreadsWithoutInterrupts(const std::function<void()>& start);
