@@ -172,18 +172,6 @@ TEST(SafeOutputsTest, DiskThatFillsDuringThePageKeepsTheEarlierPage) {
   EXPECT_EQ(HiddenNames(dir.path() / "disk"), std::vector<std::string>{});
 }
 
-// Waits until a file of the folder whose name starts with prefix exists; false after a while.
-bool AwaitFile(const fs::path& folder, const std::string& prefix) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return false;
-}
-
 // Waits until the file name is another file than now (replaced by a rename); false after 20 s.
 bool AwaitReplaced(const fs::path& name) {
   struct stat before;
