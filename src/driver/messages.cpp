@@ -149,6 +149,14 @@ bool ConsoleReadLine(std::string& line) {
   return any;
 }
 
+namespace {
+
+void LogWrite(std::string_view text) {
+  if (LogStream != nullptr) std::fwrite(text.data(), 1, text.size(), LogStream);
+}
+
+}  // namespace
+
 void LogWriteLine(std::string_view text) {
   if (LogStream == nullptr) return;
   std::fwrite(text.data(), 1, text.size(), LogStream);
@@ -170,11 +178,11 @@ namespace {
 }  // namespace
 
 void OpenLog() {
-  // The log is emptied as it is created: never when it is one of the run's input files.
-  if (IsRunInputFile(kLogFileName)) LogFailed(kInputFileReason);
-  // Binary, so that every system writes the same bytes: LF line ends.
-  LogStream = OpenFile(kLogFileName, "wb");
-  if (LogStream == nullptr) LogFailed(FailureReason(errno));
+  // A new file in place of the log's name, written as raw bytes, so that every system writes
+  // the same bytes (LF line ends). Whatever file the old name led to stays as it was.
+  std::string reason;
+  LogStream = CreateLogFile(kLogFileName, reason);
+  if (LogStream == nullptr) LogFailed(reason);
   LogWriteLine("Cavalith v 1.2 - Logfile");
   LogWriteLine("========================================");
   LogWriteLine("");
@@ -283,6 +291,19 @@ void ReportError(int code, std::string_view what) {
   std::string discarded;
   ConsoleReadLine(discarded);
   throw FatalError{code};
+}
+
+void ReportErrorWithoutMemory(int code) {
+  ConsoleWrite("Error: ");
+  ConsoleWriteLine(ErrorText(code));
+  ConsoleWriteLine("Press ENTER to exit.");
+  LogWrite("Error: ");
+  LogWriteLine(ErrorText(code));
+  // The wait reads up to the line end and keeps nothing.
+  if (console_output != nullptr) return;
+  int ch;
+  while ((ch = ReadStandardInputByte()) != EOF && ch != '\n') {
+  }
 }
 
 void ResetMessages() {

@@ -1,6 +1,8 @@
 // The run sequence of a conversion.
 #include "driver/run_sequence.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <new>
 
 #include "cavefile/cave_file.h"
@@ -66,6 +68,25 @@ void ReportOutOfMemory() {
   } catch (const FatalError&) {
   } catch (const std::bad_alloc&) {
   }
+}
+
+// Memory held back for the end of a run that found no more: a thrown exception needs memory
+// of its own, and the system library's emergency room for it may be missing when the limit was
+// met before main. The first allocation that fails gives this back, so that the exception that
+// reports it, and the report of error 40, find room.
+std::atomic<void*> memory_reserve{nullptr};
+constexpr size_t kMemoryReserve = 64 * 1024;
+
+void GiveBackReserve() {
+  std::free(memory_reserve.exchange(nullptr));
+  throw std::bad_alloc();
+}
+
+// False when not even the reserve is there: then nothing can be thrown either.
+bool HoldMemoryReserve() {
+  if (memory_reserve.load() == nullptr) memory_reserve.store(std::malloc(kMemoryReserve));
+  std::set_new_handler(GiveBackReserve);
+  return memory_reserve.load() != nullptr;
 }
 
 }  // namespace
@@ -141,8 +162,13 @@ void PromptExit() {
 
 int RunConversion(int argc, const char* const* argv) {
   const bool batch = argc > 1;
-  if (batch && AnswerHelpOrVersion(argv[1])) return 0;
+  if (!HoldMemoryReserve()) {
+    ReportErrorWithoutMemory(kErrorOutOfMemory);
+    return 1;
+  }
   try {
+    if (batch && AnswerHelpOrVersion(argv[1])) return 0;
+    ResetSettings();  // the defaults, which may need memory
     // The cave file's name of the batch form is known before the log is created, so that the
     // log is never created over the cave file; step 5 takes it as it stands.
     if (batch) InputFileName = argv[1];

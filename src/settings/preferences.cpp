@@ -9,7 +9,7 @@
 
 namespace cavalith {
 
-SettingsRecord Settings;
+SettingsRecord Settings{SettingsRecord::BeforeRun{}};
 
 namespace {
 
