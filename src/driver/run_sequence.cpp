@@ -11,6 +11,7 @@
 #include "driver/messages.h"
 #include "driver/output_files.h"
 #include "driver/platform.h"
+#include "driver/resource_files.h"
 #include "driver/text_files.h"
 #include "html/html_page.h"
 #include "html/html_structure.h"
@@ -165,6 +166,7 @@ void ResetProgramState() {
   ResetCaveTable();
   ResetHtmlStructure();
   ResetOutputFiles();
+  ResetResourceFiles();
   SetInputTextForTest({}, {});
   InputFileName.clear();
   BaseName.clear();
