@@ -32,9 +32,11 @@ std::string InstalledDataFolder() {
 #else
   // The folder above bin/: the installation's prefix, where share/cavalith/ lies.
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  std::string prefix = FolderOf(folder);
-  if (prefix.empty()) prefix = "/";
-  return prefix + "share/cavalith/";
+  const size_t prefix_end = FileNamePartStart(folder);
+  // An executable in "/" itself: the prefix is "/" too.
+  std::string data = prefix_end > 0 ? folder.substr(0, prefix_end) : std::string(1, '/');
+  data += "share/cavalith/";
+  return data;
 #endif
 }
 

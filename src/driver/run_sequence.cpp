@@ -123,6 +123,11 @@ void PromptExit() {
   ConsoleReadLine(discarded);
 }
 
+bool WantsClosingWait(bool batch, uint32_t console_processes, bool input_is_console) {
+  if (!batch) return true;
+  return console_processes == 1 && input_is_console;
+}
+
 int RunConversion(int argc, const char* const* argv) {
   const bool batch = argc > 1;
   if (batch && AnswerHelpOrVersion(argv[1])) return 0;
@@ -143,7 +148,7 @@ int RunConversion(int argc, const char* const* argv) {
     ReadCaveFile();
     WriteCavePictures();
     if (Settings.MakeHTML) WriteHtmlPage();
-    if (!batch) PromptExit();
+    if (WantsClosingWait(batch, ConsoleProcessCount(), StandardInputIsConsole())) PromptExit();
     CloseLog();
   } catch (const FatalError&) {
     DiscardOutputFile();
