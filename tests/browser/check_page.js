@@ -3,7 +3,9 @@
 // (BMP or PNG, by --format) has loaded at the size its header gives and is shown at a whole
 // multiple of it in a desktop window, no picture shows a colour that it does not hold (no
 // smoothing) on a desktop or a phone, the light and the dark colour scheme and the print rules
-// apply, and nothing overflows a narrow window.
+// apply, and nothing overflows a narrow window. Every picture has its size before it loads (the
+// page does not grow as they come in), in a desktop and a phone window; printed on A4 and Letter,
+// the cards come two to a page, none split; a cave without a name is headed by its number.
 //
 //   node check_page.js --page DIR/game.html --cave-file DIR/game.bd [--format bmp|png]
 //                      [--size 648x360] [--screenshot out.png] [--narrow-screenshot out.png]
@@ -196,6 +198,43 @@ async function bodyColors(page) {
   });
 }
 
+// Checks, right after the page has loaded and before the lazy pictures below the window have,
+// that every picture has its box: the file's size in its width and height attributes, shown in
+// the file's shape. At least one picture must still be loading, or the check would prove nothing.
+// Returns the page's height then.
+async function sizesBeforeLoad(page, folder, pictureSize, window, fail) {
+  const boxes = await page.evaluate(() =>
+    [...document.querySelectorAll('article.card img')].map((im) => ({
+      src: im.getAttribute('src'),
+      width: im.getAttribute('width'),
+      height: im.getAttribute('height'),
+      loaded: im.complete && im.naturalWidth > 0,
+      shownWidth: im.getBoundingClientRect().width,
+      shownHeight: im.getBoundingClientRect().height,
+    })),
+  );
+  const pending = boxes.filter((b) => !b.loaded).length;
+  if (boxes.length > 2 && pending === 0) fail(`${window}: every picture had loaded at once`);
+  for (const b of boxes) {
+    const label = `${window}, ${b.src} before it loaded`;
+    let size;
+    try {
+      size = pictureSize(path.join(folder, b.src));
+    } catch (e) {
+      fail(`${label}: ${e.message}`);
+      continue;
+    }
+    if (Number(b.width) !== size.width || Number(b.height) !== size.height) {
+      fail(`${label}: width="${b.width}" height="${b.height}", the file is ${size.width}x${size.height}`);
+    }
+    if (!(b.shownWidth > 0) ||
+        Math.abs(b.shownHeight - (b.shownWidth * size.height) / size.width) > 1) {
+      fail(`${label}: a box of ${b.shownWidth}x${b.shownHeight}, not of the picture's shape`);
+    }
+  }
+  return page.evaluate(() => document.documentElement.scrollHeight);
+}
+
 async function main() {
   const args = parseArgs(process.argv.slice(2));
   const pageFile = path.resolve(args.page);
@@ -231,6 +270,7 @@ async function main() {
     });
     page.on('requestfailed', (r) => pageErrors.push(`request failed: ${r.url()}`));
     await page.goto(pathToFileURL(pageFile).href, { waitUntil: 'load' });
+    const beforeLoad = await sizesBeforeLoad(page, folder, pictureSize, 'desktop', fail);
 
     const doc = await page.evaluate(() => ({
       doctype: document.doctype ? document.doctype.name : null,
@@ -278,6 +318,7 @@ async function main() {
         const im = el.querySelector('img');
         const link = el.querySelector('a');
         const h2 = el.querySelector('h2');
+        const name = el.querySelector('h2 .name');
         return {
           src: im ? im.getAttribute('src') : null,
           alt: im ? im.getAttribute('alt') : '',
@@ -287,7 +328,9 @@ async function main() {
           shownWidth: im ? im.getBoundingClientRect().width : 0,
           shownHeight: im ? im.getBoundingClientRect().height : 0,
           href: link ? link.getAttribute('href') : null,
-          name: h2 ? h2.textContent : '',
+          name: name ? name.textContent : '',
+          heading: h2 ? h2.innerText.trim() : '',
+          type: el.classList.contains('Intermission') ? 'Intermission' : 'Cave',
         };
       });
       const label = `card ${i + 1} (${info.src})`;
@@ -327,11 +370,28 @@ async function main() {
       if (cave < 1 || cave > names.length || info.name !== names[cave - 1]) {
         fail(`${label}: names the cave "${info.name}", the file has "${names[cave - 1]}"`);
       }
+      // The heading shows the name, or for a cave without one its number.
+      const heading = names[cave - 1] || `${info.type} ${cave}`;
+      if (info.heading !== heading) fail(`${label}: headed "${info.heading}", not "${heading}"`);
     }
     for (const p of pictures) {
       if (!seen.has(p)) fail(`no card shows ${p}`);
     }
+    // Nothing moved as the pictures came in.
+    const afterLoad = await page.evaluate(() => document.documentElement.scrollHeight);
+    if (afterLoad !== beforeLoad) {
+      fail(`the page grew from ${beforeLoad} to ${afterLoad}px as its pictures loaded`);
+    }
     if (args.screenshot) await page.screenshot({ path: args.screenshot, fullPage: true });
+
+    // A phone opening the page: every picture has its size before it loads there too.
+    {
+      const phone = await browser.newContext({ viewport: { width: 390, height: 844 } });
+      const phonePage = await phone.newPage();
+      await phonePage.goto(pathToFileURL(pageFile).href, { waitUntil: 'load' });
+      await sizesBeforeLoad(phonePage, folder, pictureSize, 'phone', fail);
+      await phone.close();
+    }
 
     // A phone-sized window: one column, nothing wider than the window.
     await page.setViewportSize({ width: 390, height: 844 });
@@ -363,6 +423,14 @@ async function main() {
       fail(`printed: text ${printed.text} on ${printed.background}`);
     }
     if (printed.cardBreak !== 'avoid') fail(`printed: cards break ${printed.cardBreak}`);
+    // Two cards a page, none split: with a page break after every second card, a card that
+    // did not fit or was split would add a page.
+    for (const format of ['A4', 'Letter']) {
+      const pdf = await page.pdf({ format, printBackground: false });
+      const pages = (pdf.toString('latin1').match(/\/Type\s*\/Page\b/g) || []).length;
+      const wanted = Math.ceil(count / 2);
+      if (pages !== wanted) fail(`printed on ${format}: ${pages} pages for ${count} cards, not ${wanted}`);
+    }
     await page.emulateMedia({ media: 'screen', colorScheme: null });
     if (args['narrow-screenshot']) {
       await page.screenshot({ path: args['narrow-screenshot'], fullPage: false });
