@@ -54,8 +54,9 @@ constexpr const char* kUsageText =
     "  cavalith --version   shows the version\n"
     "\n"
     "It works in the current folder: it reads preferences.txt, the item graphics\n"
-    "file (graphics_original.txt) and html_structure.txt there, writes the log\n"
-    "Cavalith_v1-2.log there, and the pictures and the page beside the cave file.\n"
+    "file (graphics_original.txt) and html_structure.txt there (or, when the\n"
+    "folder has none, the installed defaults), writes the log Cavalith_v1-2.log\n"
+    "there, and the pictures and the page beside the cave file.\n"
     "Exit status: 0 after a complete run, 1 after an error.\n";
 
 constexpr const char* kVersionText = "Cavalith 1.2\n";
