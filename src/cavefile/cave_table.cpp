@@ -6,6 +6,8 @@
 #include "cavefile/cave_file.h"
 #include "cavefile/game_properties.h"
 #include "cavefile/random_fill.h"
+#include "driver/messages.h"
+#include "settings/preferences.h"
 
 namespace cavalith {
 
@@ -43,9 +45,18 @@ void InitCave(int32_t cave) {
     entry.RandomFillItem = 0;
     entry.RandomFillThreshold = kUnusedThreshold;
   }
+  // An unknown name of DefaultColorSet is a fault of the preferences: its warning names their
+  // line, in whatever file is being read.
+  const bool from_file = Settings.DefaultColorSetLine > 0;
+  const MessagePlaceRecord place = from_file ? MessagePlace : MessagePlaceRecord();
+  if (from_file) {
+    MessagePlace.File = kPreferencesFileName;
+    HoldLine(Settings.DefaultColorSetLine);
+  }
   for (int slot = 0; slot < kColorSlots; ++slot) {
     record.ColorSet[slot] = ColorFromName(Settings.DefaultColorSet[slot]);
   }
+  if (from_file) MessagePlace = place;
   record.HasAmoeba = false;
   record.HasSlime = false;
 }

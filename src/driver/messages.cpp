@@ -8,6 +8,7 @@
 
 #include "cavefile/game_properties.h"
 #include "driver/output_files.h"
+#include "driver/platform.h"
 #include "driver/text_files.h"
 #include "settings/preferences.h"
 
@@ -71,6 +72,7 @@ constexpr MessageText kErrorTexts[] = {
     {39, "Preferences: PictureFormat must be \"bmp\" or \"png\"!"},
     {40, "Out of memory!"},
     {41, "Preferences: MessageDetails must be \"off\" or \"on\"!"},
+    {42, "Text file in UTF-16 found, save it as UTF-8!"},
 };
 
 // Information 13 names the game just read; 14 a resource file read from the installed data
@@ -107,8 +109,7 @@ void ConsoleWrite(std::string_view text) {
     console_output->append(text);
     return;
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  WriteStandardOutput(text);
 }
 
 void ConsoleWriteLine(std::string_view text) {
@@ -119,9 +120,7 @@ void ConsoleWriteLine(std::string_view text) {
     console_output->push_back('\n');
     return;
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  WriteStandardOutput(text, true);
 }
 
 bool ConsoleReadLine(std::string& line) {
@@ -138,7 +137,7 @@ bool ConsoleReadLine(std::string& line) {
     any = true;
   } else {
     int ch;
-    while ((ch = std::getc(stdin)) != EOF) {
+    while ((ch = ReadStandardInputByte()) != EOF) {
       any = true;
       if (ch == '\n') {
         line_feed = true;
@@ -176,8 +175,8 @@ void OpenLog() {
   // The log is emptied as it is created: never when it is one of the run's input files.
   if (IsRunInputFile(kLogFileName)) LogFailed(kInputFileReason);
   // Binary, so that every system writes the same bytes: LF line ends.
-  LogStream = std::fopen(kLogFileName, "wb");
-  if (LogStream == nullptr) LogFailed(std::strerror(errno));
+  LogStream = OpenFile(kLogFileName, "wb");
+  if (LogStream == nullptr) LogFailed(FailureReason(errno));
   LogWriteLine("Cavalith v 1.2 - Logfile");
   LogWriteLine("========================================");
   LogWriteLine("");
@@ -214,7 +213,7 @@ void HoldLine(int64_t line) {
 }
 
 void NoteFileFault(const std::string& name, int error_number) {
-  NoteFileFault(name, std::strerror(error_number));
+  NoteFileFault(name, FailureReason(error_number));
 }
 
 void NoteFileFault(const std::string& name, std::string_view reason) {
@@ -242,7 +241,11 @@ std::string Quoted(std::string_view text) {
 
 std::string DetailLine(std::string_view what) {
   const MessagePlaceRecord& place = MessagePlace;
-  if (!place.FaultReason.empty()) return place.FaultFile + ": " + place.FaultReason;
+  if (!place.FaultReason.empty()) {
+    // An empty name (typed as an empty line, say) is shown, as "".
+    return (place.FaultFile.empty() ? std::string("\"\"") : place.FaultFile) + ": " +
+           place.FaultReason;
+  }
   std::string line;
   if (!place.File.empty()) {
     int64_t number = place.Reader != nullptr ? place.Reader->LineNumber() : place.Line;

@@ -84,7 +84,7 @@ bool IsRunInput(const FileId& id) {
 // Follows the symbolic links from name to the name the chain ends at, which is no link (and
 // may not exist yet). False for a chain that does not end.
 bool FollowLinks(const std::string& name, fs::path& target) {
-  target = fs::path(name);
+  target = PathFromName(name);
   for (int step = 0; step < kMaxLinkSteps; ++step) {
     std::error_code error;
     if (!fs::is_symlink(fs::symlink_status(target, error))) return true;
@@ -98,7 +98,7 @@ bool FollowLinks(const std::string& name, fs::path& target) {
 // ".NAME.NUMBER-TRY.tmp" in the folder of target: hidden, and unique to this process.
 std::string TemporaryName(const fs::path& target, int attempt) {
   std::string name = ".";
-  name += target.filename().string().substr(0, kMaxNameInTemporary);
+  name += NameFromPath(target.filename()).substr(0, kMaxNameInTemporary);
   name += '.';
   name += std::to_string(ProcessNumber());
   if (attempt > 0) {
@@ -106,7 +106,7 @@ std::string TemporaryName(const fs::path& target, int attempt) {
     name += std::to_string(attempt);
   }
   name += ".tmp";
-  return (target.parent_path() / name).string();
+  return NameFromPath(target.parent_path() / PathFromName(name));
 }
 
 // Creates the temporary file for target; like names the file it replaces, if any.
@@ -129,8 +129,8 @@ std::FILE* CreateTemporaryFile(const fs::path& target, const std::string& like) 
 // Creates the file for a name that does not exist yet. Where the system allows, the file has no
 // name until it is complete, so that an end of the process at any moment before leaves nothing.
 std::FILE* CreateForNewName(const fs::path& target) {
-  output.final_name = target.string();
-  std::FILE* file = CreateUnnamedFile(target.parent_path().string());
+  output.final_name = NameFromPath(target);
+  std::FILE* file = CreateUnnamedFile(NameFromPath(target.parent_path()));
   output.unnamed = file != nullptr;
   return output.unnamed ? file : CreateTemporaryFile(target, std::string());
 }
@@ -151,20 +151,20 @@ std::FILE* OpenOutput(const std::string& name) {
   const bool exists = fs::exists(status);
   if (exists && !fs::is_regular_file(status)) {
     // A device or a pipe is written in place: nothing is created beside it or renamed over it.
-    return std::fopen(name.c_str(), "wb");
+    return OpenFile(name, "wb");
   }
   // A write-protected file stays as it is.
-  if (exists && !IsWritableFile(target.string())) {
+  if (exists && !IsWritableFile(NameFromPath(target))) {
     errno = EACCES;
     return nullptr;
   }
   if (!exists) return CreateForNewName(target);
-  output.final_name = target.string();
+  output.final_name = NameFromPath(target);
   std::FILE* file = CreateTemporaryFile(target, output.final_name);
   if (file == nullptr && errno == EACCES) {
     // A folder that takes no new file while the file itself may be written: in place, as the
     // file can be replaced in no other way.
-    file = std::fopen(output.final_name.c_str(), "wb");
+    file = OpenFile(output.final_name, "wb");
   }
   return file;
 }
@@ -193,9 +193,8 @@ std::FILE* BeginOutputFile(const std::string& name, int error_code) {
     errno = EINVAL;
     OutputFileFailed();
   }
-  std::error_code error;
-  if (!fs::exists(fs::symlink_status(name, error))) {
-    output.file = CreateForNewName(fs::path(name));  // no file nor link: nothing to check
+  if (!NameExists(name)) {
+    output.file = CreateForNewName(PathFromName(name));  // no file nor link: nothing to check
   } else {
     // Never over an input, the log, or a file this run has written already.
     FileId id;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace cavalith {
 
@@ -47,36 +48,339 @@ size_t FileNamePartStart(const std::string& name) {
 
 namespace {
 
-// Sets errno for the reason a file call of the system failed, as the C library would.
-void SetErrnoFromLastError() {
-  switch (::GetLastError()) {
+// The system's error code of the last file call of this unit that failed, and the errno value
+// it was given; FailureReason takes the reason from the code while errno still holds that value.
+DWORD noted_error = 0;
+int noted_errno = 0;
+
+// Sets errno for the reason a file call of the system failed, as the C library would, and
+// notes the system's own code for the reason's text.
+void SetErrnoFromLastError(DWORD code = ::GetLastError()) {
+  switch (code) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION: errno = EACCES; break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: errno = EACCES; break;
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: errno = ENOENT; break;
+    case ERROR_FILENAME_EXCED_RANGE: errno = ENAMETOOLONG; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: errno = EINVAL; break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: errno = ENOMEM; break;
     default: errno = EIO; break;
   }
+  noted_error = code;
+  noted_errno = errno;
 }
+
+// The reason's text of a system error code: the words of the other systems where the reason
+// is the same, so that a detail line reads alike everywhere; the system's own message otherwise.
+std::string ReasonOfSystemError(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return "No such file or directory";
+    case ERROR_ACCESS_DENIED: return "Permission denied";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return "In use by another program";
+    case ERROR_WRITE_PROTECT: return "Read-only file system";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return "File exists";
+    case ERROR_FILENAME_EXCED_RANGE: return "File name too long";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "No space left on device";
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: return "Invalid file name";
+    case ERROR_DIRECTORY: return "Not a directory";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return "Cannot allocate memory";
+    case ERROR_TOO_MANY_OPEN_FILES: return "Too many open files";
+    case ERROR_CANT_RESOLVE_FILENAME: return "Too many levels of symbolic links";
+    default: break;
+  }
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = length > 0 && text != nullptr ? std::wstring(text, length) : L"";
+  if (text != nullptr) ::LocalFree(text);
+  // One line, without the full stop and the line end the system's messages end with.
+  const size_t line_end = message.find_first_of(L"\r\n");
+  if (line_end != std::wstring::npos) message.resize(line_end);
+  while (!message.empty() && (message.back() == L'.' || message.back() == L' ')) {
+    message.pop_back();
+  }
+  if (message.empty()) return "System error " + std::to_string(code);
+  return Utf8FromWide(message);
+}
+
+// The reason's text of an errno value, in the other systems' words (the C library's own differ
+// in places, and say "Success" for none).
+std::string ReasonOfErrno(int error_number) {
+  switch (error_number) {
+    case 0:
+    case EIO: return "Input/output error";
+    case ENOENT: return "No such file or directory";
+    case EACCES: return "Permission denied";
+    case EEXIST: return "File exists";
+    case EISDIR: return "Is a directory";
+    case ENOTDIR: return "Not a directory";
+    case EINVAL: return "Invalid argument";
+    case ENAMETOOLONG: return "File name too long";
+    case ENOSPC: return "No space left on device";
+    case ENOMEM: return "Cannot allocate memory";
+    case EMFILE: return "Too many open files";
+    case EFBIG: return "File too large";
+    case ELOOP: return "Too many levels of symbolic links";
+    case EROFS: return "Read-only file system";
+    default: return std::strerror(error_number);
+  }
+}
+
+bool IsConsole(DWORD which) {
+  DWORD mode;
+  const HANDLE handle = ::GetStdHandle(which);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+// Names at least this long go to the system with the long-name prefix: the plain functions
+// take at most MAX_PATH characters with the last NUL, folders 12 fewer.
+constexpr size_t kLongName = MAX_PATH - 12;
 
 // Ctrl+C, Ctrl+Break, the console window closed, logoff or shutdown: the file in progress is
 // removed, then the default handling ends the process. The handler runs in a thread of its
 // own; the file can be removed while the main thread still holds it open, as every output is
-// opened with delete sharing.
+// opened with delete sharing. The name is converted on the stack: nothing is allocated here.
 BOOL WINAPI OnConsoleControl(DWORD) {
   const char* name = interrupt_cleanup.exchange(nullptr);
-  if (name != nullptr) ::DeleteFileA(name);
+  if (name == nullptr) return FALSE;
+  static wchar_t wide[32768];
+  const int length = static_cast<int>(std::strlen(name));
+  int got = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, length, wide, 32767);
+  if (got <= 0) got = ::MultiByteToWideChar(CP_ACP, 0, name, length, wide, 32767);
+  if (got > 0) {
+    wide[got] = L'\0';
+    ::DeleteFileW(wide);
+  }
   return FALSE;
 }
 
 }  // namespace
 
+std::wstring WideFromName(const std::string& name, bool long_path) {
+  std::wstring wide;
+  if (name.empty()) return wide;
+  const int length = static_cast<int>(name.size());
+  UINT code_page = CP_UTF8;
+  int count = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), length, nullptr, 0);
+  if (count <= 0) {
+    code_page = CP_ACP;
+    count = ::MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0);
+  }
+  if (count <= 0) return wide;
+  wide.resize(count);
+  ::MultiByteToWideChar(code_page, code_page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0, name.data(),
+                        length, wide.data(), count);
+  if (!long_path || wide.size() < kLongName || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  // The prefix takes only a whole absolute name with "\" between its parts.
+  const DWORD full_length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (full_length == 0) return wide;
+  std::wstring full(full_length, L'\0');
+  const DWORD got = ::GetFullPathNameW(wide.c_str(), full_length, full.data(), nullptr);
+  if (got == 0 || got >= full_length) return wide;
+  full.resize(got);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
+  return L"\\\\?\\" + full;
+}
+
+namespace {
+
+// The length of the valid UTF-8 character at the start of text, 0 when it is none (a byte of
+// an 8-bit text, an overlong form, a surrogate half, beyond U+10FFFF, cut short).
+size_t Utf8CharLength(std::string_view text) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char first = byte(0);
+  if (first < 0x80) return 1;
+  size_t length;
+  uint32_t code;
+  if (first >= 0xC2 && first <= 0xDF) {
+    length = 2;
+    code = first & 0x1F;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3;
+    code = first & 0x0F;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4;
+    code = first & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  const uint32_t smallest = length == 3 ? 0x800 : 0x10000;
+  if (length > 2 && code < smallest) return 0;
+  if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::wstring WideFromText(std::string_view text) {
+  std::wstring wide;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    // A run of valid UTF-8, then a run of the bytes that are not, each converted as what it is.
+    size_t end = pos;
+    size_t length;
+    while (end < text.size() && (length = Utf8CharLength(text.substr(end))) > 0) end += length;
+    const UINT code_page = end > pos ? CP_UTF8 : CP_ACP;
+    if (end == pos) {
+      while (end < text.size() && Utf8CharLength(text.substr(end)) == 0) ++end;
+    }
+    const int size = static_cast<int>(end - pos);
+    const int count = ::MultiByteToWideChar(code_page, 0, text.data() + pos, size, nullptr, 0);
+    if (count > 0) {
+      const size_t at = wide.size();
+      wide.resize(at + count);
+      ::MultiByteToWideChar(code_page, 0, text.data() + pos, size, wide.data() + at, count);
+    }
+    pos = end;
+  }
+  return wide;
+}
+
+std::string Utf8FromWide(const std::wstring& text) {
+  std::string utf8;
+  if (text.empty()) return utf8;
+  const int length = static_cast<int>(text.size());
+  const int count = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr,
+                                          nullptr);
+  if (count <= 0) return utf8;
+  utf8.resize(count);
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, utf8.data(), count, nullptr, nullptr);
+  return utf8;
+}
+
+std::vector<std::string> ArgumentsFromWide(int argc, const wchar_t* const* argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(Utf8FromWide(argv[i]));
+  return arguments;
+}
+
+std::filesystem::path PathFromName(const std::string& name) {
+  return std::filesystem::path(WideFromName(name, false));
+}
+
+std::string NameFromPath(const std::filesystem::path& path) { return Utf8FromWide(path.wstring()); }
+
+std::FILE* OpenFile(const std::string& name, const char* mode) {
+  if (HoldsNul(name)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const std::wstring wide_mode(mode, mode + std::strlen(mode));
+  // The C library's own open says little of why it failed; the system's code is kept for that.
+  ::SetLastError(ERROR_SUCCESS);
+  std::FILE* file = ::_wfopen(WideFromName(name, true).c_str(), wide_mode.c_str());
+  if (file == nullptr) {
+    const DWORD code = ::GetLastError();
+    if (name.empty()) {
+      SetErrnoFromLastError(ERROR_FILE_NOT_FOUND);
+    } else if (code != ERROR_SUCCESS) {
+      SetErrnoFromLastError(code);
+    } else {
+      noted_error = 0;  // errno alone tells the reason
+    }
+  }
+  return file;
+}
+
+bool NameExists(const std::string& name) {
+  // A link's own attributes: the link is not followed.
+  return !HoldsNul(name) && !name.empty() &&
+         ::GetFileAttributesW(WideFromName(name, true).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const std::string& name) {
+  if (HoldsNul(name) || name.empty()) return false;
+  // Backup semantics open a folder, links followed.
+  const HANDLE handle = ::CreateFileW(WideFromName(name, true).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool folder = ::GetFileInformationByHandle(handle, &info) != 0 &&
+                      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  ::CloseHandle(handle);
+  return folder;
+}
+
+std::string FailureReason(int error_number) {
+  if (noted_error != 0 && error_number == noted_errno) return ReasonOfSystemError(noted_error);
+  return ReasonOfErrno(error_number);
+}
+
+void WriteStandardOutput(std::string_view text, bool line_end) {
+  static const bool console = IsConsole(STD_OUTPUT_HANDLE);
+  if (!console) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (line_end) std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return;
+  }
+  std::wstring wide = WideFromText(text);
+  if (line_end) wide += L'\n';
+  DWORD written;
+  ::WriteConsoleW(::GetStdHandle(STD_OUTPUT_HANDLE), wide.data(), static_cast<DWORD>(wide.size()),
+                  &written, nullptr);
+}
+
+int ReadStandardInputByte() {
+  static const bool console = IsConsole(STD_INPUT_HANDLE);
+  if (!console) return std::getc(stdin);
+  // The console's characters of one read, as UTF-8, handed out a byte at a time.
+  static std::string pending;
+  static size_t next = 0;
+  if (next >= pending.size()) {
+    wchar_t buffer[1024];
+    DWORD got = 0;
+    if (!::ReadConsoleW(::GetStdHandle(STD_INPUT_HANDLE), buffer, 1024, &got, nullptr) ||
+        got == 0) {
+      return EOF;
+    }
+    // A character in two halves (a surrogate pair) split by the read's end gets its second.
+    if (got < 1024 && buffer[got - 1] >= 0xD800 && buffer[got - 1] <= 0xDBFF) {
+      DWORD more = 0;
+      if (::ReadConsoleW(::GetStdHandle(STD_INPUT_HANDLE), buffer + got, 1, &more, nullptr)) {
+        got += more;
+      }
+    }
+    pending = Utf8FromWide(std::wstring(buffer, got));
+    next = 0;
+    if (pending.empty()) return EOF;
+  }
+  return static_cast<unsigned char>(pending[next++]);
+}
+
 bool GetFileId(const std::string& name, FileId& id) {
   if (HoldsNul(name)) return false;
   // No access rights are asked for: the handle only reads the file's identity. Backup semantics
   // let it open a folder too.
-  const HANDLE handle = ::CreateFileA(name.c_str(), 0,
+  const HANDLE handle = ::CreateFileW(WideFromName(name, true).c_str(), 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
@@ -91,14 +395,15 @@ bool GetFileId(const std::string& name, FileId& id) {
 
 bool IsWritableFile(const std::string& name) {
   if (HoldsNul(name)) return false;
-  const DWORD attributes = ::GetFileAttributesA(name.c_str());
+  const DWORD attributes = ::GetFileAttributesW(WideFromName(name, true).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
 std::FILE* CreateNewFile(const std::string& name, const std::string& like) {
   if (HoldsNul(name) || HoldsNul(like)) return nullptr;
   // A new file takes the permissions of its folder; like has nothing to hand on.
-  const HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_WRITE,
+  const std::wstring wide = WideFromName(name, true);
+  const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -108,13 +413,13 @@ std::FILE* CreateNewFile(const std::string& name, const std::string& like) {
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
     ::CloseHandle(handle);
-    ::DeleteFileA(name.c_str());
+    ::DeleteFileW(wide.c_str());
     return nullptr;
   }
   std::FILE* file = ::_fdopen(fd, "wb");
   if (file == nullptr) {
     ::_close(fd);
-    ::DeleteFileA(name.c_str());
+    ::DeleteFileW(wide.c_str());
   }
   return file;
 }
@@ -125,13 +430,36 @@ std::FILE* CreateUnnamedFile(const std::string&) { return nullptr; }
 bool NameUnnamedFile(std::FILE*, const std::string&) { return false; }
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
+  if (HoldsNul(from) || HoldsNul(to)) {
+    errno = EINVAL;
+    return false;
+  }
   // A plain rename refuses to replace an existing file here.
-  return !HoldsNul(from) && !HoldsNul(to) &&
-         ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  const std::wstring wide_to = WideFromName(to, true);
+  if (::MoveFileExW(WideFromName(from, true).c_str(), wide_to.c_str(),
+                    MOVEFILE_REPLACE_EXISTING) != 0) {
+    return true;
+  }
+  DWORD code = ::GetLastError();
+  if (code == ERROR_ACCESS_DENIED) {
+    // The system says "access denied" too when another program holds the old file open, as an
+    // image viewer does: that is the reason then.
+    const HANDLE handle = ::CreateFileW(wide_to.c_str(), DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() == ERROR_SHARING_VIOLATION) code = ERROR_SHARING_VIOLATION;
+    } else {
+      ::CloseHandle(handle);
+    }
+  }
+  SetErrnoFromLastError(code);
+  return false;
 }
 
 bool RemoveFile(const std::string& name) {
-  return !HoldsNul(name) && ::DeleteFileA(name.c_str()) != 0;
+  return !HoldsNul(name) && ::DeleteFileW(WideFromName(name, true).c_str()) != 0;
 }
 
 uint64_t ProcessNumber() { return ::GetCurrentProcessId(); }
@@ -158,6 +486,38 @@ void IgnoreBrokenPipe() {}
 void InstallInterruptHandlers() { ::SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
 #else  // POSIX
+
+std::filesystem::path PathFromName(const std::string& name) { return std::filesystem::path(name); }
+
+std::string NameFromPath(const std::filesystem::path& path) { return path.string(); }
+
+std::FILE* OpenFile(const std::string& name, const char* mode) {
+  if (HoldsNul(name)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return std::fopen(name.c_str(), mode);
+}
+
+bool NameExists(const std::string& name) {
+  struct stat st;
+  return !HoldsNul(name) && ::lstat(name.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& name) {
+  struct stat st;
+  return !HoldsNul(name) && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string FailureReason(int error_number) { return std::strerror(error_number); }
+
+void WriteStandardOutput(std::string_view text, bool line_end) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (line_end) std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+int ReadStandardInputByte() { return std::getc(stdin); }
 
 namespace {
 

@@ -1,18 +1,69 @@
-// What differs between the systems the program runs on: file identity, creating and replacing
-// files, the standard streams and the signals of the process. Everything above this unit calls
-// it without asking which system it runs on.
+// What differs between the systems the program runs on: file identity, opening, creating and
+// replacing files, the console, the command line and the signals of the process. Everything
+// above this unit calls it without asking which system it runs on.
+//
+// Every name and text inside the program is a string of bytes, UTF-8 where it came from the
+// system. On Windows this unit converts at the edges: names to UTF-16 for the system's wide
+// functions (a name that is not valid UTF-8 is taken in the system's ANSI code page, so that old
+// 8-bit files keep working), the command line and the typed name from UTF-16 to UTF-8.
 #ifndef CAVALITH_DRIVER_PLATFORM_H_
 #define CAVALITH_DRIVER_PLATFORM_H_
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace cavalith {
 
 // True when a name holds a NUL byte: the system would see only the name cut short there, so
 // no such name is ever handed to it.
 inline bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
+
+// Opens the file name with the mode of std::fopen ("rb", "wb"); null with errno set when it
+// cannot (see FailureReason).
+std::FILE* OpenFile(const std::string& name, const char* mode);
+
+// True when something of the name exists, a link itself counted (links not followed).
+bool NameExists(const std::string& name);
+
+// True when name leads to a folder (links followed).
+bool IsFolder(const std::string& name);
+
+// The system's reason for the failed file call that left errno at error_number, as the detail
+// line of an error shows it ("No such file or directory"). On Windows the reason comes from the
+// system's own error code of that call where there is one ("In use by another program"), never
+// "Success".
+std::string FailureReason(int error_number);
+
+// A name as the standard library's paths take it, and back: the same bytes here; on Windows the
+// path holds the name's UTF-16 form and gives it back as UTF-8.
+std::filesystem::path PathFromName(const std::string& name);
+std::string NameFromPath(const std::filesystem::path& path);
+
+// The program's arguments after its own name, as UTF-8 on Windows (see main).
+#ifdef _WIN32
+std::vector<std::string> ArgumentsFromWide(int argc, const wchar_t* const* argv);
+// The UTF-16 form of a name or text: from UTF-8 when it is valid UTF-8, else from the ANSI code
+// page. With long_path, a name too long for the system's plain functions becomes an absolute
+// name with the "\\?\" prefix, which they take at any length.
+std::wstring WideFromName(const std::string& name, bool long_path);
+std::string Utf8FromWide(const std::wstring& text);
+// The UTF-16 form of a text for the console, which may mix UTF-8 names with the 8-bit texts of
+// an old file: each run of valid UTF-8 from UTF-8, each run of other bytes from the ANSI code
+// page.
+std::wstring WideFromText(std::string_view text);
+#endif
+
+// Writes text to standard output, with a line end after it when line_end, and flushes it:
+// through the wide console functions when it is a console on Windows, as bytes otherwise.
+void WriteStandardOutput(std::string_view text, bool line_end = false);
+
+// The next byte of standard input, EOF at its end. A console on Windows is read through the
+// wide console functions, its characters handed on as UTF-8.
+int ReadStandardInputByte();
 
 // Identity of a file on its volume: two names with the same identity are one file.
 struct FileId {

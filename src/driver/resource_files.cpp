@@ -43,7 +43,23 @@ std::string InstalledDataFolder() {
 void SetInstalledDataFolderForTest(const std::string& folder) { test_data_folder = folder; }
 
 bool OpenResourceFile(LineReader& reader, const std::string& name, ResourceNotice notice) {
-  if (reader.Open(name)) return true;
+  // The quiet reading ahead refuses a file in UTF-16 rather than ending the run with its error.
+  const auto open = [&](const std::string& file) {
+    return notice == ResourceNotice::kQuiet ? reader.OpenUnlessUtf16(file) : reader.Open(file);
+  };
+  // A name that was not there but is found in the installed folder is no fault: what the place
+  // noted before stays as it was.
+  const std::string earlier_file = MessagePlace.FaultFile;
+  const std::string earlier_reason = MessagePlace.FaultReason;
+  const auto keep_earlier = [&] {
+    MessagePlace.FaultFile = earlier_file;
+    MessagePlace.FaultReason = earlier_reason;
+  };
+  MessagePlace.FaultReason.clear();
+  if (open(name)) {
+    keep_earlier();
+    return true;
+  }
   // Only a name that the working directory does not have at all is looked for elsewhere: a file
   // that is there but cannot be read is the fault it always was. The reader has noted why the
   // name could not be opened.
@@ -54,13 +70,17 @@ bool OpenResourceFile(LineReader& reader, const std::string& name, ResourceNotic
   const std::string folder = InstalledDataFolder();
   if (folder.empty()) return false;
   const std::string installed = folder + name;
-  if (reader.Open(installed)) {
+  MessagePlace.FaultReason.clear();
+  if (open(installed)) {
+    keep_earlier();
     installed_read.push_back(installed);
     if (notice == ResourceNotice::kInformation) ReportInfo(kInfoUsing, installed);
     return true;
   }
   // Both places, each with the reason it could not be read from.
-  NoteFileFault(name, missing + "; " + installed + ": " + MessagePlace.FaultReason);
+  const std::string reason =
+      MessagePlace.FaultReason.empty() ? std::string("not readable") : MessagePlace.FaultReason;
+  NoteFileFault(name, missing + "; " + installed + ": " + reason);
   return false;
 }
 

@@ -1,9 +1,7 @@
 // The run sequence of a conversion.
 #include "driver/run_sequence.h"
 
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "cavefile/cave_file.h"
 #include "cavefile/cave_table.h"
@@ -78,10 +76,7 @@ bool AnswerHelpOrVersion(const std::string& first_argument) {
   const bool help = first_argument == "--help";
   if (!help && first_argument != "--version") return false;
   // A file of that name, of whatever kind, is the cave file as always.
-  std::error_code ignored;
-  if (std::filesystem::exists(std::filesystem::symlink_status(first_argument, ignored))) {
-    return false;
-  }
+  if (NameExists(first_argument)) return false;
   ConsoleWrite(help ? kUsageText : kVersionText);
   return true;
 }
@@ -105,17 +100,39 @@ void ShowBanner(bool short_form) {
   ConsoleWriteLine("");
 }
 
+std::string TypedFileName(const std::string& typed) {
+  // A file of the name as typed, of whatever kind (a link too, whether or not it leads
+  // anywhere), is the cave file as typed.
+  if (NameExists(typed)) return typed;
+  // The forms in which a terminal or a file manager hands over a path: blanks or tabs around
+  // it, a pair of quotes around it.
+  const size_t first = typed.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  std::string name = typed.substr(first, typed.find_last_not_of(" \t") + 1 - first);
+  if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
+      name.back() == name.front()) {
+    name = name.substr(1, name.size() - 2);
+  }
+  return name;
+}
+
 void PromptInputFileName() {
   ConsoleWriteLine("Enter name of the input file:");
   ConsoleWrite(">> ");
-  ConsoleReadLine(InputFileName);
+  std::string typed;
+  ConsoleReadLine(typed);
+  InputFileName = TypedFileName(typed);
 }
 
 void DeriveBaseName() {
   // Only a "." of the file-name part counts: "./levels.bd" and "sub.dir/levels.bd" keep their
-  // folder part whole, so the outputs land beside the cave file.
+  // folder part whole, so the outputs land beside the cave file. Dots that begin the file-name
+  // part are part of the name (".hidden.bd" gives ".hidden"), not the start of its extension.
   const size_t file_name_part = FileNamePartStart(InputFileName);
-  BaseName = InputFileName.substr(0, InputFileName.find('.', file_name_part));
+  const size_t name_start = InputFileName.find_first_not_of('.', file_name_part);
+  BaseName = name_start == std::string::npos
+                 ? InputFileName
+                 : InputFileName.substr(0, InputFileName.find('.', name_start));
 }
 
 void PromptExit() {

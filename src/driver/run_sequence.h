@@ -8,7 +8,8 @@
 namespace cavalith {
 
 // The cave file's name as the user gave it, and its stem up to the first "." of its file-name
-// part (folder part kept whole), from which every output file is named.
+// part after the dots that may begin it (folder part kept whole), from which every output file
+// is named.
 extern std::string InputFileName;
 extern std::string BaseName;
 
@@ -22,9 +23,14 @@ int RunConversion(int argc, const char* const* argv);
 bool AnswerHelpOrVersion(const std::string& first_argument);
 // Writes the banner: the short one in the batch form, the boxed one in the interactive form.
 void ShowBanner(bool short_form);
-// Asks for the cave file name and reads it into InputFileName.
+// Asks for the cave file name and reads it into InputFileName, as TypedFileName takes it.
 void PromptInputFileName();
-// Sets BaseName from InputFileName.
+// The cave file's name from the line typed at the question: the line as it stands when a file
+// of that name exists (links not followed); otherwise without the blanks and tabs at its ends
+// and then without one pair of equal quotes (" or ') around the rest.
+std::string TypedFileName(const std::string& typed);
+// Sets BaseName from InputFileName: up to the first "." of its file-name part that follows the
+// dots, if any, at the start of that part.
 void DeriveBaseName();
 // Writes "Press ENTER to exit." and waits for one line of standard input.
 void PromptExit();

@@ -3,10 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "driver/messages.h"
 #include "driver/platform.h"
@@ -16,6 +15,13 @@ namespace cavalith {
 namespace {
 
 constexpr size_t kReadChunk = 1 << 16;
+
+constexpr int kErrorUtf16TextFile = 42;
+
+// The byte-order marks that an editor may put at the start of a text file.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16MarkLittle = "\xFF\xFE";
+constexpr std::string_view kUtf16MarkBig = "\xFE\xFF";
 
 // The input that SetInputTextForTest puts in place of a file.
 std::string test_input_name;
@@ -28,12 +34,11 @@ std::FILE* OpenInputFile(const std::string& name) {
     errno = EINVAL;
     return nullptr;
   }
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  std::FILE* f = OpenFile(name, "rb");
   if (f == nullptr) {
     // Windows refuses to open a folder at all, as if access were denied: said as it is.
     const int reason = errno;
-    std::error_code ignored;
-    errno = std::filesystem::is_directory(name, ignored) ? EISDIR : reason;
+    errno = IsFolder(name) ? EISDIR : reason;
     return nullptr;
   }
   struct stat st;
@@ -53,21 +58,44 @@ void SetInputTextForTest(const std::string& name, std::string_view text) {
 }
 
 bool LineReader::Open(const std::string& name) {
+  std::string utf16;
+  if (OpenChecked(name, &utf16)) return true;
+  if (utf16.empty()) return false;
+  NoteFileFault(name, "starts with the UTF-16 byte-order mark " + utf16);
+  ReportError(kErrorUtf16TextFile);
+}
+
+bool LineReader::OpenUnlessUtf16(const std::string& name) {
+  std::string utf16;
+  return OpenChecked(name, &utf16);
+}
+
+bool LineReader::OpenChecked(const std::string& name, std::string* utf16) {
   Close();
+  utf16->clear();
   if (!test_input_name.empty() && name == test_input_name) {
     OpenText(test_input_text);
-    EnterFile(this, name);
-    return true;
+  } else {
+    std::FILE* f = OpenInputFile(name);
+    if (f == nullptr) {
+      NoteFileFault(name, errno);
+      return false;
+    }
+    file_owner_.reset(f);
+    file_ = f;
+    struct stat st;
+    regular_file_ = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    Fill();  // the first bytes, for the mark
   }
-  std::FILE* f = OpenInputFile(name);
-  if (f == nullptr) {
-    NoteFileFault(name, errno);
+  // The mark is no part of the text, and only at the very start: one further on is bytes.
+  const std::string_view start(buffer_.data(), std::min<size_t>(buffer_.size(), 3));
+  if (start.starts_with(kUtf8Mark)) {
+    pos_ = kUtf8Mark.size();
+  } else if (start.starts_with(kUtf16MarkLittle) || start.starts_with(kUtf16MarkBig)) {
+    *utf16 = start.starts_with(kUtf16MarkLittle) ? "FF FE" : "FE FF";
+    Close();
     return false;
   }
-  file_owner_.reset(f);
-  file_ = f;
-  struct stat st;
-  regular_file_ = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
   EnterFile(this, name);
   return true;
 }

@@ -35,8 +35,13 @@ class LineReader {
 
   // Opens name (see OpenInputFile, and SetInputTextForTest); false when it cannot be opened. The
   // open file becomes the place of messages (EnterFile); a file that cannot be opened is noted
-  // with its reason.
+  // with its reason. A UTF-8 byte-order mark at the very start is passed over, as if the file
+  // began after it; a file that starts with a UTF-16 one (FF FE or FE FF) ends the run with
+  // error 42, noted with the file's name.
   bool Open(const std::string& name);
+  // Opens name as Open does, but refuses a file in UTF-16 (false) instead of ending the run; a
+  // file that cannot be opened is noted as by Open.
+  bool OpenUnlessUtf16(const std::string& name);
   // Reads from text held in memory instead of a file (tests and fuzzing), a place without name.
   void OpenText(std::string text);
   void Close();
@@ -51,6 +56,9 @@ class LineReader {
   int64_t LineNumber() const { return line_number_; }
 
  private:
+  // Opens name; passes over a UTF-8 mark at its start; false, the reader closed, when it cannot
+  // be opened or starts with a UTF-16 mark (then *utf16 holds the mark's bytes as text).
+  bool OpenChecked(const std::string& name, std::string* utf16);
   bool Fill();  // refills the buffer; false at the end of the input
   void ReserveLongLine(std::string& line);  // room for the rest of a line past the buffer
 

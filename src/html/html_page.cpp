@@ -46,15 +46,30 @@ void FlushPageText() {
 // reach two billion, ten gigabytes of page that must not be gathered in memory first.
 constexpr size_t kPageTextLimit = size_t{1} << 16;
 
-// Writes a text of the cave file. A long one (a Remark of many megabytes) goes to the file as it
-// stands, after the text gathered before it, rather than into the gathered text as a second copy.
+// Writes a text of the cave file as HTML character data, so that it shows as it stands and can
+// neither add markup nor end an attribute's value: "&", "<", ">", '"' and "'" become character
+// references, every other byte passes unchanged. The text goes in pieces, each flushed once the
+// gathered text is large, so a Remark of many megabytes is never copied whole.
 void WriteText(const std::string& text) {
-  if (page_file == nullptr || text.size() < kPageTextLimit) {
-    page_text += text;
-    return;
+  size_t position = 0;
+  while (position < text.size()) {
+    // At most one buffer's worth at a time.
+    const std::string_view piece = std::string_view(text).substr(position, kPageTextLimit);
+    const size_t special = std::min(piece.find_first_of("&<>\"'"), piece.size());
+    page_text.append(piece.substr(0, special));
+    position += special;
+    if (special < piece.size()) {
+      switch (piece[special]) {
+        case '&': page_text += "&amp;"; break;
+        case '<': page_text += "&lt;"; break;
+        case '>': page_text += "&gt;"; break;
+        case '"': page_text += "&quot;"; break;
+        default: page_text += "&#39;"; break;
+      }
+      ++position;
+    }
+    if (page_file != nullptr && page_text.size() >= kPageTextLimit) FlushPageText();
   }
-  FlushPageText();
-  WritePageBytes(text);
 }
 
 // A count of 0 or less writes none.
@@ -88,19 +103,40 @@ void WritePart(const std::string& part, int64_t first_line, int32_t cave, int32_
 
 void WriteNumber(int32_t value) { page_text += std::to_string(value); }
 
+// Writes a name as a URL path: every byte but the letters, the digits and "-", ".", "_", "~"
+// is written as "%" and two capital hex digits, so that "#", "%", "?", a blank or a quote in a
+// name neither breaks the link nor ends its attribute. A name's bytes are encoded as they
+// stand, UTF-8 or not.
+void WriteUrlPath(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char ch : name) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+        (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+        byte == '~') {
+      page_text += ch;
+    } else {
+      page_text += '%';
+      page_text += kHex[byte >> 4];
+      page_text += kHex[byte & 0x0F];
+    }
+  }
+}
+
 // The page refers to a picture by its file name with the last three characters (the "bmp" of
 // ".bmp") replaced by FormatPicsInHTML, so that pictures converted after the run keep their
 // names. "bmp", the default, names the picture as it was written, also when it is a PNG. The
 // folder part is left out: the page lies in the same folder as its pictures.
 void WritePictureName(const std::string& picture_file_name) {
   const size_t start = FileNamePartStart(picture_file_name);
+  const std::string_view name(picture_file_name);
   if (Settings.FormatPicsInHTML == "bmp" && picture_file_name.size() > start) {
-    page_text.append(picture_file_name, start, std::string::npos);
+    WriteUrlPath(name.substr(start));
     return;
   }
   const size_t end = picture_file_name.size() >= start + 3 ? picture_file_name.size() - 3 : start;
-  page_text.append(picture_file_name, start, end - start);
-  page_text += Settings.FormatPicsInHTML;
+  WriteUrlPath(name.substr(start, end - start));
+  WriteUrlPath(Settings.FormatPicsInHTML);
 }
 
 enum class Keyword {

@@ -163,6 +163,7 @@ void HandleLine(const std::string& line, LineReader& file) {
         *k.text = value;
         break;
       case ValueKind::kColorList: {
+        Settings.DefaultColorSetLine = file.LineNumber();
         const int count = ReadColorNames(value);
         if (count < kColorSlots) {
           PreferenceError(file, k.error,

@@ -24,6 +24,7 @@ struct SettingsRecord {
   int32_t ColorModificationMode = 1;  // 1..5: which colour-slot exchanges are applied
   int32_t LevelMode = 1;              // 1: level by level, 2: cave by cave
   std::string DefaultColorSet[kColorSlots] = {"Black", "Black", "Brown", "LightRed", "White"};
+  int64_t DefaultColorSetLine = 0;  // the line of preferences.txt that gave it; 0: none
   std::string PictureFormat = "bmp";  // "bmp" or "png": the file format of the pictures
   // Derived from BorderWidth after the file is read. Held in 64 bits: 640 + 2 x BorderWidth
   // does not fit 32 bits for the largest frames.

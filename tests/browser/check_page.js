@@ -3,12 +3,19 @@
 // (BMP or PNG, by --format) has loaded at the size its header gives and is shown at a whole
 // multiple of it in a desktop window, no picture shows a colour that it does not hold (no
 // smoothing) on a desktop or a phone, the light and the dark colour scheme and the print rules
-// apply, and nothing overflows a narrow window. Every picture has its size before it loads (the
-// page does not grow as they come in), in a desktop and a phone window; printed on A4 and Letter,
-// the cards come two to a page, none split; a cave without a name is headed by its number.
+// apply, and nothing overflows a narrow window. The texts of the cave file show as they stand
+// (the game's name as the heading and the title, each cave's name on its card), and nothing of
+// them runs: a cave file may carry markup and script in its texts. Pictures are found by their
+// names on the page, which are URL paths of the files' bytes, whatever characters they hold.
+// Every picture has its size before it loads (the page does not grow as they come in), in a
+// desktop and a phone window; printed on A4 and Letter, the cards come two to a page, none
+// split; a cave without a name is headed by its number.
 //
 //   node check_page.js --page DIR/game.html --cave-file DIR/game.bd [--format bmp|png]
 //                      [--size 648x360] [--screenshot out.png] [--narrow-screenshot out.png]
+//
+// --page may also name the folder DIR that holds the page as its only .html file: a name that
+// is not UTF-8 cannot come through the command line to node unchanged.
 //
 // Chromium is the one found on PATH (chromium or chromium-browser), or the one that
 // CHROMIUM names. Exits 0 when every check passes, 1 with a list of failures otherwise.
@@ -18,7 +25,6 @@ const fs = require('fs');
 const zlib = require('zlib');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { pathToFileURL } = require('url');
 const { chromium } = require('playwright-core');
 
 const kChromiumFlags = [
@@ -53,24 +59,58 @@ function findChromium() {
   throw new Error('no chromium on PATH');
 }
 
-// Names of the caves in file order: the last "Name=" (or "name=") line of each [cave] section.
-function caveNames(caveFile) {
+// The game's name (the last "Name=" or "name=" line of the game block) and the names of the caves
+// in file order (the last such line of each [cave] section).
+function fileNames(caveFile) {
   const names = [];
+  let game = '';
+  let inGame = false;
   let inCave = false;
   // The page passes the file's bytes through and declares UTF-8; read them the same way.
   const text = new TextDecoder('utf-8').decode(fs.readFileSync(caveFile));
   for (const line of text.split('\n')) {
     const text = line.replace(/\r$/, '');
-    if (['[cave]', '[CAVE]', '[Cave]'].includes(text)) {
+    if (['[game]', '[GAME]', '[Game]'].includes(text)) {
+      inGame = true;
+    } else if (['[cave]', '[CAVE]', '[Cave]'].includes(text)) {
+      inGame = false;
       inCave = true;
       names.push('');
     } else if (['[/cave]', '[/CAVE]', '[/Cave]'].includes(text)) {
       inCave = false;
-    } else if (inCave && (text.startsWith('Name=') || text.startsWith('name='))) {
-      names[names.length - 1] = text.slice(5);
+    } else if (text.startsWith('Name=') || text.startsWith('name=')) {
+      if (inCave) names[names.length - 1] = text.slice(5);
+      else if (inGame) game = text.slice(5);
     }
   }
-  return names;
+  return { game, names };
+}
+
+// The bytes that a URL path names: "%" and two hex digits a byte, every other character its
+// UTF-8 bytes. Null when the path is not in the form the page writes: only the letters, the
+// digits, "-", ".", "_", "~" and "%XX" with capital hex digits.
+function urlPathBytes(text) {
+  if (!/^(?:[A-Za-z0-9._~-]|%[0-9A-F]{2})*$/.test(text)) return null;
+  const bytes = [];
+  for (let i = 0; i < text.length; ++i) {
+    if (text[i] === '%') {
+      bytes.push(parseInt(text.slice(i + 1, i + 3), 16));
+      i += 2;
+    } else {
+      bytes.push(text.charCodeAt(i));
+    }
+  }
+  return Buffer.from(bytes);
+}
+
+// A file URL for a path given as bytes: every byte but "/" and the unreserved ones encoded.
+function fileUrl(bytes) {
+  let url = 'file://';
+  for (const b of bytes) {
+    const c = String.fromCharCode(b);
+    url += /[A-Za-z0-9._~\/-]/.test(c) ? c : `%${b.toString(16).toUpperCase().padStart(2, '0')}`;
+  }
+  return url;
 }
 
 // Width and height from the header of a 24-bit BMP file.
@@ -202,7 +242,7 @@ async function bodyColors(page) {
 // that every picture has its box: the file's size in its width and height attributes, shown in
 // the file's shape. At least one picture must still be loading, or the check would prove nothing.
 // Returns the page's height then.
-async function sizesBeforeLoad(page, folder, pictureSize, window, fail) {
+async function sizesBeforeLoad(page, fileOf, pictureSize, window, fail) {
   const boxes = await page.evaluate(() =>
     [...document.querySelectorAll('article.card img')].map((im) => ({
       src: im.getAttribute('src'),
@@ -217,13 +257,12 @@ async function sizesBeforeLoad(page, folder, pictureSize, window, fail) {
   if (boxes.length > 2 && pending === 0) fail(`${window}: every picture had loaded at once`);
   for (const b of boxes) {
     const label = `${window}, ${b.src} before it loaded`;
-    let size;
-    try {
-      size = pictureSize(path.join(folder, b.src));
-    } catch (e) {
-      fail(`${label}: ${e.message}`);
+    const file = fileOf(b.src);
+    if (file === null) {
+      fail(`${label}: its picture is none of the files written`);
       continue;
     }
+    const size = pictureSize(file);
     if (Number(b.width) !== size.width || Number(b.height) !== size.height) {
       fail(`${label}: width="${b.width}" height="${b.height}", the file is ${size.width}x${size.height}`);
     }
@@ -237,13 +276,39 @@ async function sizesBeforeLoad(page, folder, pictureSize, window, fail) {
 
 async function main() {
   const args = parseArgs(process.argv.slice(2));
-  const pageFile = path.resolve(args.page);
-  const folder = path.dirname(pageFile);
-  const names = caveNames(args['cave-file']);
+  let folder, pageName;
+  if (fs.statSync(args.page).isDirectory()) {
+    folder = path.resolve(args.page);
+    const pages = fs.readdirSync(folder, { encoding: 'buffer' })
+      .filter((f) => f.toString('latin1').endsWith('.html'));
+    if (pages.length !== 1) throw new Error(`${pages.length} pages in ${folder}, not one`);
+    pageName = pages[0];
+  } else {
+    folder = path.dirname(path.resolve(args.page));
+    pageName = Buffer.from(path.basename(args.page));
+  }
+  // Files are named by their bytes, so a name that is not UTF-8 stays whole.
+  const inFolder = (name) => Buffer.concat([Buffer.from(folder + '/'), name]);
+  const { game: gameName, names } = fileNames(args['cave-file']);
   const format = args.format || 'bmp';
   if (format !== 'bmp' && format !== 'png') throw new Error(`--format ${format}: bmp or png`);
   const pictureSize = format === 'png' ? pngSize : bmpSize;
-  const pictures = fs.readdirSync(folder).filter((f) => f.endsWith(`.${format}`)).sort();
+  // Each picture by its name's bytes, as a latin1 string (one character a byte).
+  const pictures = fs.readdirSync(folder, { encoding: 'buffer' })
+    .map((f) => f.toString('latin1'))
+    .filter((f) => f.endsWith(`.${format}`))
+    .sort();
+  const pictureFile = (key) => inFolder(Buffer.from(key, 'latin1'));
+  // The picture that a name on the page leads to, as such a key; null for a malformed name.
+  const pictureOf = (src) => {
+    const bytes = src === null ? null : urlPathBytes(src);
+    return bytes === null ? null : bytes.toString('latin1');
+  };
+  // The file of a name on the page; null for a name that leads to none of the pictures.
+  const fileOf = (src) => {
+    const picture = pictureOf(src);
+    return picture === null || !pictures.includes(picture) ? null : pictureFile(picture);
+  };
   const failures = [];
   const fail = (text) => failures.push(text);
 
@@ -269,8 +334,12 @@ async function main() {
       if (m.type() === 'error') pageErrors.push(m.text());
     });
     page.on('requestfailed', (r) => pageErrors.push(`request failed: ${r.url()}`));
-    await page.goto(pathToFileURL(pageFile).href, { waitUntil: 'load' });
-    const beforeLoad = await sizesBeforeLoad(page, folder, pictureSize, 'desktop', fail);
+    // Anything of the cave file's texts that ran would say so here.
+    await page.addInitScript(() => {
+      window.cavalithInjected = undefined;
+    });
+    await page.goto(fileUrl(inFolder(pageName)), { waitUntil: 'load' });
+    const beforeLoad = await sizesBeforeLoad(page, fileOf, pictureSize, 'desktop', fail);
 
     const doc = await page.evaluate(() => ({
       doctype: document.doctype ? document.doctype.name : null,
@@ -287,6 +356,9 @@ async function main() {
     if (doc.charset !== 'UTF-8') fail(`character set ${doc.charset}, not UTF-8`);
     if (!doc.lang) fail('no lang on the html element');
     if (!doc.viewport) fail('no viewport meta element');
+    // The game's name as it stands in the cave file, markup and all, as text.
+    if (doc.heading !== gameName) fail(`the heading is "${doc.heading}", the game "${gameName}"`);
+    if (!doc.title.startsWith(gameName)) fail(`the title "${doc.title}" lacks "${gameName}"`);
 
     // Pictures load lazily: bring each card into view and wait for its picture.
     const cards = page.locator('article.card');
@@ -334,15 +406,16 @@ async function main() {
         };
       });
       const label = `card ${i + 1} (${info.src})`;
-      if (!info.src || !pictures.includes(info.src)) {
+      const picture = pictureOf(info.src);
+      if (picture === null || !pictures.includes(picture)) {
         fail(`${label}: its picture is none of the files written`);
         continue;
       }
-      if (seen.has(info.src)) fail(`${label}: a second card for the same picture`);
-      seen.add(info.src);
+      if (seen.has(picture)) fail(`${label}: a second card for the same picture`);
+      seen.add(picture);
       if (!info.alt) fail(`${label}: no alt text`);
       if (info.href !== info.src) fail(`${label}: links to ${info.href}`);
-      const size = pictureSize(path.join(folder, info.src));
+      const size = pictureSize(pictureFile(picture));
       if (!info.complete || info.naturalWidth !== size.width || info.naturalHeight !== size.height) {
         fail(`${label}: loaded ${info.complete} at ${info.naturalWidth}x${info.naturalHeight}, ` +
              `file is ${size.width}x${size.height}`);
@@ -364,7 +437,7 @@ async function main() {
         fail(`${label}: shown at ${info.shownWidth}x${info.shownHeight} in a 1400px window, ` +
              `not a whole multiple of ${size.width}x${size.height}`);
       }
-      if (i < 3) await checkShownColors(img, path.join(folder, info.src), `${label}, desktop`, fail);
+      if (i < 3) await checkShownColors(img, pictureFile(picture), `${label}, desktop`, fail);
       const m = /_cave(\d+)/.exec(info.src);
       const cave = m ? Number(m[1]) : 0;
       if (cave < 1 || cave > names.length || info.name !== names[cave - 1]) {
@@ -382,14 +455,18 @@ async function main() {
     if (afterLoad !== beforeLoad) {
       fail(`the page grew from ${beforeLoad} to ${afterLoad}px as its pictures loaded`);
     }
+    const injected = await page.evaluate(() => window.cavalithInjected);
+    if (injected !== undefined) fail(`a text of the cave file ran as script (${injected})`);
+    const scripts = await page.evaluate(() => document.scripts.length);
+    if (scripts !== 0) fail(`the page holds ${scripts} script elements`);
     if (args.screenshot) await page.screenshot({ path: args.screenshot, fullPage: true });
 
     // A phone opening the page: every picture has its size before it loads there too.
     {
       const phone = await browser.newContext({ viewport: { width: 390, height: 844 } });
       const phonePage = await phone.newPage();
-      await phonePage.goto(pathToFileURL(pageFile).href, { waitUntil: 'load' });
-      await sizesBeforeLoad(phonePage, folder, pictureSize, 'phone', fail);
+      await phonePage.goto(fileUrl(inFolder(pageName)), { waitUntil: 'load' });
+      await sizesBeforeLoad(phonePage, fileOf, pictureSize, 'phone', fail);
       await phone.close();
     }
 
@@ -402,7 +479,7 @@ async function main() {
     if (overflow > 0) fail(`the page is ${overflow}px wider than a 390px window`);
     for (let i = 0; i < Math.min(count, 3); ++i) {
       const img = cards.nth(i).locator('img');
-      const file = path.join(folder, await img.getAttribute('src'));
+      const file = pictureFile(pictureOf(await img.getAttribute('src')));
       await checkShownColors(img, file, `card ${i + 1}, phone`, fail);
     }
 

@@ -5,24 +5,34 @@
 # in headless Chromium, which checks that every cave card is there and every picture has loaded
 # at its natural size, unsmoothed (see check_page.js).
 #
-#   tests/browser/run.sh [--folder NAME] <path-to-cavalith> <cave file> [screenshot.png [narrow.png]]
+#   tests/browser/run.sh [--folder NAME] [--name FILE-NAME] <path-to-cavalith> <cave file>
+#                        [screenshot.png [narrow.png]]
 #
 # With --folder the cave file lies in the folder NAME below the working directory and is named
-# so on the command line (cavalith NAME/game.bd): the page and its pictures land there.
+# so on the command line (cavalith NAME/game.bd): the page and its pictures land there. With
+# --name the cave file is copied under FILE-NAME, any bytes but "/" (blanks, "#", "%", quotes,
+# letters in UTF-8 or Latin-1), and the pictures and the page are named after it.
 #
 # The screenshots, when asked for, are those of the PNG page. Needs node and npm (playwright-core
 # and html-validate are installed into tests/browser/node_modules by npm ci when missing) and
 # Chromium on PATH; as root it installs the Debian package chromium when there is none. Exits 0
 # when both checks pass.
 set -euo pipefail
+shopt -s nullglob dotglob  # a page whose name starts with a dot is found too
 
 folder=.
-if [ "${1:-}" = --folder ] && [ $# -ge 2 ]; then
-  folder="$2"
+file_name=
+while [ $# -ge 2 ]; do
+  case "$1" in
+    --folder) folder="$2" ;;
+    --name) file_name="$2" ;;
+    *) break ;;
+  esac
   shift 2
-fi
+done
 if [ $# -lt 2 ]; then
-  echo "usage: $0 [--folder NAME] <path-to-cavalith> <cave file> [screenshot.png [narrow.png]]" >&2
+  echo "usage: $0 [--folder NAME] [--name FILE-NAME] <path-to-cavalith> <cave file>" \
+       "[screenshot.png [narrow.png]]" >&2
   exit 2
 fi
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -49,7 +59,8 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-name="$(basename "$cave_file")"
+name="${file_name:-$(basename "$cave_file")}"
+# check FORMAT [more preference lines]
 # check LABEL FORMAT [more preference lines]; the cave file is $game.
 check() {
   local label="$1" format="$2" dir="$work/$1"
@@ -69,14 +80,21 @@ check() {
     echo "FAIL ($label): the conversion ended with status $status or met an unknown keyword" >&2
     exit 1
   fi
-  local page="$dir/$folder/${name%%.*}.html"
+  # The page is the one .html file beside the cave file. It is validated as a copy of an ASCII
+  # name: the validator takes its file's name from the command line as UTF-8.
+  local pages=("$dir/$folder"/*.html)
+  if [ ${#pages[@]} != 1 ] || [ ! -f "${pages[0]}" ]; then
+    echo "FAIL ($label): ${#pages[@]} pages written, not one" >&2
+    exit 1
+  fi
+  cp "${pages[0]}" "$work/validate.html"
   echo "== $label: html-validate"
-  if ! "$here/node_modules/.bin/html-validate" "$page"; then
+  if ! "$here/node_modules/.bin/html-validate" "$work/validate.html"; then
     echo "FAIL ($label): the page does not pass html-validate" >&2
     exit 1
   fi
   echo "== $label: Chromium"
-  local args=(--page "$page" --cave-file "$dir/$folder/$name" --format "$format" --size 648x360)
+  local args=(--page "$dir/$folder" --cave-file "$game" --format "$format" --size 648x360)
   if [ "$format" = png ]; then
     [ -n "$screenshot" ] && args+=(--screenshot "$screenshot")
     [ -n "$narrow" ] && args+=(--narrow-screenshot "$narrow")

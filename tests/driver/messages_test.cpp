@@ -57,10 +57,11 @@ TEST_F(MessagesTest, MessageTexts) {
       {39, "Preferences: PictureFormat must be \"bmp\" or \"png\"!"},
       {40, "Out of memory!"},
       {41, "Preferences: MessageDetails must be \"off\" or \"on\"!"},
+      {42, "Text file in UTF-16 found, save it as UTF-8!"},
   };
   for (const auto& e : errors) EXPECT_EQ(ErrorText(e.code), e.text) << e.code;
   // Codes the tables do not list have no text.
-  for (int unused : {13, 17, 27, 33, 42}) EXPECT_EQ(ErrorText(unused), "") << unused;
+  for (int unused : {13, 17, 27, 33, 43}) EXPECT_EQ(ErrorText(unused), "") << unused;
   EXPECT_EQ(WarningText(5), "Unknown command string in HTML structure file!");
   EXPECT_EQ(WarningText(6), "");
 }

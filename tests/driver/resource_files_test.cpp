@@ -102,6 +102,10 @@ TEST_F(ResourceFilesTest, ReadersTakeTheInstalledFiles) {
   const std::string log = LogText(true);
   EXPECT_NE(log.find("Using " + Installed() + "preferences.txt.\nPreferences:"), std::string::npos)
       << log;
+  // The name missing from the working directory is no fault: a later message's detail line
+  // names its own place.
+  EXPECT_EQ(MessagePlace.FaultReason, "");
+  EXPECT_EQ(DetailLine("what"), "what");
 }
 
 }  // namespace

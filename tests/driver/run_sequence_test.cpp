@@ -2,6 +2,8 @@
 #include "driver/run_sequence.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "driver/messages.h"
 #include "test_support.h"
@@ -28,8 +30,16 @@ TEST_F(RunSequenceTest, DeriveBaseName) {
       {"sub.dir/x", "sub.dir/x"},
       {"a.b/c.d/x.y.z", "a.b/c.d/x"},
       {"./_cave01.bmp", "./_cave01"},
-      {"caves/.hidden.bd", "caves/"},
-      {".bd", ""},
+      // Dots that begin the file-name part belong to the name.
+      {".hidden.bd", ".hidden"},
+      {"caves/.hidden.bd", "caves/.hidden"},
+      {"sub/.cave.v2.bd", "sub/.cave"},
+      {"..bd", "..bd"},
+      {"..cave.bd", "..cave"},
+      {".bd", ".bd"},
+      {".", "."},
+      {"...", "..."},
+      {"caves/..", "caves/.."},
       {"", ""},
       {"name with blanks .bd", "name with blanks "},
 #ifdef _WIN32
@@ -43,8 +53,8 @@ TEST_F(RunSequenceTest, DeriveBaseName) {
 #else
       // "\\" and ":" are ordinary characters of a file name here.
       {"caves\\levels.bd", "caves\\levels"},
-      {"..\\levels.bd", ""},
-      {".\\levels.bd", ""},
+      {"..\\levels.bd", "..\\levels"},
+      {".\\levels.bd", ".\\levels"},
       {"sub.dir\\x.bd", "sub"},
       {"C:levels.bd", "C:levels"},
       {"a.b/c.d\\x.y", "a.b/c"},
@@ -99,10 +109,60 @@ TEST_F(RunSequenceTest, Banners) {
             "\n");
 }
 
-TEST_F(RunSequenceTest, QuestionKeepsTheWholeLine) {
-  SetConsoleInput("  my game.bd \r\nrest\n");
+// A typed name that no file has is freed of the blanks and tabs around it and of one pair of
+// equal quotes, as a terminal or a file manager hands a path over; one that a file has is kept.
+TEST_F(RunSequenceTest, TheTypedName) {
+  const struct {
+    const char* typed;
+    const char* name;
+  } cases[] = {
+      {"game.bd", "game.bd"},
+      {"\"game.bd\"", "game.bd"},
+      {"'game.bd'", "game.bd"},
+      {"  my game.bd \t", "my game.bd"},
+      {"\t'/home/me/My Cave.bd' ", "/home/me/My Cave.bd"},
+      {"\"C:\\Games\\My Cave.bd\"", "C:\\Games\\My Cave.bd"},
+      {"\" spaced.bd \"", " spaced.bd "},  // the blanks inside the quotes are the name's
+      {"\"game.bd'", "\"game.bd'"},          // mismatched quotes stay
+      {"'game.bd", "'game.bd"},
+      {"game.bd\"", "game.bd\""},
+      {"\"\"game.bd\"\"", "\"game.bd\""},  // one pair only
+      {"\"\"", ""},
+      {"\"", "\""},
+      {"'", "'"},
+      {"   ", ""},
+      {"", ""},
+      {"game.bd\r", "game.bd\r"},  // a CR is no blank
+      {"\xC3\xB6 h\xF6hle.bd ", "\xC3\xB6 h\xF6hle.bd"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TypedFileName(c.typed), c.name) << c.typed;
+
+  // Names that exist as typed are kept: files, a folder, a link that leads nowhere. Windows
+  // allows no quote or tab in a file name, and the tests make no links there.
+  WriteFile(" lead.bd", "[BDCFF]\n");
+  std::filesystem::create_directory("'folder'");
+  std::vector<std::string> kept = {" lead.bd", "'folder'"};
+  if (kPosixSystem) {
+    WriteFile("\"quoted.bd\"", "[BDCFF]\n");
+    WriteFile("trail.bd\t", "[BDCFF]\n");
+    kept.insert(kept.end(), {"\"quoted.bd\"", "trail.bd\t"});
+    if (MakeSymlink("nowhere.bd", "' dangling'")) kept.push_back("' dangling'");
+  }
+  for (const std::string& name : kept) EXPECT_EQ(TypedFileName(name), name) << name;
+  // A name with a NUL byte is no file's.
+  using std::string_literals::operator""s;
+  EXPECT_EQ(TypedFileName(" \"x\0.bd\""s), "x\0.bd"s);
+}
+
+TEST_F(RunSequenceTest, QuestionReadsTheLineAsTypedName) {
+  SetConsoleInput("  \"my game.bd\" \r\nrest\n");
   PromptInputFileName();
   EXPECT_EQ(console_, "Enter name of the input file:\n>> ");
+  EXPECT_EQ(InputFileName, "my game.bd");
+  // The line as typed when a file has that name.
+  WriteFile("  my game.bd ", "");
+  SetConsoleInput("  my game.bd \r\nrest\n");
+  PromptInputFileName();
   EXPECT_EQ(InputFileName, "  my game.bd ");
 }
 

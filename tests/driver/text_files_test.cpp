@@ -156,6 +156,76 @@ TEST_F(TextFilesTest, NamesThatCannotBeOpened) {
   EXPECT_TRUE(reader.Open("game"));
 }
 
+// A UTF-8 byte-order mark at the very start is passed over and counts for no line; anywhere
+// else, or cut short, it is bytes of the text.
+TEST_F(TextFilesTest, AUtf8MarkAtTheStartIsPassedOver) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    std::string text;
+    std::vector<std::string> lines;
+    int64_t last_line;  // the count after the last read: the mark adds no line
+  } cases[] = {
+      {mark, {""}, 1},
+      {mark + "[BDCFF]\n[game]", {"[BDCFF]", "[game]"}, 2},
+      {mark + "a\r\nb\r\n", {"a", "b", ""}, 2},  // CRLF after a mark
+      {mark + "\r\n", {"", ""}, 1},
+      {mark + mark + "a", {mark + "a"}, 1},  // only the one mark
+      {"a\n" + mark + "b", {"a", mark + "b"}, 2},
+      {"\xEF\xBB" "a", {"\xEF\xBB" "a"}, 1},  // no whole mark
+      {"\xEF\xBB", {"\xEF\xBB"}, 1},
+      {"\xBB\xBF" "a", {"\xBB\xBF" "a"}, 1},
+  };
+  for (const auto& c : cases) {
+    WriteFile("t.txt", c.text);
+    SetInputTextForTest("m.txt", c.text);
+    for (const char* name : {"t.txt", "m.txt"}) {
+      LineReader reader;
+      ASSERT_TRUE(reader.Open(name));
+      EXPECT_EQ(Lines(reader), c.lines) << name << " " << c.text;
+      EXPECT_EQ(reader.LineNumber(), c.last_line) << name << " " << c.text;
+    }
+  }
+}
+
+// A file that starts with a UTF-16 mark cannot be read as lines of bytes: it ends the run with
+// error 42, and the detail line names the file and its mark. OpenUnlessUtf16 only refuses it.
+TEST_F(TextFilesTest, AUtf16FileEndsTheRunWithError42) {
+  const struct {
+    std::string text;
+    std::string reason;
+  } cases[] = {
+      {std::string("\xFF\xFE[\0B\0", 6), "starts with the UTF-16 byte-order mark FF FE"},
+      {std::string("\xFE\xFF\0[\0B", 6), "starts with the UTF-16 byte-order mark FE FF"},
+      {"\xFF\xFE", "starts with the UTF-16 byte-order mark FF FE"},
+      {std::string("\xFF\xFE\0\0", 4), "starts with the UTF-16 byte-order mark FF FE"},
+  };
+  Settings.MessageDetails = true;
+  for (const auto& c : cases) {
+    WriteFile("u.txt", c.text);
+    SetInputTextForTest("m.txt", c.text);
+    for (const char* name : {"u.txt", "m.txt"}) {
+      console_.clear();
+      MessagePlace = MessagePlaceRecord();
+      LineReader reader;
+      EXPECT_EQ(ErrorCodeOf([&] { reader.Open(name); }), 42) << name;
+      EXPECT_EQ(console_, "Error: Text file in UTF-16 found, save it as UTF-8!\n" +
+                              std::string(name) + ": " + c.reason + "\nPress ENTER to exit.\n");
+      EXPECT_FALSE(reader.IsOpen());
+      MessagePlace = MessagePlaceRecord();
+      EXPECT_FALSE(reader.OpenUnlessUtf16(name));
+      EXPECT_FALSE(reader.IsOpen());
+      EXPECT_EQ(MessagePlace.FaultReason, "");
+    }
+  }
+  // A mark of UTF-16 further on, or the bytes FF or FE alone, are ordinary bytes.
+  for (const std::string text : {"a\n\xFF\xFE", "\xFF" "a", "\xFE", "\xFE\xFE"}) {
+    WriteFile("u.txt", text);
+    LineReader reader;
+    EXPECT_TRUE(reader.Open("u.txt")) << text;
+    EXPECT_TRUE(reader.OpenUnlessUtf16("u.txt")) << text;
+  }
+}
+
 TEST_F(TextFilesTest, TheOpenFileIsThePlaceOfMessagesUntilItIsClosed) {
   WriteFile("a.txt", "1\n2\n");
   {

@@ -152,9 +152,13 @@ std::vector<DetailCase> Cases() {
       {"w0 cave colours", {{"game.bd", Replaced(kGame, "Brown LightRed White\n[map]",
                                                 "Brown Grey White\n[map]")}},
        kWarnColor, "game.bd:14: cave 2: \"Grey\" is no colour name"},
-      {"w0 default colours placed at the cave's tag",
+      {"w0 default colours placed at their line of the preferences",
        {{"preferences.txt", kDetailsOn + "DefaultColorSet=Black Black Brown Grey White\n"}},
-       kWarnColor, "game.bd:7: cave 1: \"Grey\" is no colour name"},
+       kWarnColor, "preferences.txt:2: cave 1: \"Grey\" is no colour name"},
+      {"w0 default colours, the last line of them counting",
+       {{"preferences.txt", "DefaultColorSet=Black Black Brown Grey White\n" + kDetailsOn +
+                                "\n; colours\nDefaultColorSet=Black Black Brown LightRed Grey3x\n"}},
+       kWarnColor, "preferences.txt:5: cave 1: \"Grey3x\" is no colour name"},
       {"w1", {{"game.bd", Replaced(kGame, "WWW\nWPW", wide + "\nWPW")}},
        "Warning: Max. cave width of 40 exceeded!", "game.bd:16: cave 2: row 1 has 45 characters"},
       {"w2", {{"game.bd", Replaced(kGame, "WWW\nWPW\nWWW\n", tall)}},
@@ -237,6 +241,9 @@ std::vector<DetailCase> Cases() {
       // A name with a folder part is looked for there alone.
       {"e6 in a folder", {{"preferences.txt", kDetailsOn + "GraphicsFile=./missing.txt\n"}},
        "Error: Graphics file not found!", "./missing.txt: No such file or directory"},
+      // No name at all is looked for nowhere else.
+      {"e6 no name", {{"preferences.txt", kDetailsOn + "GraphicsFile=\n"}},
+       "Error: Graphics file not found!", "\"\": No such file or directory"},
       // Errors of the cave file.
       {"e2 in a progress line",
        {{"game.bd", Replaced(kGame, "Colors=Black Black Brown LightRed White\n[map]", "[map]")}},
@@ -250,6 +257,10 @@ std::vector<DetailCase> Cases() {
        {"nothere.bd"}},
       {"e5 a folder", {{"folder.bd/", ""}}, "Error: Input file not found!",
        "folder.bd: Is a directory", {"folder.bd"}},
+      {"e5 an empty name typed", {}, ">> Error: Input file not found!",
+       "\"\": No such file or directory", {}},
+      {"e5 an empty name given", {}, "Error: Input file not found!",
+       "\"\": No such file or directory", {""}},
       {"e7", {{"game.bd", "hello\n"}}, "Error: [BDCFF] tag not found!", "game.bd:1: end of file"},
       {"e7 empty file", {{"game.bd", ""}}, "Error: [BDCFF] tag not found!",
        "game.bd:1: end of file"},

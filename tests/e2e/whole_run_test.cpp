@@ -169,15 +169,18 @@ TEST(WholeRunTest, InteractiveFormAsksForTheName) {
     const char* input;  // what standard input holds
     const char* name;   // the file the typed name names
     const char* base;   // the base name of the pictures
+    const char* link;   // the page's name for the third cave's picture
   } cases[] = {
-      {"game.bd\n\n", "game.bd", "game"},  // the name, then ENTER at the end
-      {"game.bd\n", "game.bd", "game"},    // input ends right after the name
-      {"game.bd", "game.bd", "game"},      // ... and before its line end
+      {"game.bd\n\n", "game.bd", "game", "game_cave03.bmp"},  // the name, then ENTER at the end
+      {"game.bd\n", "game.bd", "game", "game_cave03.bmp"},    // input ends right after the name
+      {"game.bd", "game.bd", "game", "game_cave03.bmp"},      // ... and before its line end
       // Blanks belong to the name; the base name ends at the first ".".
-      {"tiny game.v2.bd\n\n", "tiny game.v2.bd", "tiny game"},
+      {"tiny game.v2.bd\n\n", "tiny game.v2.bd", "tiny game", "tiny%20game_cave03.bmp"},
       // A CR belongs to the line end only right before a LF; at the very end it is kept.
-      {"game.bd\r\n\r\n", "game.bd", "game"},
-      {"game.bd\r", "game.bd\r", "game"},
+      {"game.bd\r\n\r\n", "game.bd", "game", "game_cave03.bmp"},
+      {"game.bd\r", "game.bd\r", "game", "game_cave03.bmp"},
+      // Blanks around the name and quotes around that, as a terminal gives a dropped file.
+      {" 'tiny game.v2.bd' \n\n", "tiny game.v2.bd", "tiny game", "tiny%20game_cave03.bmp"},
   };
   for (const Case& c : cases) {
     WorkDir dir;
@@ -206,7 +209,7 @@ TEST(WholeRunTest, InteractiveFormAsksForTheName) {
         << c.input;
     const std::string base = c.base;
     EXPECT_TRUE(dir.Exists(base + ".html")) << c.input;
-    EXPECT_NE(dir.Read(base + ".html").find("3/ Intermission " + base + "_cave03.bmp\n"),
+    EXPECT_NE(dir.Read(base + ".html").find("3/ Intermission " + std::string(c.link) + "\n"),
               std::string::npos)
         << c.input;
     ExpectDefaultPicture(dir, base + "_cave03.bmp");

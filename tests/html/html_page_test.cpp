@@ -127,7 +127,7 @@ TEST_F(HtmlPageTest, EveryKeyword) {
       {"AmoebaTime", "30"},
       {"MagicWallTime", "40"},
       {"CaveRemark", "its remark"},
-      {"CaveDescription", "its <b>description</b>"},
+      {"CaveDescription", "its &lt;b&gt;description&lt;/b&gt;"},  // a text, not markup
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PageOf(std::string("<") + c.keyword + "=[" + c.keyword + "]>", 1, 2),
@@ -214,7 +214,7 @@ TEST_F(HtmlPageTest, FilenameTakesTheFormatForItsLastThreeCharacters) {
       {"mygame_cave01_level1.bmp", "gif", "mygame_cave01_level1.gif"},
       {"mygame_cave01_level1.bmp", "bmp", "mygame_cave01_level1.bmp"},
       {"game_cave01.bmp", "", "game_cave01."},
-      {"game_cave01.bmp", " png ", "game_cave01. png "},
+      {"game_cave01.bmp", " png ", "game_cave01.%20png%20"},
       {"", "gif", "gif"},
       {"ab", "gif", "gif"},
       {"abc", "gif", "gif"},
@@ -254,9 +254,9 @@ TEST_F(HtmlPageTest, FilenameLeavesTheFolderPartOut) {
       {"a\\b/c\\x_cave01.bmp", "bmp", "x_cave01.bmp"},
 #else
       // "\\" and ":" are ordinary characters of a file name here.
-      {"caves\\x_cave01.bmp", "bmp", "caves\\x_cave01.bmp"},
-      {"C:x_cave01.bmp", "bmp", "C:x_cave01.bmp"},
-      {"a\\b/c\\x_cave01.bmp", "gif", "c\\x_cave01.gif"},
+      {"caves\\x_cave01.bmp", "bmp", "caves%5Cx_cave01.bmp"},
+      {"C:x_cave01.bmp", "bmp", "C%3Ax_cave01.bmp"},
+      {"a\\b/c\\x_cave01.bmp", "gif", "c%5Cx_cave01.gif"},
 #endif
   };
   for (const Case& c : cases) {
@@ -264,6 +264,125 @@ TEST_F(HtmlPageTest, FilenameLeavesTheFolderPartOut) {
     Settings.FormatPicsInHTML = c.format;
     EXPECT_EQ(PageOf("[Filename]"), c.name) << c.picture << " " << c.format;
   }
+}
+
+// The picture's name is written as a URL path: every byte but A-Z a-z 0-9 - . _ ~ as "%" and
+// two capital hex digits, the name's bytes as they stand (UTF-8 or Latin-1 alike).
+TEST_F(HtmlPageTest, FilenameIsWrittenAsAUrlPath) {
+  struct Case {
+    const char* picture;
+    const char* format;
+    const char* name;
+  } cases[] = {
+      {"Level #2_cave01.bmp", "bmp", "Level%20%232_cave01.bmp"},
+      {"100%_cave01.bmp", "bmp", "100%25_cave01.bmp"},
+      {"a\"b'c&d<e>f_cave01.bmp", "bmp", "a%22b%27c%26d%3Ce%3Ef_cave01.bmp"},
+      {"what?_cave01.bmp", "bmp", "what%3F_cave01.bmp"},
+      {"H\xC3\xB6hle_cave01.bmp", "bmp", "H%C3%B6hle_cave01.bmp"},
+      {"caf\xE9_cave01.bmp", "bmp", "caf%E9_cave01.bmp"},
+      {"\xFF\x01\x7F_cave01.bmp", "bmp", "%FF%01%7F_cave01.bmp"},
+      {"tab\there_cave01.bmp", "bmp", "tab%09here_cave01.bmp"},
+      {"+=,;@$!*()[]{}|^`_cave01.bmp", "bmp",
+       "%2B%3D%2C%3B%40%24%21%2A%28%29%5B%5D%7B%7D%7C%5E%60_cave01.bmp"},
+      {"AZaz09-._~_cave01.bmp", "bmp", "AZaz09-._~_cave01.bmp"},  // unchanged
+      {".hidden_cave01.bmp", "bmp", ".hidden_cave01.bmp"},
+      {"sub dir/my game_cave01.bmp", "bmp", "my%20game_cave01.bmp"},  // folder part left out
+      {"game_cave01.bmp", "j#g", "game_cave01.j%23g"},  // the format too
+      {"my game_cave01.bmp", "", "my%20game_cave01."},
+      {"", "a b", "a%20b"},
+  };
+  for (const Case& c : cases) {
+    CaveTable[0].PictureFileName[0] = c.picture;
+    Settings.FormatPicsInHTML = c.format;
+    EXPECT_EQ(PageOf("[Filename]"), c.name) << c.picture << " " << c.format;
+    EXPECT_EQ(PageOf("<img src=\"[Filename]\">"), std::string("<img src=\"") + c.name + "\">")
+        << c.picture << " " << c.format;
+  }
+}
+
+// Every text of the cave file is written as character data, in the head part and the cave
+// part, between tags and inside an attribute's value alike; numbers and [Type] are unchanged,
+// and so is the template's own markup and its tail part.
+TEST_F(HtmlPageTest, TextsAreWrittenAsCharacterData) {
+  struct Case {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"Tom & Jerry", "Tom &amp; Jerry"},
+      {"<3", "&lt;3"},
+      {"a > b", "a &gt; b"},
+      {"say \"hi\"", "say &quot;hi&quot;"},
+      {"Jerry's", "Jerry&#39;s"},
+      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"\" onmouseover=\"alert(1)", "&quot; onmouseover=&quot;alert(1)"},
+      {"&amp;", "&amp;amp;"},  // a reference in the file is text too
+      {"&<>\"'", "&amp;&lt;&gt;&quot;&#39;"},
+      {"plain H\xC3\xB6hle \xE9 [x] #1 %20", "plain H\xC3\xB6hle \xE9 [x] #1 %20"},  // unchanged
+      {"", ""},
+  };
+  // Each text keyword, with where its text is kept.
+  struct Field {
+    const char* keyword;
+    std::string* text;
+  };
+  CaveRecord& cave = CaveTable[0];
+  const Field fields[] = {
+      {"GameName", &GameInfo.GameName},
+      {"Author", &GameInfo.Author},
+      {"Date", &GameInfo.Date},
+      {"WWW", &GameInfo.WWW},
+      {"GraphicsSet", &GameInfo.GraphicsSet},
+      {"CharacterSet", &GameInfo.CharacterSet},
+      {"GameRemark", &GameInfo.GameRemark},
+      {"GameDescription", &GameInfo.GameDescription},
+      {"CaveName", &cave.CaveName},
+      {"SlimePermeability", &cave.SlimePermeability},
+      {"CaveRemark", &cave.CaveRemark},
+      {"CaveDescription", &cave.CaveDescription},
+  };
+  for (const Field& f : fields) {
+    for (const Case& c : cases) {
+      StartCase();
+      *f.text = c.text;
+      const std::string keyword = std::string("[") + f.keyword + "]";
+      const std::string part = "<p title=\"" + keyword + "\" data-x='" + keyword + "'>" +
+                               keyword + "</p>";
+      const std::string written = std::string("<p title=\"") + c.written + "\" data-x='" +
+                                  c.written + "'>" + c.written + "</p>";
+      HtmlStructure.HtmlHeadPart = "<h1>" + keyword + "</h1>\n";
+      HtmlStructure.HtmlTailPart = "<p>" + keyword + " & <i>tail</i></p>\n";
+      EXPECT_EQ(PageOf(part),
+                "<h1>" + std::string(c.written) + "</h1>\n" + written + "<p>" + keyword +
+                    " & <i>tail</i></p>\n")
+          << f.keyword << " " << c.text;
+    }
+  }
+  EXPECT_EQ(console_, "");
+}
+
+TEST_F(HtmlPageTest, NumbersAndTypeAreWrittenAsTheyAre) {
+  CaveRecord& c = CaveTable[0];
+  c.Intermission = true;
+  c.CaveDelay = 3;
+  c.CaveTime[0] = -1;
+  EXPECT_EQ(PageOf("<a title=\"[Type] [Screen] [Delay] [Time]\">[Caves]&amp;[Levels]</a>"),
+            "<a title=\"Intermission 1 3 -1\">1&amp;1</a>");
+}
+
+// A long text goes to the page in pieces, each escaped, whatever falls at a piece's edge.
+TEST_F(HtmlPageTest, ALongTextIsEscapedWhole) {
+  std::string text;
+  std::string written;
+  for (int i = 0; i < 40000; ++i) {
+    text += "ab<c&";
+    written += "ab&lt;c&amp;";
+  }
+  text += std::string(70000, 'z') + "'";
+  written += std::string(70000, 'z') + "&#39;";
+  CaveTable[0].CaveRemark = text;
+  const std::string page = PageOf("<p>[CaveRemark]</p>");
+  EXPECT_EQ(page.size(), written.size() + 7);
+  EXPECT_TRUE(page == "<p>" + written + "</p>");  // no page of megabytes in the output
 }
 
 TEST_F(HtmlPageTest, ExpandKeywordMovesPastTheClosingBracket) {
