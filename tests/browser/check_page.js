@@ -240,7 +240,8 @@ async function bodyColors(page) {
 
 // Checks, right after the page has loaded and before the lazy pictures below the window have,
 // that every picture has its box: the file's size in its width and height attributes, shown in
-// the file's shape. At least one picture must still be loading, or the check would prove nothing.
+// the file's shape. On a long page at least one picture must still be loading, or the check would
+// prove nothing.
 // Returns the page's height then.
 async function sizesBeforeLoad(page, fileOf, pictureSize, window, fail) {
   const boxes = await page.evaluate(() =>
@@ -254,7 +255,9 @@ async function sizesBeforeLoad(page, fileOf, pictureSize, window, fail) {
     })),
   );
   const pending = boxes.filter((b) => !b.loaded).length;
-  if (boxes.length > 2 && pending === 0) fail(`${window}: every picture had loaded at once`);
+  // A few cards all lie within the distance at which the browser loads lazy pictures at once; a
+  // page of many (the example game's 16) must still have some coming.
+  if (boxes.length >= 8 && pending === 0) fail(`${window}: every picture had loaded at once`);
   for (const b of boxes) {
     const label = `${window}, ${b.src} before it loaded`;
     const file = fileOf(b.src);
