@@ -1,12 +1,15 @@
 // Picture benchmark: converts a generated game of 60 caves with 5 levels, every level drawn
-// (300 pictures, about 210 MB), and compares the time with the baseline of writing the same
-// number of bytes to the same file names with one plain write per file.
+// (300 pictures, about 210 MB), and compares the time with two baselines that write the same
+// number of bytes to the same file names: one plain write per file, and the least that a safe
+// replacement costs, one plain write per file into a temporary file beside it that is then
+// renamed to the file's name.
 //
 //   picture_bench [rounds] [folder]
 //
-// Each round times, in fresh folders: the baseline; WriteCavePictures alone, in this process,
-// over the table that the reader filled; and the whole program as a child process, whose peak
-// memory is taken from its resource usage. The medians of the rounds are printed.
+// Each round times, in fresh folders, one right after the other: both baselines;
+// WriteCavePictures alone, in this process, over the table that the reader filled; and the
+// whole program as a child process, whose peak memory is taken from its resource usage. Each
+// round's ratios are printed, then their medians and spread.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -60,6 +63,26 @@ double TimeBaseline(const fs::path& dir, const std::vector<std::pair<std::string
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::write(fd, bytes.data(), size) != static_cast<ssize_t>(size) || ::close(fd) != 0) {
       std::fprintf(stderr, "baseline write of %s failed\n", path.c_str());
+      std::exit(1);
+    }
+  }
+  return Seconds(start);
+}
+
+// One plain write per file into a temporary file beside it, then a rename to its name.
+double TimeRenameBaseline(const fs::path& dir,
+                          const std::vector<std::pair<std::string, size_t>>& files) {
+  size_t largest = 0;
+  for (const auto& file : files) largest = std::max(largest, file.second);
+  std::vector<char> bytes(largest, 0x5A);
+  const Clock::time_point start = Clock::now();
+  for (const auto& [name, size] : files) {
+    const std::string path = (dir / name).string();
+    const std::string temp = (dir / ("." + name + ".tmp")).string();
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), size) != static_cast<ssize_t>(size) ||
+        ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+      std::fprintf(stderr, "baseline write and rename of %s failed\n", path.c_str());
       std::exit(1);
     }
   }
@@ -145,8 +168,10 @@ int main(int argc, char** argv) {
   fs::remove_all(probe);
   std::printf("%zu pictures, %.1f MB, in %s\n", files.size(), total / 1e6, root.c_str());
 
-  std::vector<double> baseline, in_process, binary;
+  std::vector<double> baseline, renamed, in_process, binary;
   long peak_kib = 0;
+  std::printf("rounds: ms of the plain write, of write + rename, of WriteCavePictures and of the "
+              "program; the program's ratios to both baselines\n");
   for (int round = 0; round < rounds; ++round) {
     const fs::path base_dir = root / "baseline";
     fs::remove_all(base_dir);
@@ -154,6 +179,10 @@ int main(int argc, char** argv) {
     // Each timing starts with no dirty pages of an earlier one waiting to be written back.
     ::sync();
     baseline.push_back(TimeBaseline(base_dir, files));
+    fs::remove_all(base_dir);
+    fs::create_directories(base_dir);
+    ::sync();
+    renamed.push_back(TimeRenameBaseline(base_dir, files));
     fs::remove_all(base_dir);
 
     const fs::path writer_dir = FreshInputs(root, "writer", game, graphics);
@@ -171,16 +200,33 @@ int main(int argc, char** argv) {
     binary.push_back(run.seconds);
     peak_kib = std::max(peak_kib, run.peak_kib);
     fs::remove_all(run_dir);
+    std::printf("  %d: %6.1f %6.1f %6.1f %6.1f   %.3f %.3f\n", round + 1, baseline.back() * 1e3,
+                renamed.back() * 1e3, in_process.back() * 1e3, binary.back() * 1e3,
+                binary.back() / baseline.back(), binary.back() / renamed.back());
   }
   fs::remove_all(root);
 
-  const double base = Median(baseline);
-  std::printf("medians of %d rounds:\n", rounds);
-  std::printf("  baseline, one write per file:   %8.1f ms\n", base * 1e3);
-  std::printf("  WriteCavePictures in process:   %8.1f ms   ratio %.2f\n", Median(in_process) * 1e3,
-              Median(in_process) / base);
-  std::printf("  whole program (read + write):   %8.1f ms   ratio %.2f\n", Median(binary) * 1e3,
-              Median(binary) / base);
-  std::printf("  peak memory of the program:     %8.1f MB\n", peak_kib / 1024.0);
+  // The ratios within each round, then their median and range.
+  auto ratios = [&](const std::vector<double>& run, const std::vector<double>& base) {
+    std::vector<double> r;
+    for (size_t i = 0; i < run.size(); ++i) r.push_back(run[i] / base[i]);
+    std::vector<double> sorted = r;
+    std::sort(sorted.begin(), sorted.end());
+    char text[80];
+    std::snprintf(text, sizeof text, "ratio %.3f (%.3f .. %.3f)", Median(r), sorted.front(),
+                  sorted.back());
+    return std::string(text);
+  };
+  std::printf("medians of %d rounds, ratios within a round:\n", rounds);
+  std::printf("  baseline, one write per file:       %8.1f ms\n", Median(baseline) * 1e3);
+  std::printf("  baseline, write + rename per file:  %8.1f ms   %s to the plain write\n",
+              Median(renamed) * 1e3, ratios(renamed, baseline).c_str());
+  std::printf("  WriteCavePictures in process:       %8.1f ms   %s, %s to write + rename\n",
+              Median(in_process) * 1e3, ratios(in_process, baseline).c_str(),
+              ratios(in_process, renamed).c_str());
+  std::printf("  whole program (read + write):       %8.1f ms   %s, %s to write + rename\n",
+              Median(binary) * 1e3, ratios(binary, baseline).c_str(),
+              ratios(binary, renamed).c_str());
+  std::printf("  peak memory of the program:         %8.1f MB\n", peak_kib / 1024.0);
   return 0;
 }

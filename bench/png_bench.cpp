@@ -2,22 +2,30 @@
 // pictures), written as PNG by the program, against what a user does without it: the BMP run
 // followed by ImageMagick's `mogrify -format png` over the pictures.
 //
-//   png_bench [rounds] [folder]
+//   png_bench [rounds] [folder] [threads]
 //
 // First, in this process and on one thread, every picture is compressed into memory with each
-// of a list of filter, zlib and bit depth choices, with the total size and time of each: the
-// measurement behind the defaults of PngCompression (pass "0" as rounds to stop after it; a
-// negative number of rounds skips it). Then each round times, in fresh folders, the PNG run of
-// the program and the BMP run plus mogrify, and prints the medians and their ratio. Last come
-// the total sizes of the program's PNGs, of ImageMagick's PNGs of the same pictures and of the
-// program's PNGs after `optipng -o2`. Needs mogrify (Debian imagemagick) and optipng on PATH.
+// of a list of filter, zlib, bit depth and flush choices, each beside the default: the
+// measurement behind the defaults of PngCompression, and what each of its choices buys (pass
+// "0" as rounds to stop after it; a negative number of rounds skips it). Then each round times,
+// in fresh folders, the PNG run of the program and the BMP run plus mogrify, one right after
+// the other, and prints their ratio; the median and the spread of the rounds' ratios come last.
+// With threads above 0, the PNG run is WriteCavePictures in this process with at most that many
+// encoder threads, and mogrify gets as many. From the first round come the total sizes of the
+// program's PNGs, of ImageMagick's PNGs of the same pictures, of ImageMagick's PNGs after
+// `optipng -o2` (which keeps a file that it cannot make smaller, so it is not given ours) and of
+// the program's PNGs after `zopflipng`, each as a ratio to optipng's. Needs mogrify (Debian
+// imagemagick), optipng and zopflipng (Debian zopfli) on PATH.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench_game.h"
@@ -49,46 +57,60 @@ struct Candidate {
   cavalith::PngCompression compression;
 };
 
-cavalith::PngCompression With(int filter, int level, int strategy = Z_DEFAULT_STRATEGY,
-                              bool full_bytes = false, int mem_level = 9) {
+// The default with one thing changed.
+template <typename Change>
+cavalith::PngCompression Default(Change change) {
   cavalith::PngCompression c;
-  c.Filter = filter;
-  c.Level = level;
-  c.Strategy = strategy;
-  c.FullBytes = full_bytes;
-  c.MemLevel = mem_level;
-  c.MaxChain = 0;  // the level's own search
+  change(c);
   return c;
 }
 
-// The default with deflate's search tuned otherwise.
-cavalith::PngCompression Tuned(int good, int lazy, int nice, int chain) {
-  cavalith::PngCompression c;
-  c.GoodLength = good;
-  c.MaxLazy = lazy;
-  c.NiceLength = nice;
-  c.MaxChain = chain;
-  return c;
+cavalith::PngCompression Search(int good, int lazy, int nice, int chain) {
+  return Default([&](cavalith::PngCompression& c) {
+    c.GoodLength = good;
+    c.MaxLazy = lazy;
+    c.NiceLength = nice;
+    c.MaxChain = chain;
+  });
 }
 
+cavalith::PngCompression Filter(int filter) {
+  return Default([&](cavalith::PngCompression& c) { c.Filter = filter; });
+}
+
+cavalith::PngCompression Flush(int rows) {
+  return Default([&](cavalith::PngCompression& c) { c.FlushRows = rows; });
+}
+
+// The default first; each of the others differs from it in the one choice its name gives.
 const Candidate kCandidates[] = {
-    {"default (none, 9, search 8 32 32 1024)", cavalith::PngCompression()},
-    {"search 8 32 32 256", Tuned(8, 32, 32, 256)},
-    {"search 8 32 32 512", Tuned(8, 32, 32, 512)},
-    {"search 32 258 258 1024", Tuned(32, 258, 258, 1024)},
-    {"none, level 1", With(cavalith::kPngFilterNone, 1)},
-    {"none, level 6", With(cavalith::kPngFilterNone, 6)},
-    {"none, level 9", With(cavalith::kPngFilterNone, 9)},
-    {"none, level 9, filtered", With(cavalith::kPngFilterNone, 9, Z_FILTERED)},
-    {"none, level 9, RLE", With(cavalith::kPngFilterNone, 9, Z_RLE)},
-    {"none, level 9, 8 bits a pixel", With(cavalith::kPngFilterNone, 9, Z_DEFAULT_STRATEGY, true)},
-    {"sub, level 9", With(cavalith::kPngFilterSub, 9)},
-    {"up, level 9", With(cavalith::kPngFilterUp, 9)},
-    {"average, level 9", With(cavalith::kPngFilterAverage, 9)},
-    {"paeth, level 9", With(cavalith::kPngFilterPaeth, 9)},
-    {"each row, level 9", With(cavalith::kPngFilterEachRow, 9)},
-    {"each row, level 9, 8 bits a pixel",
-     With(cavalith::kPngFilterEachRow, 9, Z_DEFAULT_STRATEGY, true)},
+    {"default (none, 9, mem 8, 8 258 258 4096, block/64)", cavalith::PngCompression()},
+    {"level 9's own search (32 258 258 4096)", Search(32, 258, 258, 4096)},
+    {"search 8 258 258 2048", Search(8, 258, 258, 2048)},
+    {"search 8 258 258 8192", Search(8, 258, 258, 8192)},
+    {"search 8 32 32 1024 (before)", Search(8, 32, 32, 1024)},
+    {"search 8 32 32 1024, no blocks (before)",
+     Default([](cavalith::PngCompression& c) {
+       c.GoodLength = 8, c.MaxLazy = 32, c.NiceLength = 32, c.MaxChain = 1024;
+       c.MemLevel = 9, c.FlushRows = 0;
+     })},
+    {"level 6", Default([](cavalith::PngCompression& c) { c.Level = 6, c.MaxChain = 0; })},
+    {"level 1", Default([](cavalith::PngCompression& c) { c.Level = 1, c.MaxChain = 0; })},
+    {"memory level 9", Default([](cavalith::PngCompression& c) { c.MemLevel = 9; })},
+    {"no blocks", Flush(0)},
+    {"block every 16 rows", Flush(16)},
+    {"block every 32 rows", Flush(32)},
+    {"block every 96 rows", Flush(96)},
+    {"block every 128 rows", Flush(128)},
+    {"strategy filtered",
+     Default([](cavalith::PngCompression& c) { c.Strategy = Z_FILTERED; })},
+    {"strategy RLE", Default([](cavalith::PngCompression& c) { c.Strategy = Z_RLE; })},
+    {"8 bits a pixel", Default([](cavalith::PngCompression& c) { c.FullBytes = true; })},
+    {"filter sub", Filter(cavalith::kPngFilterSub)},
+    {"filter up", Filter(cavalith::kPngFilterUp)},
+    {"filter average", Filter(cavalith::kPngFilterAverage)},
+    {"filter paeth", Filter(cavalith::kPngFilterPaeth)},
+    {"filter each row", Filter(cavalith::kPngFilterEachRow)},
 };
 
 // Reads the game in dir into the cave table, as a run does before its pictures.
@@ -113,7 +135,9 @@ void ReadGame(const fs::path& dir) {
 
 void CompareCandidates(const fs::path& dir) {
   ReadGame(dir);
-  std::printf("every picture into memory, by compression (total bytes, time):\n");
+  std::printf("every picture into memory on one thread, by compression (total bytes, time, "
+              "each beside the default):\n");
+  double default_bytes = 0, default_seconds = 0;
   for (const Candidate& candidate : kCandidates) {
     size_t total = 0;
     const Clock::time_point start = Clock::now();
@@ -127,9 +151,33 @@ void CompareCandidates(const fs::path& dir) {
         total += sink.bytes;
       }
     }
-    std::printf("  %-40s %10zu bytes %8.1f ms\n", candidate.name, total, Seconds(start) * 1e3);
+    const double seconds = Seconds(start);
+    if (default_bytes == 0) default_bytes = static_cast<double>(total), default_seconds = seconds;
+    std::printf("  %-52s %9zu bytes %7.0f ms   size %.3f  time %.2f\n", candidate.name, total,
+                seconds * 1e3, static_cast<double>(total) / default_bytes,
+                seconds / default_seconds);
   }
   cavalith::ResetProgramState();
+}
+
+// WriteCavePictures alone on the game in dir, with at most threads encoders; its time.
+double TimeInProcess(const fs::path& dir, int threads) {
+  ReadGame(dir);
+  const fs::path back = fs::current_path();
+  fs::current_path(dir);
+  cavalith::SetPngEncoderLimit(static_cast<size_t>(threads));
+  const Clock::time_point start = Clock::now();
+  try {
+    cavalith::WriteCavePictures();
+  } catch (const cavalith::FatalError& e) {
+    std::fprintf(stderr, "the in-process PNG run failed with error %d\n", e.code);
+    std::exit(1);
+  }
+  const double seconds = Seconds(start);
+  cavalith::SetPngEncoderLimit(0);
+  cavalith::ResetProgramState();
+  fs::current_path(back);
+  return seconds;
 }
 
 // Runs a shell command in dir with the console output thrown away; its time in seconds.
@@ -165,6 +213,23 @@ std::pair<int, uintmax_t> Files(const fs::path& dir, const std::string& extensio
   return files;
 }
 
+// Copies the PNGs of from into a fresh folder to, runs command on each (its {} the name) on
+// jobs processes at a time, and returns the number and total size of the PNGs left in to.
+std::pair<int, uintmax_t> Optimized(const fs::path& from, const fs::path& to,
+                                    const std::string& command, unsigned jobs) {
+  fs::remove_all(to);
+  fs::create_directories(to);
+  for (const auto& entry : fs::directory_iterator(from)) {
+    if (entry.path().extension() == ".png") fs::copy(entry.path(), to);
+  }
+  TimeCommand(to, "ls *.png | xargs -P " + std::to_string(jobs) + " -I{} " + command);
+  return Files(to, ".png");
+}
+
+double Ratio(uintmax_t a, uintmax_t b) {
+  return static_cast<double>(a) / static_cast<double>(b);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +237,7 @@ int main(int argc, char** argv) {
   const int rounds = asked < 0 ? -asked : asked;
   const fs::path root =
       argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "cavalith_png_bench";
+  const int threads = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
   fs::create_directories(root);
   const std::string game = GameText();
   const std::string graphics = ReadText(CAVALITH_GRAPHICS_PATH);
@@ -179,53 +245,61 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read %s\n", CAVALITH_GRAPHICS_PATH);
     return 1;
   }
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::printf("%u cores; the PNG run on %zu encoder threads%s\n", cores,
+              threads > 0 ? std::min<size_t>(cores, static_cast<size_t>(threads)) : size_t{cores},
+              threads > 0 ? " (WriteCavePictures in this process)" : "");
   const std::string program = std::string("'") + CAVALITH_BIN_PATH + "' game.bd";
+  const std::string mogrify = threads > 0 ? "mogrify -limit thread " + std::to_string(threads) +
+                                                " -format png *.bmp"
+                                          : "mogrify -format png *.bmp";
 
   if (asked >= 0) CompareCandidates(FreshInputs(root, "candidates", game, graphics));
   if (rounds == 0) return 0;
 
-  std::vector<double> png_runs, bmp_runs, mogrify_runs, today;
-  std::pair<int, uintmax_t> ours, magick, optimized;
+  std::vector<double> ratios;
+  std::pair<int, uintmax_t> ours, magick, optipng, zopflipng;
+  std::printf("rounds (PNG run / (BMP run + mogrify)):\n");
   for (int round = 0; round < rounds; ++round) {
     const fs::path png_dir = FreshInputs(root, "png", game, graphics, "PictureFormat=png\n");
     ::sync();
-    png_runs.push_back(TimeCommand(png_dir, program));
+    const double png = threads > 0 ? TimeInProcess(png_dir, threads) : TimeCommand(png_dir, program);
 
     const fs::path bmp_dir = FreshInputs(root, "bmp", game, graphics);
     ::sync();
-    bmp_runs.push_back(TimeCommand(bmp_dir, program));
-    mogrify_runs.push_back(TimeCommand(bmp_dir, "mogrify -format png *.bmp"));
-    today.push_back(bmp_runs.back() + mogrify_runs.back());
+    const double bmp = TimeCommand(bmp_dir, program);
+    const double magick_time = TimeCommand(bmp_dir, mogrify);
+    ratios.push_back(png / (bmp + magick_time));
+    std::printf("  %d: PNG run %7.1f ms, BMP run %6.1f ms + mogrify %7.1f ms   ratio %.3f\n",
+                round + 1, png * 1e3, bmp * 1e3, magick_time * 1e3, ratios.back());
 
     if (round == 0) {
       ours = Files(png_dir, ".png");
       magick = Files(bmp_dir, ".png");
-      const fs::path opt_dir = root / "optipng";
-      fs::remove_all(opt_dir);
-      fs::create_directories(opt_dir);
-      for (const auto& entry : fs::directory_iterator(png_dir)) {
-        if (entry.path().extension() == ".png") fs::copy(entry.path(), opt_dir);
-      }
-      TimeCommand(opt_dir, "optipng -quiet -o2 *.png");
-      optimized = Files(opt_dir, ".png");
+      // optipng keeps a file it cannot make smaller, so it starts from ImageMagick's PNGs.
+      optipng = Optimized(bmp_dir, root / "optipng", "optipng -quiet -o2 {}", cores);
+      zopflipng = Optimized(png_dir, root / "zopflipng", "zopflipng -y {} {}", cores);
     }
   }
   fs::remove_all(root);
-  if (ours.first != kCaves * kLevels || magick.first != ours.first) {
-    std::fprintf(stderr, "%d PNGs written, %d converted\n", ours.first, magick.first);
+  if (ours.first != kCaves * kLevels || magick.first != ours.first ||
+      optipng.first != ours.first || zopflipng.first != ours.first) {
+    std::fprintf(stderr, "%d PNGs written, %d converted, %d by optipng, %d by zopflipng\n",
+                 ours.first, magick.first, optipng.first, zopflipng.first);
     return 1;
   }
 
-  const double png = Median(png_runs), base = Median(today);
-  std::printf("%d pictures, medians of %d rounds:\n", ours.first, rounds);
-  std::printf("  BMP run + mogrify (today):       %8.1f ms  (%.1f + %.1f)\n", base * 1e3,
-              Median(bmp_runs) * 1e3, Median(mogrify_runs) * 1e3);
-  std::printf("  PNG run:                         %8.1f ms   ratio %.2f\n", png * 1e3, png / base);
-  std::printf("total size of the PNGs:\n");
-  std::printf("  ImageMagick's:                   %10ju bytes\n", magick.second);
+  std::vector<double> sorted = ratios;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf("%d pictures, %d rounds: time ratio median %.3f, from %.3f to %.3f\n", ours.first,
+              rounds, Median(ratios), sorted.front(), sorted.back());
+  std::printf("total size of the PNGs (first round), and the ratio to optipng -o2's:\n");
   std::printf("  the program's:                   %10ju bytes   ratio %.3f\n", ours.second,
-              static_cast<double>(ours.second) / static_cast<double>(magick.second));
-  std::printf("  the program's after optipng -o2: %10ju bytes   ratio %.3f\n", optimized.second,
-              static_cast<double>(optimized.second) / static_cast<double>(magick.second));
+              Ratio(ours.second, optipng.second));
+  std::printf("  ImageMagick's:                   %10ju bytes   ratio %.3f\n", magick.second,
+              Ratio(magick.second, optipng.second));
+  std::printf("  ImageMagick's after optipng -o2:  %10ju bytes   ratio 1\n", optipng.second);
+  std::printf("  the program's after zopflipng:   %10ju bytes   ratio %.3f\n", zopflipng.second,
+              Ratio(zopflipng.second, optipng.second));
   return 0;
 }

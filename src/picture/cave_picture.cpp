@@ -46,6 +46,14 @@ constexpr size_t kChunkSize = size_t{1} << 20;
 struct DrawBuffers {
   std::vector<char> chunk;      // bytes waiting for the next write to the sink
   std::vector<char> frame_row;  // one whole row in the frame colour, its filling included
+  // When holds_picture is set, chunk holds the whole file of the picture drawn last, from these
+  // item rows, cells and sizes: a level with the same cells as the one before it (the levels
+  // of a map cave) is not drawn again.
+  bool holds_picture = false;
+  size_t picture_size = 0;
+  CaveItemRows rows;
+  LevelGrid cells;
+  int64_t width = 0, height = 0, border = 0;
 };
 
 DrawBuffers draw_buffers;
@@ -176,6 +184,14 @@ bool DrawPicture(int32_t cave, int32_t level, const CaveItemRows& rows,
                  const PictureLayout& layout, PictureSink& sink) {
   DrawBuffers& buffers = draw_buffers;
   if (!layout.Fits) return false;
+  const LevelGrid& cells = CaveCells[cave][level];
+  if (buffers.holds_picture && buffers.width == layout.Width && buffers.height == layout.Height &&
+      buffers.border == Settings.BorderWidth &&
+      std::memcmp(&buffers.rows, &rows, sizeof rows) == 0 &&
+      std::memcmp(buffers.cells, cells, sizeof cells) == 0) {
+    return sink.Write(buffers.chunk.data(), buffers.picture_size);
+  }
+  buffers.holds_picture = false;
   const size_t row_size = static_cast<size_t>(layout.RowSize);
   // Room for the whole picture up to the chunk size, and for one row at least.
   const size_t capacity = std::max(row_size + kBmpHeaderSize,
@@ -195,10 +211,19 @@ bool DrawPicture(int32_t cave, int32_t level, const CaveItemRows& rows,
       used = 0;
     }
     char* const out = chunk + used;
-    DrawPixelRow(out, y, window, buffers.frame_row.data(), CaveCells[cave][level], rows);
+    DrawPixelRow(out, y, window, buffers.frame_row.data(), cells, rows);
     std::memcpy(out + pixel_bytes, buffers.frame_row.data() + pixel_bytes,
                 row_size - pixel_bytes);
     used += row_size;
+  }
+  if (used == static_cast<size_t>(layout.FileSize)) {  // the whole file in one chunk
+    buffers.holds_picture = true;
+    buffers.picture_size = used;
+    std::memcpy(&buffers.rows, &rows, sizeof rows);
+    std::memcpy(buffers.cells, cells, sizeof cells);
+    buffers.width = layout.Width;
+    buffers.height = layout.Height;
+    buffers.border = Settings.BorderWidth;
   }
   return sink.Write(chunk, used);
 }
@@ -323,6 +348,8 @@ void WriteBmpPicture(int32_t cave, int32_t level, const CaveItemRows& rows) {
   });
 }
 
+size_t png_encoder_limit = 0;
+
 // One picture of the run as the encoders hand it over.
 struct EncodedPicture {
   int32_t cave = 0;
@@ -339,8 +366,8 @@ struct EncodedPicture {
 class PngEncoders {
  public:
   explicit PngEncoders(std::vector<EncodedPicture> pictures) : pictures_(std::move(pictures)) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t count = std::min<size_t>({kMaxEncoders, cores, pictures_.size()});
+    const size_t count = std::min(PngEncoderCount(), pictures_.size());
+    ahead_ = 2 * std::max<size_t>(1, count);
     try {
       for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
@@ -372,11 +399,6 @@ class PngEncoders {
   }
 
  private:
-  // Four cores bring the 300 pictures of a game of 60 caves and 5 levels well within half the
-  // time of a BMP run and a conversion by hand; more would take cores from other work.
-  static constexpr size_t kMaxEncoders = 4;
-  // Pictures encoded ahead of the writing, at most: bounds the memory for large frames.
-  static constexpr size_t kAhead = 2 * kMaxEncoders;
 
   void Work() {
     for (;;) {
@@ -384,7 +406,7 @@ class PngEncoders {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         room_.wait(lock, [&] {
-          return stop_ || next_ >= pictures_.size() || next_ < taken_ + kAhead;
+          return stop_ || next_ >= pictures_.size() || next_ < taken_ + ahead_;
         });
         if (stop_ || next_ >= pictures_.size()) return;
         i = next_++;
@@ -418,6 +440,8 @@ class PngEncoders {
   std::condition_variable room_;   // a picture was taken, or the workers are to stop
   size_t next_ = 0;                // the next picture to encode
   size_t taken_ = 0;               // the pictures before it have been taken
+  // Pictures encoded ahead of the writing, at most: bounds the memory for large frames.
+  size_t ahead_ = 2;
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };
@@ -452,6 +476,13 @@ void ShowCaveNumber(int32_t cave) {
 }
 
 }  // namespace
+
+void SetPngEncoderLimit(size_t limit) { png_encoder_limit = limit; }
+
+size_t PngEncoderCount() {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return png_encoder_limit > 0 ? std::min(cores, png_encoder_limit) : cores;
+}
 
 int32_t ModifyColorSlot(int32_t slot, ItemCode item, int32_t cave) {
   if (slot < 0 || slot >= kColorSlots) return 0;

@@ -95,6 +95,13 @@ bool DrawCavePicture(int32_t cave, int32_t level, PictureSink& sink);
 bool DrawCavePng(int32_t cave, int32_t level, PictureSink& sink,
                  const PngCompression& compression = PngCompression());
 
+// The PNGs of a run are encoded on as many worker threads as the machine has cores, or on at
+// most limit of them when limit is above 0 (0, the start, sets no limit). The bytes of every
+// picture are the same whatever the number.
+void SetPngEncoderLimit(size_t limit);
+// The number of worker threads that a PNG run asks for.
+size_t PngEncoderCount();
+
 }  // namespace cavalith
 
 #endif  // CAVALITH_PICTURE_CAVE_PICTURE_H_

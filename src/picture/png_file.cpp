@@ -122,6 +122,8 @@ bool PngWriter::Begin(int64_t width, int64_t height, const std::vector<uint32_t>
   width_ = static_cast<size_t>(width);
   depth_ = compression.FullBytes ? 8 : PngBitDepth(static_cast<int>(palette.size()));
   filter_ = compression.Filter;
+  flush_rows_ = compression.FlushRows;
+  rows_ = 0;
   row_bytes_ = (width_ * static_cast<size_t>(depth_) + 7) / 8;
   previous_.assign(row_bytes_, 0);
   packed_.assign(row_bytes_, 0);
@@ -183,7 +185,8 @@ bool PngWriter::WriteRow(const uint8_t* indexes) {
   std::swap(previous_, packed_);
   zlib_.next_in = filtered_[chosen].data();
   zlib_.avail_in = static_cast<uInt>(filtered_[chosen].size());
-  return Compress(Z_NO_FLUSH);
+  ++rows_;
+  return Compress(flush_rows_ > 0 && rows_ % flush_rows_ == 0 ? Z_BLOCK : Z_NO_FLUSH);
 }
 
 bool PngWriter::Finish() {

@@ -23,17 +23,21 @@ inline constexpr int kPngFilterEachRow = 5;
 // How the pixel rows are filtered and compressed. The defaults are the choice that the PNG
 // benchmark (bench/png_bench.cpp) measures against the others: for pictures built of 16 x 16
 // cells in a few colours, unfiltered rows at the lowest bit depth let deflate find the repeated
-// cells best, and a search of deflate's strongest level cut to 1024 candidates a match keeps
-// most of its gain at less than half its time.
+// cells best; the longest matches are what such pictures are made of, so the search takes any
+// length up to deflate's longest and follows up to 4096 candidates (a quarter of them once a
+// match of 8 bytes is found); and a new deflate block every 64 rows lets the codes follow the
+// picture from the frame down through the rows of cells.
 struct PngCompression {
   int Filter = kPngFilterNone;
   int Level = 9;                      // zlib level 0..9
   int Strategy = Z_DEFAULT_STRATEGY;  // zlib strategy
-  int MemLevel = 9;                   // zlib memory level 1..9
+  int MemLevel = 8;                   // zlib memory level 1..9
   bool FullBytes = false;             // one byte per pixel (bit depth 8) whatever the colours
   // When MaxChain is above 0, deflate's match search is tuned to these (deflateTune) in place
   // of the level's own values.
-  int GoodLength = 8, MaxLazy = 32, NiceLength = 32, MaxChain = 1024;
+  int GoodLength = 8, MaxLazy = 258, NiceLength = 258, MaxChain = 4096;
+  // When above 0, the compressed rows end a deflate block after every FlushRows rows.
+  int FlushRows = 64;
 };
 
 // The bit depth of an indexed picture of count colours: 1, 2, 4 or 8 bits per pixel.
@@ -71,6 +75,8 @@ class PngWriter {
   bool ok_ = true;
   int depth_ = 8;
   int filter_ = kPngFilterNone;
+  int flush_rows_ = 0;
+  int64_t rows_ = 0;                  // rows taken so far
   size_t width_ = 0;
   size_t row_bytes_ = 0;              // packed bytes of a row, without the filter byte
   std::vector<uint8_t> previous_;     // the packed row above, for the filters

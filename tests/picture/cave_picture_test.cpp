@@ -205,6 +205,44 @@ TEST_F(PictureTest, LevelAndCaveChooseTheirOwnCellsAndColours) {
   EXPECT_NE(Draw(2, 1), Draw(2, 2));
 }
 
+TEST_F(PictureTest, PictureDrawnAgainShowsEveryChangeSinceTheLastOne) {
+  // A picture the same as the last one drawn is written from the bytes kept; every change of
+  // what a picture is drawn from must still show.
+  GameInfo.Levels = 2;
+  FillPattern(0, 0);
+  FillPattern(0, 1);
+  std::memcpy(CaveCells[0][1], CaveCells[0][0], sizeof(LevelGrid));
+  struct Change {
+    const char* what;
+    void (*apply)();
+  };
+  const Change changes[] = {
+      {"nothing", [] {}},
+      {"one cell", [] { CaveCells[0][1][10][20] = (CaveCells[0][1][10][20] + 1) % kItemCount; }},
+      {"one colour", [] { CaveTable[0].ColorSet[2] = 0x123456; }},
+      {"a slot exchange", [] {
+         Settings.ColorModificationMode = 2;
+         CaveTable[0].HasAmoeba = true;
+       }},
+      {"an item picture", [] {
+         char& pixel = ItemGraphics[CaveCells[0][1][5][5]][17];
+         pixel = static_cast<char>('0' + (pixel - '0' + 1) % kColorSlots);
+       }},
+      {"the picture size", [] { SetBorder(6); }},
+  };
+  for (const Change& change : changes) {
+    const std::string before = Draw(0, 1);
+    change.apply();
+    const std::string after = Draw(0, 1);
+    EXPECT_TRUE(after.substr(54) == ReferencePixels(0, 1)) << change.what;
+    EXPECT_EQ(after == before, std::string(change.what) == "nothing") << change.what;
+  }
+  SetBorder(4);
+  std::memcpy(CaveCells[0][1], CaveCells[0][0], sizeof(LevelGrid));
+  EXPECT_TRUE(Draw(0, 0) == Draw(0, 1));
+  EXPECT_TRUE(Draw(0, 1).substr(54) == ReferencePixels(0, 1));
+}
+
 TEST_F(PictureTest, CaveNeverReadIsBlackAllOver) {
   GameInfo.Caves = 2;  // cave 1 keeps its program-start state
   const std::string bmp = Draw(1, 0);

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/messages.h"
+#include "driver/output_files.h"
 #include "picture/cave_picture.h"
 #include "picture/picture_fixture.h"
 
@@ -429,6 +431,41 @@ TEST_F(PngTest, RunWritesPngFilesInOrderWithTheSameProgress) {
       EXPECT_TRUE(png.pixels == BmpPixels(Draw(cave, level))) << name;
     }
   }
+}
+
+TEST_F(PngTest, SameBytesWhateverTheNumberOfEncoderThreads) {
+  Settings.PictureFormat = "png";
+  Settings.ConvertAllLevels = true;
+  GameInfo.Caves = 6;
+  GameInfo.Levels = 5;
+  for (int cave = 0; cave < 6; ++cave) {
+    SetColors(cave);
+    for (int level = 0; level < 5; ++level) FillPattern(cave, level);
+  }
+  struct LimitBack {
+    ~LimitBack() { SetPngEncoderLimit(0); }
+  } limit_back;
+  // One thread, a few, and one per core of the machine; each run's files, in name order.
+  std::vector<std::vector<std::string>> runs;
+  for (size_t limit : {size_t{1}, size_t{3}, size_t{0}}) {
+    SetPngEncoderLimit(limit);
+    ResetOutputFiles();
+    OpenTestLog();
+    ASSERT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), -1) << limit << console_;
+    CloseLog();
+    std::vector<std::string> files;
+    for (int cave = 0; cave < 6; ++cave) {
+      for (int level = 0; level < 5; ++level) {
+        files.push_back(ReadFile(CaveTable[cave].PictureFileName[level]));
+        ASSERT_FALSE(files.back().empty()) << limit;
+      }
+    }
+    runs.push_back(files);
+  }
+  EXPECT_EQ(PngEncoderCount(), std::max(1u, std::thread::hardware_concurrency()));
+  for (size_t run = 1; run < runs.size(); ++run) EXPECT_TRUE(runs[run] == runs[0]) << run;
+  // Every picture is its own: a picture written in the place of another would show.
+  for (int level = 1; level < 5; ++level) EXPECT_TRUE(runs[0][level] != runs[0][0]) << level;
 }
 
 TEST_F(PngTest, PictureThatCannotBeMadeEndsTheRunWithThoseBeforeItWritten) {
