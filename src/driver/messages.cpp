@@ -75,8 +75,10 @@ constexpr MessageText kErrorTexts[] = {
     {42, "Text file in UTF-16 found, save it as UTF-8!"},
 };
 
-// Information 13 is the only information; it names the game just read.
+// Information 13 names the game just read; 14 a resource file read from the installed data
+// folder.
 constexpr int kInfoGameName = 13;
+constexpr int kInfoUsing = 14;
 
 template <size_t N>
 std::string_view FindText(const MessageText (&table)[N], int code) {
@@ -193,9 +195,10 @@ void CloseLog() {
   LogStream = nullptr;
 }
 
-void ReportInfo(int code) {
+void ReportInfo(int code, std::string_view subject) {
   std::string line;
   if (code == kInfoGameName) line = "Name of BD game: " + GameInfo.GameName + ".";
+  if (code == kInfoUsing) line = "Using " + std::string(subject) + ".";
   ConsoleWriteLine(line);
   LogWriteLine(line);
 }

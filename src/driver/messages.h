@@ -80,8 +80,9 @@ inline constexpr std::string_view kEndOfFile = "end of file";
 // "FILE:LINE: cave N: WHAT", each part only when known.
 std::string DetailLine(std::string_view what);
 
-// Information by code: the text to the console, then the same line to the log.
-void ReportInfo(int code);
+// Information by code: the text to the console, then the same line to the log. Information 14
+// names the file subject.
+void ReportInfo(int code, std::string_view subject = {});
 // Warning by code: "Warning: " and the text to the console, then the same line to the log.
 // With MessageDetails on, the detail line about what (DetailLine) follows on both.
 void ReportWarning(int code, std::string_view what = {});

@@ -7,6 +7,7 @@
 
 #include "driver/messages.h"
 #include "driver/platform.h"
+#include "driver/resource_files.h"
 #include "driver/run_sequence.h"
 #include "html/html_structure.h"
 #include "settings/preferences.h"
@@ -48,6 +49,9 @@ bool IsRunInput(const FileId& id) {
   const std::string inputs[] = {kPreferencesFileName, Settings.GraphicsFile, InputFileName,
                                 kHtmlStructureFileName};
   for (const std::string& input : inputs) {
+    if (IsSameFileAs(id, input)) return true;
+  }
+  for (const std::string& input : InstalledResourcesRead()) {
     if (IsSameFileAs(id, input)) return true;
   }
   return false;

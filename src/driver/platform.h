@@ -195,6 +195,20 @@ void IgnoreFileSizeLimitSignal();
 // An interruption the program was started to ignore stays ignored.
 void InstallInterruptHandlers();
 
+// The full path of the running program's own executable file, as the system tells it (links
+// resolved; not from PATH or the command line), in UTF-8 on Windows. Empty when the system does
+// not tell.
+std::string RunningExecutablePath();
+
+// How many processes share the program's console: 1 when the console was opened for the program
+// alone (on Windows, a double-click or a drop onto the exe). 0 where there is no console or the
+// system does not count (every POSIX system: a terminal always belongs to the shell that started
+// the program, or to none).
+uint32_t ConsoleProcessCount();
+
+// True when standard input is an interactive console (or terminal), not a file or a pipe.
+bool StandardInputIsConsole();
+
 }  // namespace cavalith
 
 #endif  // CAVALITH_DRIVER_PLATFORM_H_

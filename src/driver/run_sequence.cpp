@@ -11,6 +11,7 @@
 #include "driver/messages.h"
 #include "driver/output_files.h"
 #include "driver/platform.h"
+#include "driver/resource_files.h"
 #include "driver/text_files.h"
 #include "html/html_page.h"
 #include "html/html_structure.h"
@@ -53,8 +54,9 @@ constexpr const char* kUsageText =
     "  cavalith --version   shows the version\n"
     "\n"
     "It works in the current folder: it reads preferences.txt, the item graphics\n"
-    "file (graphics_original.txt) and html_structure.txt there, writes the log\n"
-    "Cavalith_v1-2.log there, and the pictures and the page beside the cave file.\n"
+    "file (graphics_original.txt) and html_structure.txt there (or, when the\n"
+    "folder has none, the installed defaults), writes the log Cavalith_v1-2.log\n"
+    "there, and the pictures and the page beside the cave file.\n"
     "Exit status: 0 after a complete run, 1 after an error.\n";
 
 constexpr const char* kVersionText = "Cavalith 1.2\n";
@@ -160,6 +162,11 @@ void PromptExit() {
   ConsoleReadLine(discarded);
 }
 
+bool WantsClosingWait(bool batch, uint32_t console_processes, bool input_is_console) {
+  if (!batch) return true;
+  return console_processes == 1 && input_is_console;
+}
+
 int RunConversion(int argc, const char* const* argv) {
   const bool batch = argc > 1;
   if (!HoldMemoryReserve()) {
@@ -185,7 +192,7 @@ int RunConversion(int argc, const char* const* argv) {
     ReadCaveFile();
     WriteCavePictures();
     if (Settings.MakeHTML) WriteHtmlPage();
-    if (!batch) PromptExit();
+    if (WantsClosingWait(batch, ConsoleProcessCount(), StandardInputIsConsole())) PromptExit();
     CloseLog();
   } catch (const FatalError&) {
     DiscardOutputFile();
@@ -208,6 +215,7 @@ void ResetProgramState() {
   ResetCaveTable();
   ResetHtmlStructure();
   ResetOutputFiles();
+  ResetResourceFiles();
   SetInputTextForTest({}, {});
   InputFileName.clear();
   BaseName.clear();
