@@ -8,8 +8,8 @@
 #include "cavefile/map_section.h"
 #include "cavefile/objects_section.h"
 #include "cavefile/random_fill.h"
-#include "driver/messages.h"
-#include "driver/run_sequence.h"
+#include "base/messages.h"
+#include "base/run_names.h"
 #include "settings/preferences.h"
 
 namespace cavalith {

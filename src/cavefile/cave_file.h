@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/text_files.h"
+#include "base/text_files.h"
 
 namespace cavalith {
 

@@ -9,9 +9,9 @@
 #include "cavefile/cave_file.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
-#include "cavefile/field_scanning.h"
+#include "base/field_scanning.h"
 #include "cavefile/game_properties.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "settings/color_names.h"
 #include "settings/preferences.h"
 

@@ -6,7 +6,7 @@
 #include "cavefile/cave_file.h"
 #include "cavefile/game_properties.h"
 #include "cavefile/random_fill.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "settings/preferences.h"
 
 namespace cavalith {

@@ -6,8 +6,8 @@
 
 #include "cavefile/cave_file.h"
 #include "cavefile/cave_table.h"
-#include "cavefile/field_scanning.h"
-#include "driver/messages.h"
+#include "base/field_scanning.h"
+#include "base/messages.h"
 
 namespace cavalith {
 
@@ -15,7 +15,6 @@ GameInfoRecord GameInfo;
 
 namespace {
 
-constexpr int kInfoGameName = 13;
 constexpr int kErrorNoGameName = 3;
 constexpr int kErrorNoEmptyLine = 15;
 

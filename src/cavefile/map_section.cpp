@@ -7,7 +7,7 @@
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
 #include "cavefile/game_properties.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 
 namespace cavalith {
 

@@ -14,9 +14,9 @@
 #include "cavefile/cave_file.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
-#include "cavefile/field_scanning.h"
+#include "base/field_scanning.h"
 #include "cavefile/game_properties.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 
 namespace cavalith {
 

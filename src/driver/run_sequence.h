@@ -5,13 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/run_names.h"
+
 namespace cavalith {
 
-// The cave file's name as the user gave it, and its stem up to the first "." of its file-name
-// part after the dots that may begin it (folder part kept whole), from which every output file
-// is named.
-extern std::string InputFileName;
-extern std::string BaseName;
 
 // Runs every stage of one conversion in order; returns the exit status: 0 after a complete run,
 // 1 after an error.

@@ -8,10 +8,10 @@
 
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
-#include "driver/messages.h"
-#include "driver/platform.h"
-#include "driver/run_sequence.h"
-#include "driver/output_files.h"
+#include "base/messages.h"
+#include "base/platform.h"
+#include "base/run_names.h"
+#include "base/output_files.h"
 #include "html/html_structure.h"
 #include "settings/preferences.h"
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/resource_files.h"
-#include "driver/text_files.h"
+#include "base/messages.h"
+#include "base/resource_files.h"
+#include "base/text_files.h"
 #include "html/html_page.h"
 
 namespace cavalith {

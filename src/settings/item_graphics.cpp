@@ -4,9 +4,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "driver/messages.h"
-#include "driver/resource_files.h"
-#include "driver/text_files.h"
+#include "base/messages.h"
+#include "base/resource_files.h"
+#include "base/text_files.h"
 #include "settings/preferences.h"
 
 namespace cavalith {

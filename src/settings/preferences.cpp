@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-#include "cavefile/field_scanning.h"
-#include "driver/messages.h"
-#include "driver/resource_files.h"
-#include "driver/text_files.h"
+#include "base/field_scanning.h"
+#include "base/messages.h"
+#include "base/resource_files.h"
+#include "base/text_files.h"
 
 namespace cavalith {
 

@@ -11,8 +11,8 @@
 
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
-#include "driver/messages.h"
-#include "driver/output_files.h"
+#include "base/messages.h"
+#include "base/output_files.h"
 #include "driver/run_sequence.h"
 #include "settings/item_graphics.h"
 #include "settings/preferences.h"

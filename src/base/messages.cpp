@@ -1,21 +1,18 @@
 // Messages, log and fatal errors.
-#include "driver/messages.h"
+#include "base/messages.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
 
-#include "cavefile/game_properties.h"
-#include "driver/output_files.h"
-#include "driver/platform.h"
-#include "driver/text_files.h"
-#include "settings/preferences.h"
+#include "base/platform.h"
 
 namespace cavalith {
 
 std::FILE* LogStream = nullptr;
 MessagePlaceRecord MessagePlace;
+MessageSettingsRecord MessageSettings;
 
 namespace {
 
@@ -77,7 +74,6 @@ constexpr MessageText kErrorTexts[] = {
 
 // Information 13 names the game just read; 14 a resource file read from the installed data
 // folder.
-constexpr int kInfoGameName = 13;
 constexpr int kInfoUsing = 14;
 
 template <size_t N>
@@ -168,26 +164,16 @@ void LogWriteLine(std::string_view text) {
 
 namespace {
 
-// Ends with error 38 for the log, which comes before the preferences: whether it gets its
-// detail line is read from them ahead.
-[[noreturn]] void LogFailed(std::string_view reason) {
-  const std::string kept(reason);  // the reading ahead may note a fault of its own
-  ReadMessageDetailsAhead();
-  NoteFileFault(kLogFileName, kept);
-  ReportError(38);
+std::string GameName() {
+  return MessageSettings.GameName != nullptr ? *MessageSettings.GameName : std::string();
 }
 
 }  // namespace
 
-void OpenLog() {
-  // A new file in place of the log's name, written as raw bytes, so that every system writes
-  // the same bytes (LF line ends). Whatever file the old name led to stays as it was.
-  std::string reason;
-  LogStream = CreateLogFile(kLogFileName, reason);
-  if (LogStream == nullptr) LogFailed(reason);
-  LogWriteLine("Cavalith v 1.2 - Logfile");
-  LogWriteLine("========================================");
-  LogWriteLine("");
+bool DetailsOn() { return MessageSettings.Details != nullptr && *MessageSettings.Details; }
+
+void ReadDetailsAhead() {
+  if (MessageSettings.ReadDetailsAhead != nullptr) MessageSettings.ReadDetailsAhead();
 }
 
 void CloseLog() {
@@ -197,14 +183,15 @@ void CloseLog() {
 
 void ReportInfo(int code, std::string_view subject) {
   std::string line;
-  if (code == kInfoGameName) line = "Name of BD game: " + GameInfo.GameName + ".";
+  if (code == kInfoGameName) line = "Name of BD game: " + GameName() + ".";
   if (code == kInfoUsing) line = "Using " + std::string(subject) + ".";
   ConsoleWriteLine(line);
   LogWriteLine(line);
 }
 
-void EnterFile(const LineReader* reader, const std::string& name) {
+void EnterFile(const LineReader* reader, const int64_t* line, const std::string& name) {
   MessagePlace.Reader = reader;
+  MessagePlace.ReaderLine = line;
   MessagePlace.File = name;
   MessagePlace.Line = 0;
 }
@@ -256,7 +243,7 @@ std::string DetailLine(std::string_view what) {
   }
   std::string line;
   if (!place.File.empty()) {
-    int64_t number = place.Reader != nullptr ? place.Reader->LineNumber() : place.Line;
+    int64_t number = place.Reader != nullptr ? *place.ReaderLine : place.Line;
     if (number < 1) number = 1;  // nothing read yet, or an empty file
     line += place.File + ":" + std::to_string(number) + ": ";
   }
@@ -273,7 +260,7 @@ void ReportWarning(int code, std::string_view what) {
   line += WarningText(code);
   ConsoleWriteLine(line);
   LogWriteLine(line);
-  if (!Settings.MessageDetails) return;
+  if (!DetailsOn()) return;
   const std::string detail = DetailLine(what);
   ConsoleWriteLine(detail);
   LogWriteLine(detail);
@@ -284,13 +271,13 @@ void ReportError(int code, std::string_view what) {
   line += ErrorText(code);
   ConsoleWriteLine(line);
   std::string detail;
-  if (Settings.MessageDetails) {
+  if (DetailsOn()) {
     detail = DetailLine(what);
     ConsoleWriteLine(detail);
   }
   ConsoleWriteLine("Press ENTER to exit.");
   LogWriteLine(line);
-  if (Settings.MessageDetails) LogWriteLine(detail);
+  if (DetailsOn()) LogWriteLine(detail);
   std::string discarded;
   ConsoleReadLine(discarded);
   throw FatalError{code};

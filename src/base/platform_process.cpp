@@ -1,5 +1,5 @@
 // The running program's own file and its console, as the system tells them.
-#include "driver/platform.h"
+#include "base/platform.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

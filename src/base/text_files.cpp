@@ -1,5 +1,5 @@
 // Text input.
-#include "driver/text_files.h"
+#include "base/text_files.h"
 
 #include <sys/stat.h>
 
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "driver/messages.h"
-#include "driver/platform.h"
+#include "base/messages.h"
+#include "base/platform.h"
 
 namespace cavalith {
 
@@ -96,7 +96,7 @@ bool LineReader::OpenChecked(const std::string& name, std::string* utf16) {
     Close();
     return false;
   }
-  EnterFile(this, name);
+  EnterFile(this, &line_number_, name);
   return true;
 }
 
@@ -109,7 +109,7 @@ void LineReader::OpenText(std::string text) {
   Close();
   buffer_ = std::move(text);
   in_memory_ = true;
-  EnterFile(this, "");
+  EnterFile(this, &line_number_, "");
 }
 
 void LineReader::Close() {

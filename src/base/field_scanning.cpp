@@ -1,7 +1,7 @@
 // Field scanning.
-#include "cavefile/field_scanning.h"
+#include "base/field_scanning.h"
 
-#include "driver/messages.h"
+#include "base/messages.h"
 
 namespace cavalith {
 

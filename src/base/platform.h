@@ -6,8 +6,8 @@
 // system. On Windows this unit converts at the edges: names to UTF-16 for the system's wide
 // functions (a name that is not valid UTF-8 is taken in the system's ANSI code page, so that old
 // 8-bit files keep working), the command line and the typed name from UTF-16 to UTF-8.
-#ifndef CAVALITH_DRIVER_PLATFORM_H_
-#define CAVALITH_DRIVER_PLATFORM_H_
+#ifndef CAVALITH_BASE_PLATFORM_H_
+#define CAVALITH_BASE_PLATFORM_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -211,4 +211,4 @@ bool StandardInputIsConsole();
 
 }  // namespace cavalith
 
-#endif  // CAVALITH_DRIVER_PLATFORM_H_
+#endif  // CAVALITH_BASE_PLATFORM_H_

@@ -1,6 +1,6 @@
 // Text input shared by every reader of the program.
-#ifndef CAVALITH_DRIVER_TEXT_FILES_H_
-#define CAVALITH_DRIVER_TEXT_FILES_H_
+#ifndef CAVALITH_BASE_TEXT_FILES_H_
+#define CAVALITH_BASE_TEXT_FILES_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -77,4 +77,4 @@ class LineReader {
 
 }  // namespace cavalith
 
-#endif  // CAVALITH_DRIVER_TEXT_FILES_H_
+#endif  // CAVALITH_BASE_TEXT_FILES_H_

@@ -1,5 +1,5 @@
 // What differs between the systems the program runs on.
-#include "driver/platform.h"
+#include "base/platform.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

@@ -1,12 +1,13 @@
 // Resource files, from the working directory or the installed data folder.
-#include "driver/resource_files.h"
+#include "base/resource_files.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "driver/messages.h"
-#include "driver/platform.h"
-#include "driver/text_files.h"
+#include "base/messages.h"
+#include "base/output_files.h"
+#include "base/platform.h"
+#include "base/text_files.h"
 
 namespace cavalith {
 
@@ -74,6 +75,7 @@ bool OpenResourceFile(LineReader& reader, const std::string& name, ResourceNotic
   if (open(installed)) {
     keep_earlier();
     installed_read.push_back(installed);
+    RegisterInputFile(installed);
     if (notice == ResourceNotice::kInformation) ReportInfo(kInfoUsing, installed);
     return true;
   }
