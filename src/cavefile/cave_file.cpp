@@ -14,7 +14,6 @@
 
 namespace cavalith {
 
-LineReader CaveFile;
 
 namespace {
 
@@ -43,13 +42,6 @@ void FillWithSteelWall(int32_t cave, int32_t level) {
 }
 
 }  // namespace
-
-bool IsTag(const std::string& line, const TagSpellings& tag) {
-  for (std::string_view spelling : tag.spelling) {
-    if (line == spelling) return true;
-  }
-  return false;
-}
 
 void FindTag(const TagSpellings& tag, int error_code) {
   std::string line;

@@ -4,14 +4,12 @@
 #include <string_view>
 #include <utility>
 
-#include "cavefile/cave_file.h"
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
 #include "base/field_scanning.h"
 #include "base/messages.h"
 
 namespace cavalith {
-
-GameInfoRecord GameInfo;
 
 namespace {
 

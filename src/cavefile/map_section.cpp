@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cavefile/cave_file.h"
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
 #include "cavefile/game_properties.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "cavefile/cave_file.h"
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
 #include "base/field_scanning.h"

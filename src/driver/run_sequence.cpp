@@ -8,6 +8,7 @@
 #include "cavefile/cave_file.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
+#include "cavefile/random_fill.h"
 #include "base/messages.h"
 #include "base/run_names.h"
 #include "base/output_files.h"
@@ -230,7 +231,9 @@ void ResetProgramState() {
   ResetItemGraphics();
   ResetGameInfo();
   ResetCaveTable();
+  ResetRandomFill();
   ResetHtmlStructure();
+  ResetHtmlPage();
   ResetOutputFiles();
   ResetResourceFiles();
   SetInputTextForTest({}, {});

@@ -7,7 +7,6 @@
 #include "base/messages.h"
 #include "base/resource_files.h"
 #include "base/text_files.h"
-#include "html/html_page.h"
 
 namespace cavalith {
 
@@ -106,7 +105,6 @@ void ReadHtmlStructure() {
 
 void ResetHtmlStructure() {
   HtmlStructure = HtmlStructureRecord();
-  ResetHtmlPage();  // the page writer's open file is part of the HTML output's state
 }
 
 }  // namespace cavalith

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cavefile/element_vocabulary.h"
+#include "picture/picture_sink.h"
 #include "picture/png_file.h"
 #include "settings/item_graphics.h"
 
@@ -48,24 +49,6 @@ struct PictureLayout {
 
 // The layout for the current Settings, computed without overflow for any BorderWidth.
 PictureLayout CurrentPictureLayout();
-
-// Where the bytes of a picture go: a file, or memory for tests and fuzzing.
-class PictureSink {
- public:
-  virtual ~PictureSink() = default;
-  // Takes the next bytes of the picture; false when they could not be written.
-  virtual bool Write(const char* data, size_t size) = 0;
-};
-
-// A sink that appends every byte to Bytes.
-class MemoryPictureSink : public PictureSink {
- public:
-  bool Write(const char* data, size_t size) override {
-    Bytes.append(data, size);
-    return true;
-  }
-  std::string Bytes;
-};
 
 // The pixels of a cave's item pictures, kBytes bytes each, after the slot exchanges and the
 // cave's colours: per item, its 16 pixel rows from the top, each 16 pixels from the left. The
