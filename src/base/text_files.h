@@ -10,9 +10,9 @@
 
 namespace cavalith {
 
-// Opens a file for reading as raw bytes. Returns null when the name holds a NUL byte, names a
-// folder, or the file cannot be opened.
-std::FILE* OpenInputFile(const std::string& name);
+// Opens a file for reading as raw bytes. Returns null, with error the errno value that says
+// why, when the name holds a NUL byte, names a folder, or the file cannot be opened.
+std::FILE* OpenInputFile(const std::string& name, int& error);
 
 // Makes every LineReader::Open of name read a copy of text instead of the file, until the next
 // call: tests and fuzz targets feed a stage its input from memory, without a file per input.
