@@ -8,7 +8,6 @@ namespace cavalith {
 namespace {
 
 constexpr int64_t kNumberLimit = 2147483647;
-constexpr int kErrorEndOfLine = 22;
 
 }  // namespace
 

@@ -9,6 +9,49 @@
 
 namespace cavalith {
 
+// The error codes; each has its text in the table of error texts beside ReportError.
+enum ErrorCode : int {
+  kErrorItemNotFound = 0,
+  kErrorItemSize = 1,
+  kErrorColorsNotFound = 2,
+  kErrorNoGameName = 3,
+  kErrorNoCaves = 4,
+  kErrorInputFileNotFound = 5,
+  kErrorGraphicsFileNotFound = 6,
+  kErrorFileTagNotFound = 7,
+  kErrorFileEndTagNotFound = 8,
+  kErrorGameTagNotFound = 9,
+  kErrorGameEndTagNotFound = 10,
+  kErrorPictureFailed = 11,
+  kErrorCaveEndTagNotFound = 12,
+  kErrorMapEndTagNotFound = 14,
+  kErrorNoEmptyLine = 15,
+  kErrorUnexpectedEndOfFile = 16,
+  kErrorObjectsEndTagNotFound = 18,
+  kErrorRectangleCorner = 19,
+  kErrorFillRectCorner = 20,
+  kErrorImpossibleLine = 21,
+  kErrorEndOfLine = 22,
+  kErrorTemplateNotFound = 23,
+  kErrorPageFailed = 24,
+  kErrorCavesBeginNotFound = 25,
+  kErrorCavesEndNotFound = 26,
+  kErrorHtmlBeginNotFound = 28,
+  kErrorHtmlEndNotFound = 29,
+  kErrorAlwaysUseDefaultColorsValue = 30,
+  kErrorConvertAllLevelsValue = 31,
+  kErrorMakeHtmlValue = 32,
+  kErrorColorModificationModeValue = 34,
+  kErrorLevelModeValue = 35,
+  kErrorDefaultColorSetShort = 36,
+  kErrorPreferencesNotFound = 37,
+  kErrorLogFailed = 38,
+  kErrorPictureFormatValue = 39,
+  kErrorOutOfMemory = 40,
+  kErrorMessageDetailsValue = 41,
+  kErrorUtf16TextFile = 42,
+};
+
 // The fatal path: thrown by ReportError after the message and the wait, caught only by the
 // program's entry (and by tests), which then ends the run with exit status 1.
 struct FatalError {

@@ -155,7 +155,7 @@ namespace {
   const std::string kept(reason);  // the reading ahead may note a fault of its own
   ReadDetailsAhead();
   NoteFileFault(kLogFileName, kept);
-  ReportError(38);
+  ReportError(kErrorLogFailed);
 }
 
 }  // namespace

@@ -58,6 +58,38 @@ void FinishOutputFile();
 // file, so the earlier file of its name stays as it was. No message.
 void DiscardOutputFile();
 
+// One output file from its beginning (BeginOutputFile, with the error code) to its end: given
+// its name by Commit (FinishOutputFile), and thrown away (DiscardOutputFile) when it goes
+// uncommitted, as when an error or an exception leaves the writer.
+class PendingOutputFile {
+ public:
+  PendingOutputFile(const std::string& name, int error_code)
+      : file_(BeginOutputFile(name, error_code)) {}
+  ~PendingOutputFile() {
+    if (committed_) return;
+    try {
+      DiscardOutputFile();
+    } catch (...) {
+      // Nothing may leave a destructor; the run's end throws the output away once more.
+    }
+  }
+  PendingOutputFile(const PendingOutputFile&) = delete;
+  PendingOutputFile& operator=(const PendingOutputFile&) = delete;
+
+  // The stream the file's bytes go to.
+  std::FILE* File() const { return file_; }
+  // Closes the file and gives it its name (see FinishOutputFile, which ends the run when it
+  // cannot).
+  void Commit() {
+    committed_ = true;
+    FinishOutputFile();
+  }
+
+ private:
+  std::FILE* file_;
+  bool committed_ = false;
+};
+
 // Throws away the output in progress and forgets the outputs written so far.
 void ResetOutputFiles();
 // Forgets the input files registered (RegisterInputFile).

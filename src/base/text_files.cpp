@@ -14,8 +14,6 @@ namespace {
 
 constexpr size_t kReadChunk = 1 << 16;
 
-constexpr int kErrorUtf16TextFile = 42;
-
 // The byte-order marks that an editor may put at the start of a text file.
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16MarkLittle = "\xFF\xFE";

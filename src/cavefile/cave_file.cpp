@@ -14,16 +14,7 @@
 
 namespace cavalith {
 
-
 namespace {
-
-constexpr int kErrorNoCaves = 4;
-constexpr int kErrorInputFileNotFound = 5;
-constexpr int kErrorFileTagNotFound = 7;
-constexpr int kErrorFileEndTagNotFound = 8;
-constexpr int kErrorGameTagNotFound = 9;
-constexpr int kErrorGameEndTagNotFound = 10;
-constexpr int kErrorCaveEndTagNotFound = 12;
 
 // Caves past the table's last read since then, for the cave numbers of the messages.
 int32_t caves_dropped = 0;

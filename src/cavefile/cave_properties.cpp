@@ -19,9 +19,6 @@ namespace cavalith {
 
 namespace {
 
-constexpr int kErrorColorsNotFound = 2;
-constexpr int kErrorUnexpectedEndOfFile = 16;
-
 enum class ValueKind {
   kText,         // the rest of the line
   kFirstNumber,  // the value up to its first blank

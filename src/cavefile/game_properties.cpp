@@ -13,9 +13,6 @@ namespace cavalith {
 
 namespace {
 
-constexpr int kErrorNoGameName = 3;
-constexpr int kErrorNoEmptyLine = 15;
-
 // One key of the game block in its two spellings, with the field it fills: a text field, or a
 // count held to at most its limit.
 struct GameKey {

@@ -9,7 +9,6 @@
 
 namespace cavalith {
 
-
 // Reads the game block from the open cave file up to and including its empty line.
 // Information 13 at every name line; errors 3 and 15.
 void ReadGameProperties();

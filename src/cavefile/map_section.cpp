@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kWarningTooWide = 1;
 constexpr int kWarningTooHigh = 2;
-constexpr int kErrorMapEndTagNotFound = 14;
 
 }  // namespace
 

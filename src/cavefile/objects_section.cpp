@@ -22,11 +22,6 @@ namespace cavalith {
 
 namespace {
 
-constexpr int kErrorObjectsEndTagNotFound = 18;
-constexpr int kErrorRectangleCorner = 19;
-constexpr int kErrorFillRectCorner = 20;
-constexpr int kErrorImpossibleLine = 21;
-
 // An item word of one command. The word is looked up once; converting it again gives the same
 // code, and for an unknown word repeats ItemFromName's warning, just as a fresh conversion of
 // every cell and level does.

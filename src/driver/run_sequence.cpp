@@ -25,8 +25,6 @@ namespace cavalith {
 
 namespace {
 
-constexpr int kErrorOutOfMemory = 40;
-
 constexpr const char* kStars = "***********************************************";
 constexpr const char* kBoxBlank = "*                                             *";
 

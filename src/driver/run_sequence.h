@@ -9,7 +9,6 @@
 
 namespace cavalith {
 
-
 // Runs every stage of one conversion in order; returns the exit status: 0 after a complete run,
 // 1 after an error.
 int RunConversion(int argc, const char* const* argv);

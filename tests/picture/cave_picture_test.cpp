@@ -1,6 +1,7 @@
 // Cave pictures: BMP headers and sizes, pixels of frame and cells, the slot exchanges, the file
 // names, the progress line and error 11.
 #include "picture/cave_picture.h"
+#include "picture/picture_test_support.h"
 
 #include <cstdint>
 #include <cstring>

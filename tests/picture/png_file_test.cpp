@@ -14,6 +14,7 @@
 #include "base/messages.h"
 #include "base/output_files.h"
 #include "picture/cave_picture.h"
+#include "picture/picture_test_support.h"
 #include "picture/picture_fixture.h"
 
 namespace cavalith {
