@@ -94,11 +94,9 @@ std::string CaveNumberText(int32_t number) {
   return text;
 }
 
-std::string LevelNumberText(int32_t number) { return std::to_string(number); }
-
 std::string CavePictureName(int32_t cave, int32_t level) {
   std::string name = BaseName + "_cave" + CaveNumberText(cave + 1);
-  if (GameInfo.Levels > 1) name += "_level" + LevelNumberText(level + 1);
+  if (GameInfo.Levels > 1) name += "_level" + std::to_string(level + 1);
   return name + "." + Settings.PictureFormat;
 }
 

@@ -26,8 +26,6 @@ void WriteLevelPicture(int32_t cave, int32_t level,
                        const std::function<bool(const PictureLayout&, PictureSink&)>& draw);
 // "01" .. "60".
 std::string CaveNumberText(int32_t number);
-// "1" .. "5".
-std::string LevelNumberText(int32_t number);
 // BaseName + "_cave" + the cave number (+ "_level" + the level number when Levels > 1) + "."
 // + PictureFormat: ".bmp" or ".png".
 std::string CavePictureName(int32_t cave, int32_t level);

@@ -366,9 +366,6 @@ TEST_F(PictureTest, ExchangedSlotsPaintDirtAmoebaAndSlimeInEveryLevel) {
 TEST_F(PictureTest, NumberTexts) {
   const std::pair<int32_t, const char*> caves[] = {{1, "01"}, {9, "09"}, {10, "10"}, {60, "60"}};
   for (const auto& [number, text] : caves) EXPECT_EQ(CaveNumberText(number), text) << number;
-  for (int32_t level = 1; level <= 5; ++level) {
-    EXPECT_EQ(LevelNumberText(level), std::to_string(level));
-  }
 }
 
 TEST_F(PictureTest, FileNamesProgressAndLog) {
