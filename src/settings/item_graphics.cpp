@@ -35,7 +35,9 @@ void ReadSectionHeader(LineReader& file, int item, std::string& line) {
   for (;;) {
     file.ReadLine(line);
     if (!line.empty() && line[0] == '[') break;  // a last line without LF counts too
-    if (file.AtEnd()) ReportError(kErrorItemNotFound, std::string(kEndOfFile) + " before section " + section);
+    if (file.AtEnd()) {
+      ReportError(kErrorItemNotFound, std::string(kEndOfFile) + " before section " + section);
+    }
   }
   // Only as many characters as the name has are compared; the rest of the line is not read.
   const char* name = ItemDisplayName[item];
@@ -51,7 +53,9 @@ void ReadSectionRows(LineReader& file, int item, std::string& line) {
   std::string& picture = ItemGraphics[item];
   picture.clear();
   for (int row = 0; row < ItemPixels; ++row) {
-    if (file.AtEnd()) ReportError(kErrorItemSize, std::string(kEndOfFile) + " before " + RowName(item, row));
+    if (file.AtEnd()) {
+      ReportError(kErrorItemSize, std::string(kEndOfFile) + " before " + RowName(item, row));
+    }
     file.ReadLine(line);
     if (line.size() != static_cast<size_t>(ItemPixels)) {
       // The empty read after a last line end is the end of the file, not a row.
