@@ -199,6 +199,7 @@ void EnterFile(const LineReader* reader, const int64_t* line, const std::string&
 void LeaveFile(const LineReader* reader) {
   if (MessagePlace.Reader != reader) return;
   MessagePlace.Reader = nullptr;
+  MessagePlace.ReaderLine = nullptr;
   MessagePlace.File.clear();
 }
 

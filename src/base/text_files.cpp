@@ -98,7 +98,10 @@ bool LineReader::OpenChecked(const std::string& name, std::string* utf16) {
 
 LineReader::~LineReader() {
   // Only the pointer is let go: the place's texts may be gone already when the program ends.
-  if (MessagePlace.Reader == this) MessagePlace.Reader = nullptr;
+  if (MessagePlace.Reader == this) {
+    MessagePlace.Reader = nullptr;
+    MessagePlace.ReaderLine = nullptr;
+  }
 }
 
 void LineReader::OpenText(std::string text) {

@@ -17,6 +17,9 @@ get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 list(SORT sources)
+if(NOT sources)
+  message(FATAL_ERROR "no .h or .cpp file under ${SOURCE_DIR}: nothing to check")
+endif()
 set(faults "")
 set(units "")
 
