@@ -1,6 +1,8 @@
 // End-to-end runs of the real binary.
 #include "e2e/e2e_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -240,6 +242,27 @@ std::string ProgramSanitizer() {
     if (binary.find(t.trace) != std::string::npos) return t.sanitizer;
   }
   return "";
+}
+
+std::vector<std::string> HiddenNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] == '.') names.push_back(name);
+  }
+  return names;
+}
+
+uint32_t U32At(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+void ExpectCompletePicture(const std::string& bytes, const std::string& name) {
+  ASSERT_GE(bytes.size(), 54u) << name;
+  EXPECT_EQ(bytes.substr(0, 2), "BM") << name;
+  EXPECT_EQ(U32At(bytes, 2), bytes.size()) << name;
 }
 
 }  // namespace cavalith_e2e

@@ -78,6 +78,15 @@ extern const char* const kDetailsSetting;
 // Runs a shell command and returns what it printed to standard output; empty when it failed.
 std::string Capture(const std::string& command);
 
+// The names in folder that start with "." (the temporary files of a run).
+std::vector<std::string> HiddenNames(const std::filesystem::path& folder);
+
+// The little-endian 32-bit number at byte at of bytes.
+uint32_t U32At(const std::string& bytes, size_t at);
+
+// Expects bytes to be a whole BMP picture: "BM" and the length that its header gives.
+void ExpectCompletePicture(const std::string& bytes, const std::string& name);
+
 // The short banner of the batch form.
 extern const char* const kShortBanner;
 // The boxed banner of the interactive form.

@@ -37,29 +37,6 @@ const char kThreeLevels[] =
     "[/game]\n[/BDCFF]\n";
 const char kLargePictures[] = "ConvertAllLevels=on\nBorderWidth=2500\n";
 
-// Names in a folder that start with "." (temporary files).
-std::vector<std::string> HiddenNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name[0] == '.') names.push_back(name);
-  }
-  return names;
-}
-
-uint32_t U32At(const std::string& bytes, size_t at) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-  return value;
-}
-
-// A BMP picture whose length is the one its header gives.
-void ExpectCompletePicture(const std::string& bytes, const std::string& name) {
-  ASSERT_GE(bytes.size(), 54u) << name;
-  EXPECT_EQ(bytes.substr(0, 2), "BM") << name;
-  EXPECT_EQ(U32At(bytes, 2), bytes.size()) << name;
-}
-
 // Points the link name at target in one step (a new link renamed over it), as another
 // process turning links would.
 void TurnLink(const fs::path& name, const std::string& target) {
