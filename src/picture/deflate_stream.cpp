@@ -301,6 +301,75 @@ void ShortestParse(const uint8_t* data, size_t size, const MatchTable& matches,
   std::reverse(tokens.begin(), tokens.end());
 }
 
+// Room for package-merge over up to symbols symbols and limit bits, taken once so that the
+// codes of the many blocks weighed need no allocation.
+struct PackageWork {
+  PackageWork(size_t symbols, int limit)
+      : Symbols(symbols), Weight(static_cast<size_t>(limit) * 2 * symbols),
+        Leaf(static_cast<size_t>(limit) * 2 * symbols), Size(static_cast<size_t>(limit)) {}
+  std::vector<int> Symbols;
+  std::vector<uint64_t> Weight;  // the lists one after the other, 2 * symbols items each
+  std::vector<uint8_t> Leaf;
+  std::vector<size_t> Size;
+};
+
+// The lengths of LimitedCodeLengths into lengths (n of them).
+void LimitLengths(const uint32_t* counts, size_t n, int limit, uint8_t* lengths, PackageWork& w) {
+  std::fill(lengths, lengths + n, 0);
+  size_t used = 0;
+  for (size_t s = 0; s < n; ++s) {
+    if (counts[s] == 0) continue;
+    // By growing count, equal counts by symbol (an insertion sort: it keeps their order).
+    size_t at = used++;
+    while (at > 0 && counts[w.Symbols[at - 1]] > counts[s]) {
+      w.Symbols[at] = w.Symbols[at - 1];
+      --at;
+    }
+    w.Symbols[at] = static_cast<int>(s);
+  }
+  if (used == 0) return;
+  if (used == 1) {
+    lengths[w.Symbols[0]] = 1;
+    return;
+  }
+  // Package-merge: list 0 holds the symbols by growing count; each next list merges them with
+  // the pairs of the list before. The first 2n - 2 items of the last list, followed back down,
+  // give each symbol one bit for each list where it is among the items taken.
+  const size_t keep = 2 * used - 2;
+  const size_t stride = 2 * w.Symbols.size();
+  uint64_t* const weight = w.Weight.data();
+  uint8_t* const leaf = w.Leaf.data();
+  for (size_t i = 0; i < used; ++i) weight[i] = counts[w.Symbols[i]], leaf[i] = 1;
+  w.Size[0] = used;
+  for (size_t level = 1; level < static_cast<size_t>(limit); ++level) {
+    const uint64_t* below = weight + (level - 1) * stride;
+    const size_t below_size = w.Size[level - 1];
+    uint64_t* list = weight + level * stride;
+    uint8_t* list_leaf = leaf + level * stride;
+    size_t size = 0, next_leaf = 0, pair = 0;
+    while (size < keep && (next_leaf < used || pair + 1 < below_size)) {
+      const bool has_pair = pair + 1 < below_size;
+      const uint64_t pair_weight = has_pair ? below[pair] + below[pair + 1] : 0;
+      if (next_leaf < used && (!has_pair || weight[next_leaf] <= pair_weight)) {
+        list[size] = weight[next_leaf++], list_leaf[size++] = 1;
+      } else {
+        list[size] = pair_weight, list_leaf[size++] = 0;
+        pair += 2;
+      }
+    }
+    w.Size[level] = size;
+  }
+  size_t take = keep;
+  for (size_t level = static_cast<size_t>(limit); level-- > 0;) {
+    const uint8_t* list_leaf = leaf + level * stride;
+    const size_t size = std::min(take, w.Size[level]);
+    size_t leaves = 0;
+    for (size_t i = 0; i < size; ++i) leaves += list_leaf[i];
+    for (size_t i = 0; i < leaves; ++i) ++lengths[w.Symbols[i]];
+    take = 2 * (size - leaves);
+  }
+}
+
 // Gives each code at least two symbols: zlib's decoder refuses incomplete codes, and a code of
 // one symbol is incomplete.
 void KeepTwo(uint32_t* counts, int size) {
@@ -316,71 +385,73 @@ void KeepTwo(uint32_t* counts, int size) {
 
 // The codes of one block with its own (dynamic) codes, and its bits.
 struct DynamicCodes {
-  std::vector<uint8_t> Literal, Distance;   // code lengths
-  std::vector<uint8_t> Run;                 // the code-length symbols 0..18
-  std::vector<uint8_t> RunExtra;            // the extra bits' value of each
-  std::vector<uint8_t> CodeLength;          // the code-length code's lengths
+  uint8_t Literal[kLiteralCodes], Distance[kDistanceCodes];  // code lengths
+  uint8_t Run[kLiteralCodes + kDistanceCodes];       // the code-length symbols 0..18
+  uint8_t RunExtra[kLiteralCodes + kDistanceCodes];  // the extra bits' value of each
+  size_t Runs = 0;
+  uint8_t CodeLength[19];                            // the code-length code's lengths
   int Literals = 257, Distances = 1, CodeLengths = 4;
-  uint64_t Bits = 0;                        // header and data, without the 3 block-type bits
+  uint64_t Bits = 0;  // header and data, without the 3 block-type bits
+  void Add(int symbol, size_t extra) {
+    Run[Runs] = static_cast<uint8_t>(symbol), RunExtra[Runs++] = static_cast<uint8_t>(extra);
+  }
 };
 
-DynamicCodes BuildDynamic(const Counts& counted) {
+void BuildDynamic(const Counts& counted, PackageWork& work, DynamicCodes& codes) {
   Counts counts = counted;
   counts.Literal[kEndOfBlock] = 1;
   KeepTwo(counts.Literal, kLiteralCodes);
   KeepTwo(counts.Distance, kDistanceCodes);
-  DynamicCodes codes;
-  codes.Literal = LimitedCodeLengths(
-      std::vector<uint32_t>(counts.Literal, counts.Literal + kLiteralCodes), kMaxBits);
-  codes.Distance = LimitedCodeLengths(
-      std::vector<uint32_t>(counts.Distance, counts.Distance + kDistanceCodes), kMaxBits);
-  while (codes.Literals < kLiteralCodes && std::any_of(codes.Literal.begin() + codes.Literals,
-                                                       codes.Literal.end(),
-                                                       [](uint8_t l) { return l > 0; })) {
-    ++codes.Literals;
-  }
+  codes.Runs = 0;
+  LimitLengths(counts.Literal, kLiteralCodes, kMaxBits, codes.Literal, work);
+  LimitLengths(counts.Distance, kDistanceCodes, kMaxBits, codes.Distance, work);
+  codes.Literals = kLiteralCodes;
+  while (codes.Literals > 257 && codes.Literal[codes.Literals - 1] == 0) --codes.Literals;
   codes.Distances = kDistanceCodes;
   while (codes.Distances > 1 && codes.Distance[codes.Distances - 1] == 0) --codes.Distances;
-  std::vector<uint8_t> lengths(codes.Literal.begin(), codes.Literal.begin() + codes.Literals);
-  lengths.insert(lengths.end(), codes.Distance.begin(), codes.Distance.begin() + codes.Distances);
+  uint8_t lengths[kLiteralCodes + kDistanceCodes];
+  const size_t count = static_cast<size_t>(codes.Literals + codes.Distances);
+  std::copy(codes.Literal, codes.Literal + codes.Literals, lengths);
+  std::copy(codes.Distance, codes.Distance + codes.Distances, lengths + codes.Literals);
   // Runs of code lengths: 16 repeats the length before 3-6 times, 17 and 18 give 3-10 and
   // 11-138 zeros.
-  for (size_t i = 0; i < lengths.size();) {
+  for (size_t i = 0; i < count;) {
     const uint8_t value = lengths[i];
     size_t run = 1;
-    while (i + run < lengths.size() && lengths[i + run] == value) ++run;
+    while (i + run < count && lengths[i + run] == value) ++run;
     i += run;
     if (value == 0) {
       while (run >= 11) {
         const size_t r = std::min<size_t>(run, 138);
-        codes.Run.push_back(18), codes.RunExtra.push_back(static_cast<uint8_t>(r - 11));
+        codes.Add(18, r - 11);
         run -= r;
       }
       if (run >= 3) {
-        codes.Run.push_back(17), codes.RunExtra.push_back(static_cast<uint8_t>(run - 3));
+        codes.Add(17, run - 3);
         run = 0;
       }
     } else {
-      codes.Run.push_back(value), codes.RunExtra.push_back(0);
+      codes.Add(value, 0);
       --run;
       while (run >= 3) {
         const size_t r = std::min<size_t>(run, 6);
-        codes.Run.push_back(16), codes.RunExtra.push_back(static_cast<uint8_t>(r - 3));
+        codes.Add(16, r - 3);
         run -= r;
       }
     }
-    for (; run > 0; --run) codes.Run.push_back(value), codes.RunExtra.push_back(0);
+    for (; run > 0; --run) codes.Add(value, 0);
   }
-  std::vector<uint32_t> run_counts(19, 0);
-  for (uint8_t symbol : codes.Run) ++run_counts[symbol];
-  KeepTwo(run_counts.data(), 19);
-  codes.CodeLength = LimitedCodeLengths(run_counts, kMaxCodeLengthBits);
+  uint32_t run_counts[19] = {};
+  for (size_t i = 0; i < codes.Runs; ++i) ++run_counts[codes.Run[i]];
+  KeepTwo(run_counts, 19);
+  LimitLengths(run_counts, 19, kMaxCodeLengthBits, codes.CodeLength, work);
   codes.CodeLengths = 19;
   while (codes.CodeLengths > 4 && codes.CodeLength[kCodeLengthOrder[codes.CodeLengths - 1]] == 0) {
     --codes.CodeLengths;
   }
   uint64_t bits = 5 + 5 + 4 + 3 * static_cast<uint64_t>(codes.CodeLengths);
-  for (uint8_t symbol : codes.Run) {
+  for (size_t i = 0; i < codes.Runs; ++i) {
+    const uint8_t symbol = codes.Run[i];
     bits += codes.CodeLength[symbol] + (symbol == 16 ? 2 : symbol == 17 ? 3 : symbol == 18 ? 7 : 0);
   }
   for (int s = 0; s < kLiteralCodes; ++s) {
@@ -392,7 +463,6 @@ DynamicCodes BuildDynamic(const Counts& counted) {
     bits += static_cast<uint64_t>(counted.Distance[s]) * (codes.Distance[s] + kDistanceExtra[s]);
   }
   codes.Bits = bits;
-  return codes;
 }
 
 std::vector<uint8_t> FixedLiteralLengths() {
@@ -445,9 +515,9 @@ class BitWriter {
 };
 
 // The canonical codes of lengths, bit-reversed for writing from the lowest bit.
-std::vector<uint16_t> CanonicalCodes(const std::vector<uint8_t>& lengths) {
+void CanonicalCodes(const uint8_t* lengths, size_t size, uint16_t* codes) {
   int per_length[kMaxBits + 1] = {};
-  for (uint8_t length : lengths) ++per_length[length];
+  for (size_t s = 0; s < size; ++s) ++per_length[lengths[s]];
   per_length[0] = 0;
   uint32_t next[kMaxBits + 2] = {};
   uint32_t code = 0;
@@ -455,22 +525,23 @@ std::vector<uint16_t> CanonicalCodes(const std::vector<uint8_t>& lengths) {
     code = (code + static_cast<uint32_t>(per_length[bits - 1])) << 1;
     next[bits] = code;
   }
-  std::vector<uint16_t> codes(lengths.size(), 0);
-  for (size_t s = 0; s < lengths.size(); ++s) {
+  for (size_t s = 0; s < size; ++s) {
     const int length = lengths[s];
+    codes[s] = 0;
     if (length == 0) continue;
     uint32_t value = next[length]++;
     uint32_t reversed = 0;
     for (int b = 0; b < length; ++b, value >>= 1) reversed = reversed << 1 | (value & 1);
     codes[s] = static_cast<uint16_t>(reversed);
   }
-  return codes;
 }
 
-void WriteTokens(const Token* tokens, size_t count, const std::vector<uint8_t>& literal_lengths,
-                 const std::vector<uint8_t>& distance_lengths, BitWriter& bits) {
-  const std::vector<uint16_t> literal = CanonicalCodes(literal_lengths);
-  const std::vector<uint16_t> distance = CanonicalCodes(distance_lengths);
+// literal_size: 286 lengths, or the fixed code's 288 (whose last two shape the code).
+void WriteTokens(const Token* tokens, size_t count, const uint8_t* literal_lengths,
+                 size_t literal_size, const uint8_t* distance_lengths, BitWriter& bits) {
+  uint16_t literal[288], distance[kDistanceCodes];
+  CanonicalCodes(literal_lengths, literal_size, literal);
+  CanonicalCodes(distance_lengths, kDistanceCodes, distance);
   for (size_t t = 0; t < count; ++t) {
     const Token& token = tokens[t];
     if (token.Length == 0) {
@@ -494,8 +565,15 @@ struct BlockChoice {
   uint64_t Bits;  // with the block-type bits
 };
 
-BlockChoice ChooseBlock(const Counts& counts, size_t bytes) {
-  BlockChoice choice{BlockType::kDynamic, 3 + BuildDynamic(counts).Bits};
+// The scratch room for weighing blocks.
+struct BlockWork {
+  PackageWork Package{kLiteralCodes, kMaxBits};
+  DynamicCodes Codes;
+};
+
+BlockChoice ChooseBlock(const Counts& counts, size_t bytes, BlockWork& work) {
+  BuildDynamic(counts, work.Package, work.Codes);
+  BlockChoice choice{BlockType::kDynamic, 3 + work.Codes.Bits};
   const uint64_t fixed = 3 + FixedBits(counts);
   if (fixed < choice.Bits) choice = {BlockType::kFixed, fixed};
   const uint64_t stored = 3 + StoredBits(bytes);
@@ -504,10 +582,10 @@ BlockChoice ChooseBlock(const Counts& counts, size_t bytes) {
 }
 
 void WriteBlock(const uint8_t* data, size_t first_byte, size_t bytes, const Token* tokens,
-                size_t count, bool last, BitWriter& bits) {
+                size_t count, bool last, BlockWork& work, BitWriter& bits) {
   Counts counts;
   for (size_t t = 0; t < count; ++t) CountToken(tokens[t], counts);
-  const BlockChoice choice = ChooseBlock(counts, bytes);
+  const BlockChoice choice = ChooseBlock(counts, bytes, work);
   if (choice.Type == BlockType::kStored) {
     size_t done = 0;
     do {
@@ -529,95 +607,54 @@ void WriteBlock(const uint8_t* data, size_t first_byte, size_t bytes, const Toke
     bits.Put(1, 2);
     static const std::vector<uint8_t> literal = FixedLiteralLengths();
     static const std::vector<uint8_t> distance(kDistanceCodes, 5);
-    WriteTokens(tokens, count, literal, distance, bits);
+    WriteTokens(tokens, count, literal.data(), literal.size(), distance.data(), bits);
     return;
   }
   bits.Put(2, 2);
-  const DynamicCodes codes = BuildDynamic(counts);
+  const DynamicCodes& codes = work.Codes;  // as ChooseBlock built them
   bits.Put(static_cast<uint32_t>(codes.Literals - 257), 5);
   bits.Put(static_cast<uint32_t>(codes.Distances - 1), 5);
   bits.Put(static_cast<uint32_t>(codes.CodeLengths - 4), 4);
   for (int i = 0; i < codes.CodeLengths; ++i) bits.Put(codes.CodeLength[kCodeLengthOrder[i]], 3);
-  const std::vector<uint16_t> run_codes = CanonicalCodes(codes.CodeLength);
-  for (size_t i = 0; i < codes.Run.size(); ++i) {
+  uint16_t run_codes[19];
+  CanonicalCodes(codes.CodeLength, 19, run_codes);
+  for (size_t i = 0; i < codes.Runs; ++i) {
     const uint8_t symbol = codes.Run[i];
     bits.Put(run_codes[symbol], codes.CodeLength[symbol]);
     if (symbol >= 16) bits.Put(codes.RunExtra[i], symbol == 16 ? 2 : symbol == 17 ? 3 : 7);
   }
-  WriteTokens(tokens, count, codes.Literal, codes.Distance, bits);
+  WriteTokens(tokens, count, codes.Literal, kLiteralCodes, codes.Distance, bits);
 }
 
-uint64_t SingleBlockBits(const std::vector<Token>& tokens, size_t size) {
+uint64_t SingleBlockBits(const std::vector<Token>& tokens, size_t size, BlockWork& work) {
   Counts counts;
   for (const Token& token : tokens) CountToken(token, counts);
-  return ChooseBlock(counts, size).Bits;
+  return ChooseBlock(counts, size, work).Bits;
 }
 
 }  // namespace
 
 std::vector<uint8_t> LimitedCodeLengths(const std::vector<uint32_t>& counts, int limit) {
   std::vector<uint8_t> lengths(counts.size(), 0);
-  std::vector<int> symbols;
-  for (size_t s = 0; s < counts.size(); ++s) {
-    if (counts[s] > 0) symbols.push_back(static_cast<int>(s));
-  }
-  if (symbols.empty()) return lengths;
-  if (symbols.size() == 1) {
-    lengths[static_cast<size_t>(symbols[0])] = 1;
-    return lengths;
-  }
-  // Package-merge: list 0 holds the symbols by growing count; each next list merges them with
-  // the pairs of the list before. The first 2n - 2 items of the last list, followed back down,
-  // give each symbol one bit for each list where it is among the items taken.
-  std::stable_sort(symbols.begin(), symbols.end(),
-                   [&](int a, int b) { return counts[static_cast<size_t>(a)] < counts[static_cast<size_t>(b)]; });
-  const size_t n = symbols.size();
-  const size_t keep = 2 * n - 2;
-  struct Item {
-    uint64_t Weight;
-    bool Leaf;
-  };
-  std::vector<std::vector<Item>> lists(static_cast<size_t>(limit));
-  for (int symbol : symbols) lists[0].push_back({counts[static_cast<size_t>(symbol)], true});
-  for (size_t level = 1; level < lists.size(); ++level) {
-    const std::vector<Item>& below = lists[level - 1];
-    std::vector<Item>& list = lists[level];
-    size_t leaf = 0, pair = 0;
-    while (list.size() < keep && (leaf < n || pair + 1 < below.size())) {
-      const bool has_pair = pair + 1 < below.size();
-      const uint64_t pair_weight = has_pair ? below[pair].Weight + below[pair + 1].Weight : 0;
-      if (leaf < n && (!has_pair || lists[0][leaf].Weight <= pair_weight)) {
-        list.push_back(lists[0][leaf++]);
-      } else {
-        list.push_back({pair_weight, false});
-        pair += 2;
-      }
-    }
-  }
-  size_t take = keep;
-  for (size_t level = lists.size(); level-- > 0;) {
-    const std::vector<Item>& list = lists[level];
-    size_t leaves = 0;
-    for (size_t i = 0; i < take && i < list.size(); ++i) leaves += list[i].Leaf;
-    for (size_t i = 0; i < leaves; ++i) ++lengths[static_cast<size_t>(symbols[i])];
-    take = 2 * (std::min(take, list.size()) - leaves);
-  }
+  PackageWork work(counts.size(), limit);
+  LimitLengths(counts.data(), counts.size(), limit, lengths.data(), work);
   return lengths;
 }
 
 void DeflateBlocks(const uint8_t* data, size_t size, const DeflateOptions& options,
                    std::vector<uint8_t>& out) {
   const MatchTable matches(data, size, options);
+  BlockWork work;
   std::vector<Token> best, tokens;
   ShortestParse(data, size, matches, FixedCosts(), best);
-  uint64_t best_bits = SingleBlockBits(best, size);
+  uint64_t best_bits = SingleBlockBits(best, size, work);
   Counts counts;
   for (const Token& token : best) CountToken(token, counts);
   for (int round = 0; round < options.Rounds; ++round) {
     ShortestParse(data, size, matches, CountedCosts(counts), tokens);
     counts = Counts();
     for (const Token& token : tokens) CountToken(token, counts);
-    const uint64_t bits = SingleBlockBits(tokens, size);
+    const uint64_t bits = SingleBlockBits(tokens, size, work);
     if (bits < best_bits) {
       best_bits = bits;
       best.swap(tokens);
@@ -657,7 +694,7 @@ void DeflateBlocks(const uint8_t* data, size_t size, const DeflateOptions& optio
       for (int s = 0; s < kDistanceCodes; ++s) {
         range.Distance[s] = prefix[j].Distance[s] - prefix[i].Distance[s];
       }
-      const uint64_t bits = least[i] + ChooseBlock(range, cut_byte[j] - cut_byte[i]).Bits;
+      const uint64_t bits = least[i] + ChooseBlock(range, cut_byte[j] - cut_byte[i], work).Bits;
       if (bits < least[j]) {
         least[j] = bits;
         from[j] = i;
@@ -673,7 +710,7 @@ void DeflateBlocks(const uint8_t* data, size_t size, const DeflateOptions& optio
   for (size_t b = 0; b + 1 < blocks.size(); ++b) {
     const size_t i = blocks[b], j = blocks[b + 1];
     WriteBlock(data, cut_byte[i], cut_byte[j] - cut_byte[i], best.data() + cut_token[i],
-               cut_token[j] - cut_token[i], b + 2 == blocks.size(), bits);
+               cut_token[j] - cut_token[i], b + 2 == blocks.size(), work, bits);
   }
   bits.Align();
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "picture/deflate_stream.h"
+
 namespace cavalith {
 
 class PictureSink;
@@ -38,6 +40,13 @@ struct PngCompression {
   int GoodLength = 8, MaxLazy = 258, NiceLength = 258, MaxChain = 4096;
   // When above 0, the compressed rows end a deflate block after every FlushRows rows.
   int FlushRows = 64;
+  // When true, the rows are gathered and compressed at the end by the program's own deflate
+  // encoder (picture/deflate_stream.h), which weighs every match it finds in bits and takes the
+  // cheapest path, in place of zlib's deflate; then the zlib fields above do not count, and
+  // these do: the parses after the first, the candidates tried at each place, the match length
+  // taken as found, and the rows after which a new block may begin (0: one block).
+  bool OwnDeflate = false;
+  int ParseRounds = 3, ParseChain = 256, ParseNice = 258, SplitRows = 16;
 };
 
 // The bit depth of an indexed picture of count colours: 1, 2, 4 or 8 bits per pixel.
@@ -83,6 +92,9 @@ class PngWriter {
   std::vector<uint8_t> packed_;       // the packed row now
   std::vector<uint8_t> filtered_[5];  // the filter byte and the row, by each filter
   std::vector<uint8_t> compressed_;   // deflate's output for the next IDAT
+  bool own_deflate_ = false;
+  DeflateOptions deflate_;            // the own encoder's options
+  std::vector<uint8_t> gathered_;     // the filtered rows so far, for the own encoder
   std::vector<char> out_;             // chunks waiting for the next write to the sink
 };
 
