@@ -94,12 +94,13 @@ cavalith::PngCompression Own(Change change) {
 // The default first; each of the others differs from it in the one choice its name gives.
 const Candidate kCandidates[] = {
     {"default (none, 9, mem 8, 8 258 258 4096, block/64)", cavalith::PngCompression()},
-    {"own deflate (3 rounds, chain 256, nice 258, cut/16)", Own([](cavalith::PngCompression&) {})},
+    {"own deflate (3 rounds, depth 256, nice 258, cut/16)", Own([](cavalith::PngCompression&) {})},
     {"own deflate, fixed-code costs only", Own([](cavalith::PngCompression& c) { c.ParseRounds = 0; })},
     {"own deflate, 1 round", Own([](cavalith::PngCompression& c) { c.ParseRounds = 1; })},
     {"own deflate, 6 rounds", Own([](cavalith::PngCompression& c) { c.ParseRounds = 6; })},
-    {"own deflate, chain 32", Own([](cavalith::PngCompression& c) { c.ParseChain = 32; })},
-    {"own deflate, chain 1024", Own([](cavalith::PngCompression& c) { c.ParseChain = 1024; })},
+    {"own deflate, tree depth 16", Own([](cavalith::PngCompression& c) { c.ParseChain = 16; })},
+    {"own deflate, tree depth 64", Own([](cavalith::PngCompression& c) { c.ParseChain = 64; })},
+    {"own deflate, tree depth 1024", Own([](cavalith::PngCompression& c) { c.ParseChain = 1024; })},
     {"own deflate, nice 64", Own([](cavalith::PngCompression& c) { c.ParseNice = 64; })},
     {"own deflate, one block", Own([](cavalith::PngCompression& c) { c.SplitRows = 0; })},
     {"own deflate, cut/8", Own([](cavalith::PngCompression& c) { c.SplitRows = 8; })},

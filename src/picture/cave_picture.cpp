@@ -357,6 +357,9 @@ struct EncodedPicture {
   bool done = false;           // encoded (or failed)
   bool ok = false;             // encoded in full
   bool out_of_memory = false;  // the encoding ran out of memory
+  // The same cave as the picture before it in the run, with the same cells (the levels of a
+  // map cave): the same bytes, so it is not encoded again.
+  bool same_as_previous = false;
   std::string bytes;
 };
 
@@ -366,6 +369,14 @@ struct EncodedPicture {
 class PngEncoders {
  public:
   explicit PngEncoders(std::vector<EncodedPicture> pictures) : pictures_(std::move(pictures)) {
+    for (size_t i = 1; i < pictures_.size(); ++i) {
+      const EncodedPicture& before = pictures_[i - 1];
+      EncodedPicture& picture = pictures_[i];
+      picture.same_as_previous =
+          picture.cave == before.cave &&
+          std::memcmp(CaveCells[picture.cave][picture.level], CaveCells[before.cave][before.level],
+                      sizeof(LevelGrid)) == 0;
+    }
     const size_t count = std::min(PngEncoderCount(), pictures_.size());
     ahead_ = 2 * std::max<size_t>(1, count);
     try {
@@ -395,7 +406,15 @@ class PngEncoders {
     taken_ = i + 1;
     room_.notify_all();
     if (pictures_[i].out_of_memory) throw std::bad_alloc();
-    return std::move(pictures_[i]);
+    EncodedPicture picture = std::move(pictures_[i]);
+    if (picture.same_as_previous) {
+      picture.ok = kept_ok_;
+      picture.bytes = kept_bytes_;
+    } else if (i + 1 < pictures_.size() && pictures_[i + 1].same_as_previous) {
+      kept_ok_ = picture.ok;
+      kept_bytes_ = picture.bytes;
+    }
+    return picture;
   }
 
  private:
@@ -415,17 +434,20 @@ class PngEncoders {
     }
   }
 
+  // A picture the same as the one before it is not encoded: Take hands over the bytes of that.
   void Encode(EncodedPicture& picture) {
-    try {
-      CaveItemRows rows;
-      PrepareCaveItemRows(picture.cave, rows);
-      MemoryPictureSink sink;
-      picture.ok = DrawPng(picture.cave, picture.level, rows, CurrentPictureLayout(),
-                           PngCompression(), sink);
-      picture.bytes = std::move(sink.Bytes);
-    } catch (const std::bad_alloc&) {
-      picture.out_of_memory = true;  // an exception must not leave a worker thread
-      picture.bytes = std::string();
+    if (!picture.same_as_previous) {
+      try {
+        CaveItemRows rows;
+        PrepareCaveItemRows(picture.cave, rows);
+        MemoryPictureSink sink;
+        picture.ok = DrawPng(picture.cave, picture.level, rows, CurrentPictureLayout(),
+                             PngCompression(), sink);
+        picture.bytes = std::move(sink.Bytes);
+      } catch (const std::bad_alloc&) {
+        picture.out_of_memory = true;  // an exception must not leave a worker thread
+        picture.bytes = std::string();
+      }
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -435,6 +457,9 @@ class PngEncoders {
   }
 
   std::vector<EncodedPicture> pictures_;
+  // The bytes of the picture taken last, when the next one is the same.
+  bool kept_ok_ = false;
+  std::string kept_bytes_;
   std::mutex mutex_;
   std::condition_variable ready_;  // a picture is done
   std::condition_variable room_;   // a picture was taken, or the workers are to stop

@@ -185,7 +185,10 @@ class MatchTable {
     starts_.assign(size + 1, 0);
     if (size < static_cast<size_t>(kMinMatch)) return;
     std::vector<int32_t> head(size_t{1} << kHashBits, -1);
-    std::vector<int32_t> previous(kWindow, -1);
+    // A binary tree of the earlier places with the same hash, by the bytes that follow them;
+    // the newest place at the root, so that each path down goes to older places.
+    // It spans twice the window, so that a place a whole window back still has its children.
+    std::vector<int32_t> child(4 * kWindow, -1);
     std::vector<int> hints;
     for (int hint : options.Hints) {
       if (hint >= 1 && hint <= kWindow && std::find(hints.begin(), hints.end(), hint) == hints.end()) {
@@ -200,37 +203,60 @@ class MatchTable {
       starts_[p] = static_cast<uint32_t>(pairs_.size());
       if (p + kMinMatch > size) continue;
       const uint32_t h = Hash(data + p);
-      if (p >= skip_until) {
-        const size_t limit = std::min<size_t>(kMaxMatch, size - p);
-        found.clear();
-        size_t hint_best = 0;
+      const bool search = p >= skip_until;
+      const size_t limit = std::min<size_t>(kMaxMatch, size - p);
+      found.clear();
+      if (search) {
         for (int hint : hints) {
           if (static_cast<size_t>(hint) > p) break;
           const size_t length = MatchLength(data + p, data + p - hint, limit);
           if (length >= kMinMatch) {
             found.push_back(static_cast<uint32_t>(length << 16 | static_cast<size_t>(hint)));
-            hint_best = std::max(hint_best, length);
           }
         }
-        const size_t farthest_hint = hints.empty() ? 0 : static_cast<size_t>(hints.back());
-        size_t best = kMinMatch - 1;
-        int chain = options.MaxChain;
-        for (int32_t candidate = head[h]; candidate >= 0 && chain > 0; --chain) {
-          const size_t distance = p - static_cast<size_t>(candidate);
-          if (distance > kWindow) break;
-          // Beyond the farthest hint only a match longer than every hint's is worth noting.
-          const size_t need = distance > farthest_hint ? std::max(best, hint_best) : best;
-          if (need >= limit) break;
-          if (data[candidate + need] == data[p + need]) {
-            const size_t length = MatchLength(data + p, data + candidate, limit);
-            if (length > best) {
+      }
+      // Puts p at the root of its tree, noting on the way the matches longer than those before.
+      {
+        const size_t nice_here = std::min(nice, limit);
+        int32_t node = head[h];
+        head[h] = static_cast<int32_t>(p);
+        int32_t* smaller = &child[2 * (p & (2 * kWindow - 1))];
+        int32_t* larger = smaller + 1;
+        size_t smaller_length = 0, larger_length = 0, length = 0, best = kMinMatch - 1;
+        for (int depth = options.MaxChain;; --depth) {
+          if (node < 0 || p - static_cast<size_t>(node) > kWindow || depth <= 0) {
+            *smaller = *larger = -1;
+            break;
+          }
+          const uint8_t* match = data + node;
+          int32_t* const pair = &child[2 * (static_cast<size_t>(node) & (2 * kWindow - 1))];
+          if (match[length] == data[p + length]) {
+            length += 1 + MatchLength(data + p + length + 1, match + length + 1, limit - length - 1);
+            if (search && length > best) {
               best = length;
-              found.push_back(static_cast<uint32_t>(length << 16 | distance));
-              if (length >= limit || length >= nice) break;
+              found.push_back(static_cast<uint32_t>(length << 16 | (p - static_cast<size_t>(node))));
+            }
+            if (length >= nice_here) {
+              *smaller = pair[0];
+              *larger = pair[1];
+              break;
             }
           }
-          candidate = previous[static_cast<size_t>(candidate) & (kWindow - 1)];
+          if (match[length] < data[p + length]) {
+            *smaller = node;
+            smaller = &pair[1];
+            node = *smaller;
+            smaller_length = length;
+          } else {
+            *larger = node;
+            larger = &pair[0];
+            node = *larger;
+            larger_length = length;
+          }
+          length = std::min(smaller_length, larger_length);
         }
+      }
+      if (search) {
         // By growing distance, each kept pair longer than all nearer ones.
         std::sort(found.begin(), found.end(), [](uint32_t a, uint32_t b) {
           return (a & 0xFFFF) != (b & 0xFFFF) ? (a & 0xFFFF) < (b & 0xFFFF) : a > b;
@@ -244,8 +270,6 @@ class MatchTable {
         }
         if (longest >= nice) skip_until = p + longest;
       }
-      previous[p & (kWindow - 1)] = head[h];
-      head[h] = static_cast<int32_t>(p);
     }
     starts_[size] = static_cast<uint32_t>(pairs_.size());
   }
