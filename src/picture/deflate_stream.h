@@ -13,7 +13,7 @@ namespace cavalith {
 struct DeflateOptions {
   // Parses after the first one (whose bit costs come from deflate's fixed codes); each takes
   // its costs from the codes of the one before, and the smallest parse is kept.
-  int Rounds = 3;
+  int Rounds = 1;
   // The most earlier places with the same three bytes that the search tries for each place.
   int MaxChain = 256;
   // A match this long is taken as found: the search stops, and the places it covers are not

@@ -25,10 +25,10 @@ inline constexpr int kPngFilterEachRow = 5;
 // How the pixel rows are filtered and compressed. The defaults are the choice that the PNG
 // benchmark (bench/png_bench.cpp) measures against the others: for pictures built of 16 x 16
 // cells in a few colours, unfiltered rows at the lowest bit depth let deflate find the repeated
-// cells best; the longest matches are what such pictures are made of, so the search takes any
-// length up to deflate's longest and follows up to 4096 candidates (a quarter of them once a
-// match of 8 bytes is found); and a new deflate block every 64 rows lets the codes follow the
-// picture from the frame down through the rows of cells.
+// cells best, and the program's own encoder, which weighs each match in bits, gives about 0.86
+// times the bytes of zlib's best search. For zlib (OwnDeflate false) the tuned choice is: any
+// match length up to deflate's longest, up to 4096 candidates (a quarter of them once a match
+// of 8 bytes is found), and a new deflate block every 64 rows.
 struct PngCompression {
   int Filter = kPngFilterNone;
   int Level = 9;                      // zlib level 0..9
@@ -45,8 +45,8 @@ struct PngCompression {
   // cheapest path, in place of zlib's deflate; then the zlib fields above do not count, and
   // these do: the parses after the first, the candidates tried at each place, the match length
   // taken as found, and the rows after which a new block may begin (0: one block).
-  bool OwnDeflate = false;
-  int ParseRounds = 3, ParseChain = 256, ParseNice = 258, SplitRows = 16;
+  bool OwnDeflate = true;
+  int ParseRounds = 1, ParseChain = 256, ParseNice = 64, SplitRows = 16;
 };
 
 // The bit depth of an indexed picture of count colours: 1, 2, 4 or 8 bits per pixel.
