@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "driver/messages.h"
+#include "driver/resource_files.h"
 #include "driver/run_sequence.h"
 
 namespace cavalith {
@@ -30,10 +31,13 @@ void CavalithTest::SetUp() {
   }
   ASSERT_TRUE(made) << "no scratch folder in " << std::filesystem::temp_directory_path();
   std::filesystem::current_path(dir_);
+  // The installed data folder is one the test makes when it needs it, never a real installation.
+  SetInstalledDataFolderForTest((dir_ / "installed").string() + "/");
 }
 
 void CavalithTest::TearDown() {
   ResetProgramState();
+  SetInstalledDataFolderForTest("");
   std::filesystem::current_path(old_dir_);
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);

@@ -19,6 +19,13 @@ inline constexpr bool kPosixSystem = false;
 inline constexpr bool kPosixSystem = true;
 #endif
 
+// True where a new file can be made without a name and named once complete (Linux).
+#ifdef __linux__
+inline constexpr bool kLinuxSystem = true;
+#else
+inline constexpr bool kLinuxSystem = false;
+#endif
+
 // Skips the rest of a test that needs what only a POSIX system offers (see kPosixSystem).
 #define SKIP_WITHOUT_POSIX()                                                 \
   do {                                                                       \

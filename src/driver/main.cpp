@@ -12,6 +12,7 @@ int Run(int argc, const char* const* argv) {
   cavalith::OpenMissingStandardStreams();
   cavalith::UseBinaryStandardStreams();
   cavalith::IgnoreBrokenPipe();
+  cavalith::IgnoreFileSizeLimitSignal();
   // An interruption removes the output file in progress; earlier files of its name stay.
   cavalith::InstallInterruptHandlers();
   return cavalith::RunConversion(argc, argv);

@@ -75,8 +75,10 @@ constexpr MessageText kErrorTexts[] = {
     {42, "Text file in UTF-16 found, save it as UTF-8!"},
 };
 
-// Information 13 is the only information; it names the game just read.
+// Information 13 names the game just read; 14 a resource file read from the installed data
+// folder.
 constexpr int kInfoGameName = 13;
+constexpr int kInfoUsing = 14;
 
 template <size_t N>
 std::string_view FindText(const MessageText (&table)[N], int code) {
@@ -149,6 +151,14 @@ bool ConsoleReadLine(std::string& line) {
   return any;
 }
 
+namespace {
+
+void LogWrite(std::string_view text) {
+  if (LogStream != nullptr) std::fwrite(text.data(), 1, text.size(), LogStream);
+}
+
+}  // namespace
+
 void LogWriteLine(std::string_view text) {
   if (LogStream == nullptr) return;
   std::fwrite(text.data(), 1, text.size(), LogStream);
@@ -170,11 +180,11 @@ namespace {
 }  // namespace
 
 void OpenLog() {
-  // The log is emptied as it is created: never when it is one of the run's input files.
-  if (IsRunInputFile(kLogFileName)) LogFailed(kInputFileReason);
-  // Binary, so that every system writes the same bytes: LF line ends.
-  LogStream = OpenFile(kLogFileName, "wb");
-  if (LogStream == nullptr) LogFailed(FailureReason(errno));
+  // A new file in place of the log's name, written as raw bytes, so that every system writes
+  // the same bytes (LF line ends). Whatever file the old name led to stays as it was.
+  std::string reason;
+  LogStream = CreateLogFile(kLogFileName, reason);
+  if (LogStream == nullptr) LogFailed(reason);
   LogWriteLine("Cavalith v 1.2 - Logfile");
   LogWriteLine("========================================");
   LogWriteLine("");
@@ -185,9 +195,10 @@ void CloseLog() {
   LogStream = nullptr;
 }
 
-void ReportInfo(int code) {
+void ReportInfo(int code, std::string_view subject) {
   std::string line;
   if (code == kInfoGameName) line = "Name of BD game: " + GameInfo.GameName + ".";
+  if (code == kInfoUsing) line = "Using " + std::string(subject) + ".";
   ConsoleWriteLine(line);
   LogWriteLine(line);
 }
@@ -283,6 +294,19 @@ void ReportError(int code, std::string_view what) {
   std::string discarded;
   ConsoleReadLine(discarded);
   throw FatalError{code};
+}
+
+void ReportErrorWithoutMemory(int code) {
+  ConsoleWrite("Error: ");
+  ConsoleWriteLine(ErrorText(code));
+  ConsoleWriteLine("Press ENTER to exit.");
+  LogWrite("Error: ");
+  LogWriteLine(ErrorText(code));
+  // The wait reads up to the line end and keeps nothing.
+  if (console_output != nullptr) return;
+  int ch;
+  while ((ch = ReadStandardInputByte()) != EOF && ch != '\n') {
+  }
 }
 
 void ResetMessages() {

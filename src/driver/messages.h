@@ -21,8 +21,8 @@ extern std::FILE* LogStream;
 // Name of the log file in the working directory.
 inline constexpr const char* kLogFileName = "Cavalith_v1-2.log";
 
-// Creates the log file (emptying an old one) and writes its header. Error 38 when it cannot, or
-// when the log's name is one of the run's input files known so far (IsRunInputFile).
+// Puts a new log file in place of the log's name (CreateLogFile) and writes its header. Error 38
+// when it cannot, or when the log's name is one of the run's input files known so far.
 void OpenLog();
 // Closes the log file.
 void CloseLog();
@@ -80,8 +80,9 @@ inline constexpr std::string_view kEndOfFile = "end of file";
 // "FILE:LINE: cave N: WHAT", each part only when known.
 std::string DetailLine(std::string_view what);
 
-// Information by code: the text to the console, then the same line to the log.
-void ReportInfo(int code);
+// Information by code: the text to the console, then the same line to the log. Information 14
+// names the file subject.
+void ReportInfo(int code, std::string_view subject = {});
 // Warning by code: "Warning: " and the text to the console, then the same line to the log.
 // With MessageDetails on, the detail line about what (DetailLine) follows on both.
 void ReportWarning(int code, std::string_view what = {});
@@ -89,6 +90,10 @@ void ReportWarning(int code, std::string_view what = {});
 // what), then "Press ENTER to exit." to the console, the same lines but the last to the log,
 // waits for one line of standard input, then throws FatalError. Never returns.
 [[noreturn]] void ReportError(int code, std::string_view what = {});
+
+// Error by code as ReportError gives it without a detail line, for a run that has no memory at
+// all: nothing here needs any, and it returns instead of throwing.
+void ReportErrorWithoutMemory(int code);
 
 // The fixed text of a message, for tests and documentation; empty for an unused code.
 std::string_view WarningText(int code);

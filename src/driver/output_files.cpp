@@ -2,13 +2,12 @@
 #include "driver/output_files.h"
 
 #include <cerrno>
-#include <filesystem>
+#include <cstring>
 #include <set>
-#include <system_error>
-#include <vector>
 
 #include "driver/messages.h"
 #include "driver/platform.h"
+#include "driver/resource_files.h"
 #include "driver/run_sequence.h"
 #include "html/html_structure.h"
 #include "settings/preferences.h"
@@ -17,50 +16,28 @@ namespace cavalith {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // The output being written, from BeginOutputFile to FinishOutputFile.
 struct OutputInProgress {
   std::FILE* file = nullptr;
   std::string name;          // the name as the writer gave it, for the messages
   bool fault_noted = false;  // the reason of the failure is noted for the error's detail line
-  std::string final_name;  // the name the file gets: a link's target when the name is a link
-  std::string temp_name;   // the temporary file beside it; empty when written in place
-  bool unnamed = false;    // a file without a name until it is complete (see CreateUnnamedFile)
+  FilePlace place;           // where the name led when it was looked at
+  NewFile made;              // the new file; its File is null for a device written in place
   int error_code = 0;
 };
 
 OutputInProgress output;
 
-// The regular files written so far in this run: none is written over by a later output. Their
-// identities are taken only when an existing name has to be checked against them, so that a
-// run into a fresh folder asks for none.
-struct WrittenOutputs {
-  std::vector<std::string> names;
-  size_t identified = 0;  // names[0 .. identified - 1] have their identity in ids
-  std::set<FileId> ids;
-};
+// The files this run has made, by the identity each had when it was made: none is written
+// over by a later output. The log's among them once it is open.
+std::set<FileId>* made_files = nullptr;
+bool log_made = false;
+FileId log_id;
 
-WrittenOutputs written_outputs;
-
-bool IsWrittenOutput(const FileId& id) {
-  WrittenOutputs& w = written_outputs;
-  for (; w.identified < w.names.size(); ++w.identified) {
-    FileId written;
-    if (GetFileId(w.names[w.identified], written)) w.ids.insert(written);
-  }
-  return w.ids.count(id) != 0;
+std::set<FileId>& MadeFiles() {
+  if (made_files == nullptr) made_files = new std::set<FileId>;
+  return *made_files;
 }
-
-// A chain of links longer than this is taken for a loop, as the system itself does.
-constexpr int kMaxLinkSteps = 40;
-
-// A temporary name keeps at most this much of the final name, so that it stays within the
-// length a folder entry may have.
-constexpr size_t kMaxNameInTemporary = 200;
-
-// Tries of a further temporary name when one is taken (left by an earlier process, say).
-constexpr int kTemporaryTries = 100;
 
 bool IsSameFileAs(const FileId& id, const std::string& other) {
   FileId other_id;
@@ -74,99 +51,61 @@ bool IsRunInput(const FileId& id) {
   for (const std::string& input : inputs) {
     if (IsSameFileAs(id, input)) return true;
   }
-  return false;
-}
-
-// Follows the symbolic links from name to the name the chain ends at, which is no link (and
-// may not exist yet). False for a chain that does not end.
-bool FollowLinks(const std::string& name, fs::path& target) {
-  target = PathFromName(name);
-  for (int step = 0; step < kMaxLinkSteps; ++step) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(target, error))) return true;
-    const fs::path link = fs::read_symlink(target, error);
-    if (error) return false;
-    target = link.is_absolute() ? link : target.parent_path() / link;
+  for (const std::string& input : InstalledResourcesRead()) {
+    if (IsSameFileAs(id, input)) return true;
   }
   return false;
 }
 
-// ".NAME.NUMBER-TRY.tmp" in the folder of target: hidden, and unique to this process.
-std::string TemporaryName(const fs::path& target, int attempt) {
-  std::string name = ".";
-  name += NameFromPath(target.filename()).substr(0, kMaxNameInTemporary);
-  name += '.';
-  name += std::to_string(ProcessNumber());
-  if (attempt > 0) {
-    name += '-';
-    name += std::to_string(attempt);
-  }
-  name += ".tmp";
-  return NameFromPath(target.parent_path() / PathFromName(name));
+// Why a regular file found at a place cannot be replaced by a new file beside it.
+std::string NewFileFault(int reason) {
+  // The file itself may be writable, but it is never written in place: a cut-off file would
+  // be all that an interruption or a full disk left.
+  if (reason == EACCES || reason == EPERM) return std::string(kFolderRefusesReason);
+  return FailureReason(reason);
 }
 
-// Creates the temporary file for target; like names the file it replaces, if any.
-std::FILE* CreateTemporaryFile(const fs::path& target, const std::string& like) {
-  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-    output.temp_name = TemporaryName(target, attempt);
-    // Known before the file exists, so an interruption at any moment from here removes it.
-    SetInterruptCleanup(output.temp_name.c_str());
-    std::FILE* file = CreateNewFile(output.temp_name, like);
-    if (file != nullptr) return file;
-    const int reason = errno;
-    SetInterruptCleanup(nullptr);
-    errno = reason;  // for the error's detail line
-    if (reason != EEXIST) break;
+// Looks at name once and makes the new file for it; the reason when it cannot (empty: none).
+// Devices and pipes are opened in place. check_outputs: refused over the files this run made.
+// For the log (check_outputs false) a link at its name is replaced, never what it leads to.
+std::string MakeFileFor(const std::string& name, bool check_outputs, FilePlace& place,
+                        NewFile& made) {
+  const int look = LookAtName(name, place, !check_outputs);
+  if (look == kForeignLinkError) return std::string(kForeignLinkReason);
+  if (look != 0) return FailureReason(look);
+  if (place.Kind != FileKind::kNone && !(place.Kind == FileKind::kLink && place.Id.Index == 0)) {
+    // Never over an input, the log, or a file this run has written already.
+    if (IsRunInput(place.Id)) return std::string(kInputFileReason);
+    if (check_outputs && log_made && place.Id == log_id) return "is the log of this run";
+    if (check_outputs && MadeFiles().count(place.Id) != 0) {
+      return "is an output written earlier in this run";
+    }
   }
-  output.temp_name.clear();
-  return nullptr;
+  switch (place.Kind) {
+    case FileKind::kDirectory:
+      return FailureReason(EISDIR);
+    case FileKind::kOther:
+      // A device or a pipe is written in place: nothing is created beside it or renamed over it.
+      made = NewFile();
+      made.File = OpenInPlace(place);
+      made.Id = place.Id;
+      return made.File == nullptr ? FailureReason(errno) : std::string();
+    case FileKind::kRegular:
+      // A write-protected file stays as it is.
+      if (!IsPlaceWritable(place)) return FailureReason(EACCES);
+      if (const int reason = CreateFileBeside(place, made); reason != 0) {
+        return NewFileFault(reason);
+      }
+      return std::string();
+    case FileKind::kNone:
+    case FileKind::kLink:
+      break;
+  }
+  const int reason = CreateFileBeside(place, made);
+  return reason == 0 ? std::string() : FailureReason(reason);
 }
 
-// Creates the file for a name that does not exist yet. Where the system allows, the file has no
-// name until it is complete, so that an end of the process at any moment before leaves nothing.
-std::FILE* CreateForNewName(const fs::path& target) {
-  output.final_name = NameFromPath(target);
-  std::FILE* file = CreateUnnamedFile(NameFromPath(target.parent_path()));
-  output.unnamed = file != nullptr;
-  return output.unnamed ? file : CreateTemporaryFile(target, std::string());
-}
-
-// Creates the stream of a checked output name, or returns null with errno telling why.
-std::FILE* OpenOutput(const std::string& name) {
-  fs::path target;
-  if (!FollowLinks(name, target)) {
-    errno = ELOOP;
-    return nullptr;
-  }
-  std::error_code error;
-  const fs::file_status status = fs::status(target, error);
-  if (fs::is_directory(status)) {
-    errno = EISDIR;
-    return nullptr;
-  }
-  const bool exists = fs::exists(status);
-  if (exists && !fs::is_regular_file(status)) {
-    // A device or a pipe is written in place: nothing is created beside it or renamed over it.
-    return OpenFile(name, "wb");
-  }
-  // A write-protected file stays as it is.
-  if (exists && !IsWritableFile(NameFromPath(target))) {
-    errno = EACCES;
-    return nullptr;
-  }
-  if (!exists) return CreateForNewName(target);
-  output.final_name = NameFromPath(target);
-  std::FILE* file = CreateTemporaryFile(target, output.final_name);
-  if (file == nullptr && errno == EACCES) {
-    // A folder that takes no new file while the file itself may be written: in place, as the
-    // file can be replaced in no other way.
-    file = OpenFile(output.final_name, "wb");
-  }
-  return file;
-}
-
-// Ends the output in progress with its error code, the detail line giving the program's own
-// reason.
+// Ends the output in progress with its error code, the detail line giving reason.
 [[noreturn]] void FailBecause(std::string_view reason) {
   NoteFileFault(output.name, reason);
   output.fault_noted = true;
@@ -180,61 +119,67 @@ bool IsRunInputFile(const std::string& name) {
   return GetFileId(name, id) && IsRunInput(id);
 }
 
+std::FILE* CreateLogFile(const std::string& name, std::string& reason) {
+  FilePlace place;
+  NewFile made;
+  reason = MakeFileFor(name, false, place, made);
+  if (reason.empty() && place.Kind != FileKind::kOther) {
+    // In place at once, so the log's name leads to this run's log from its first line on.
+    if (const int error = PutInPlace(place, made); error != 0) reason = FailureReason(error);
+  }
+  if (!reason.empty()) {
+    DiscardNewFile(place, made);
+    ReleasePlace(place);
+    return nullptr;
+  }
+  log_made = true;
+  log_id = made.Id;
+  ReleasePlace(place);
+  return made.File;
+}
+
 std::FILE* BeginOutputFile(const std::string& name, int error_code) {
   DiscardOutputFile();
   output.error_code = error_code;
   output.name = name;
   output.fault_noted = false;
-  if (HoldsNul(name)) {
-    errno = EINVAL;
-    OutputFileFailed();
-  }
-  if (!NameExists(name)) {
-    output.file = CreateForNewName(PathFromName(name));  // no file nor link: nothing to check
-  } else {
-    // Never over an input, the log, or a file this run has written already.
-    FileId id;
-    if (GetFileId(name, id)) {
-      if (IsRunInput(id)) FailBecause(kInputFileReason);
-      if (IsSameFileAs(id, kLogFileName)) FailBecause("is the log of this run");
-      if (IsWrittenOutput(id)) FailBecause("is an output written earlier in this run");
-    }
-    output.file = OpenOutput(name);
-  }
-  if (output.file == nullptr) OutputFileFailed();
+  const std::string reason = MakeFileFor(name, true, output.place, output.made);
+  if (!reason.empty()) FailBecause(reason);
+  output.file = output.made.File;
   return output.file;
 }
 
 void FinishOutputFile() {
   std::FILE* file = output.file;
   if (file == nullptr) return;
-  if (output.unnamed) {
-    // Named once every byte is out; a name that has come up meanwhile is not replaced.
-    if (std::fflush(file) != 0 || std::ferror(file) ||
-        !NameUnnamedFile(file, output.final_name)) {
-      OutputFileFailed();
-    }
+  if (output.place.Kind == FileKind::kOther) {
     output.file = nullptr;
-    output.unnamed = false;
-    if (std::fclose(file) != 0) {
-      const int reason = errno;
-      RemoveFile(output.final_name);
-      errno = reason;
-      OutputFileFailed();
-    }
-  } else {
-    output.file = nullptr;
-    // A close that fails has lost the end of the file.
+    output.made.File = nullptr;
     const bool written = !std::ferror(file);
     if (std::fclose(file) != 0 || !written) OutputFileFailed();
-    if (!output.temp_name.empty()) {
-      if (!ReplaceFile(output.temp_name, output.final_name)) OutputFileFailed();
-      SetInterruptCleanup(nullptr);
-      output.temp_name.clear();
+  } else {
+    // Named once every byte is out. A temporary name is closed first, as a close that fails
+    // has lost the end of the file; an unnamed file needs its handle for its name.
+    if (std::fflush(file) != 0 || std::ferror(file)) OutputFileFailed();
+    if (!output.made.Unnamed) {
+      output.file = nullptr;
+      output.made.File = nullptr;
+      if (std::fclose(file) != 0) OutputFileFailed();
     }
+    if (const int error = PutInPlace(output.place, output.made); error != 0) {
+      errno = error;
+      OutputFileFailed();
+    }
+    if (output.made.File != nullptr) {
+      output.file = nullptr;
+      output.made.File = nullptr;
+      if (std::fclose(file) != 0) OutputFileFailed();
+    }
+    RemoveStaleTemporaries(output.place);
+    MadeFiles().insert(output.made.Id);
   }
-  if (!output.final_name.empty()) written_outputs.names.push_back(output.final_name);
-  output.final_name.clear();
+  output.made = NewFile();
+  ReleasePlace(output.place);
 }
 
 void OutputFileFailed() {
@@ -245,21 +190,19 @@ void OutputFileFailed() {
   ReportError(code);
 }
 
+void OutputFileFailed(std::string_view reason) { FailBecause(reason); }
+
 void DiscardOutputFile() {
-  if (output.file != nullptr) std::fclose(output.file);
+  DiscardNewFile(output.place, output.made);
   output.file = nullptr;
-  if (!output.temp_name.empty()) {
-    RemoveFile(output.temp_name);
-    SetInterruptCleanup(nullptr);
-  }
-  output.temp_name.clear();
-  output.final_name.clear();
-  output.unnamed = false;
+  ReleasePlace(output.place);
 }
 
 void ResetOutputFiles() {
   DiscardOutputFile();
-  written_outputs = WrittenOutputs();
+  if (made_files != nullptr) made_files->clear();
+  log_made = false;
+  ForgetScannedFolders();
 }
 
 }  // namespace cavalith

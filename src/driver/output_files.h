@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace cavalith {
 
@@ -17,10 +18,21 @@ bool IsRunInputFile(const std::string& name);
 // Begins the output file name and returns the stream its bytes go to. Ends the run with
 // error_code (11 for a picture, 24 for the page) when the name is an input file of the run,
 // the log, or an output written earlier in the run, or when the file cannot be made.
-// A name that is a regular file, or none yet, is written to a temporary file beside the file
-// (beside the file a symbolic link leads to); a device or a pipe is written in place.
+// The name is looked at once, links followed; a name that is a regular file, or none yet, is
+// written to a new file in the folder where the name leads and put in place of the name when it
+// is complete; a device or a pipe is written in place.
 // One output is in progress at a time.
 std::FILE* BeginOutputFile(const std::string& name, int error_code);
+
+// Looks at the log's name once and puts a new, empty file in its place, as an output is made
+// (a device or a pipe is opened in place); the stream, or null with reason telling why. Never
+// over one of the run's input files known so far.
+std::FILE* CreateLogFile(const std::string& name, std::string& reason);
+
+// Reasons of the program's own for an output that is not made.
+inline constexpr std::string_view kFolderRefusesReason = "the folder refuses new files";
+inline constexpr std::string_view kForeignLinkReason =
+    "is a link of another user in a shared folder";
 
 // Closes the output in progress and gives it its name, replacing the earlier file. Ends the
 // run with its error code when the close or the rename fails; the temporary file is removed.
@@ -29,6 +41,8 @@ void FinishOutputFile();
 // Throws the output in progress away (see DiscardOutputFile) and ends the run with its error
 // code. For a write that failed.
 [[noreturn]] void OutputFileFailed();
+// The same for a failure whose reason is the program's own, given in the detail line.
+[[noreturn]] void OutputFileFailed(std::string_view reason);
 
 // Throws the output in progress away, if there is one: closes it and removes its temporary
 // file, so the earlier file of its name stays as it was. No message.

@@ -9,7 +9,9 @@
 // The system's header makes ReplaceFile a macro for its own function of that name.
 #undef ReplaceFile
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -18,17 +20,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <set>
+#include <vector>
 
 namespace cavalith {
-
-namespace {
-
-// The file an interruption removes; read by the signal handler, so an atomic pointer.
-std::atomic<const char*> interrupt_cleanup{nullptr};
-
-}  // namespace
-
-void SetInterruptCleanup(const char* name) { interrupt_cleanup.store(name); }
 
 size_t FileNamePartStart(const std::string& name) {
 #ifdef _WIN32
@@ -158,17 +153,33 @@ bool IsConsole(DWORD which) {
 // take at most MAX_PATH characters with the last NUL, folders 12 fewer.
 constexpr size_t kLongName = MAX_PATH - 12;
 
+// The temporary name an interruption removes, copied here under the lock: the console handler
+// runs on a thread of its own, so it must never read a name the output unit is changing.
+SRWLOCK cleanup_lock = SRWLOCK_INIT;
+char cleanup_name[32768];
+bool cleanup_armed = false;
+
+void SetInterruptCleanup(const char* name) {
+  ::AcquireSRWLockExclusive(&cleanup_lock);
+  cleanup_armed = name != nullptr && std::strlen(name) < sizeof cleanup_name;
+  if (cleanup_armed) std::strcpy(cleanup_name, name);
+  ::ReleaseSRWLockExclusive(&cleanup_lock);
+}
+
 // Ctrl+C, Ctrl+Break, the console window closed, logoff or shutdown: the file in progress is
-// removed, then the default handling ends the process. The handler runs in a thread of its
-// own; the file can be removed while the main thread still holds it open, as every output is
-// opened with delete sharing. The name is converted on the stack: nothing is allocated here.
+// removed, then the default handling ends the process. The file can be removed while the main
+// thread still holds it open, as every output is opened with delete sharing. The name is
+// converted on the stack: nothing is allocated here. The lock is kept: the output unit waits at
+// its next step until the process has ended.
 BOOL WINAPI OnConsoleControl(DWORD) {
-  const char* name = interrupt_cleanup.exchange(nullptr);
-  if (name == nullptr) return FALSE;
+  ::AcquireSRWLockExclusive(&cleanup_lock);
+  if (!cleanup_armed) return FALSE;
+  cleanup_armed = false;
   static wchar_t wide[32768];
-  const int length = static_cast<int>(std::strlen(name));
-  int got = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, length, wide, 32767);
-  if (got <= 0) got = ::MultiByteToWideChar(CP_ACP, 0, name, length, wide, 32767);
+  const int length = static_cast<int>(std::strlen(cleanup_name));
+  int got =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cleanup_name, length, wide, 32767);
+  if (got <= 0) got = ::MultiByteToWideChar(CP_ACP, 0, cleanup_name, length, wide, 32767);
   if (got > 0) {
     wide[got] = L'\0';
     ::DeleteFileW(wide);
@@ -424,11 +435,6 @@ std::FILE* CreateNewFile(const std::string& name, const std::string& like) {
   return file;
 }
 
-// There are no files without a name here: CreateNewFile serves.
-std::FILE* CreateUnnamedFile(const std::string&) { return nullptr; }
-
-bool NameUnnamedFile(std::FILE*, const std::string&) { return false; }
-
 bool ReplaceFile(const std::string& from, const std::string& to) {
   if (HoldsNul(from) || HoldsNul(to)) {
     errno = EINVAL;
@@ -461,6 +467,98 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
 bool RemoveFile(const std::string& name) {
   return !HoldsNul(name) && ::DeleteFileW(WideFromName(name, true).c_str()) != 0;
 }
+
+// The places of this system: a folder is held by its path, the simple way; the output's one
+// look is the check of the name as it stands.
+void ReleasePlace(FilePlace& place) { place = FilePlace(); }
+
+int LookAtName(const std::string& name, FilePlace& place, bool) {
+  ReleasePlace(place);
+  if (HoldsNul(name)) return EINVAL;
+  if (name.empty()) return ENOENT;
+  const size_t start = FileNamePartStart(name);
+  place.FolderName = name.substr(0, start);
+  place.Leaf = name.substr(start);
+  if (place.Leaf.empty() || place.Leaf == "." || place.Leaf == "..") return EISDIR;
+  const DWORD attributes = ::GetFileAttributesW(WideFromName(name, true).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    SetErrnoFromLastError();
+    return errno == ENOENT ? 0 : errno;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    place.Kind = FileKind::kDirectory;
+  } else {
+    place.Kind = (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? FileKind::kOther : FileKind::kRegular;
+  }
+  if (!GetFileId(name, place.Id)) place.Kind = FileKind::kOther;  // a device such as NUL
+  return 0;
+}
+
+bool IsPlaceWritable(const FilePlace& place) {
+  return IsWritableFile(place.FolderName + place.Leaf);
+}
+
+std::FILE* OpenInPlace(const FilePlace& place) {
+  return OpenFile(place.FolderName + place.Leaf, "wb");
+}
+
+int CreateFileBeside(const FilePlace& place, NewFile& file) {
+  file = NewFile();
+  int reason = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // ".NAME.NUMBER-TRY.tmp", or ".cavalith.NUMBER-TRY.tmp" where that would be too long.
+    std::string tail = ".";
+    tail += std::to_string(ProcessNumber());
+    if (attempt > 0) {
+      tail += '-';
+      tail += std::to_string(attempt);
+    }
+    tail += ".tmp";
+    std::string temporary = ".";
+    temporary += 1 + place.Leaf.size() + tail.size() > 255 ? std::string("cavalith") : place.Leaf;
+    temporary += tail;
+    file.Temporary = temporary;
+    file.File = CreateNewFile(place.FolderName + temporary, std::string());
+    reason = errno;
+    if (file.File != nullptr) {
+      SetInterruptCleanup((place.FolderName + temporary).c_str());
+      GetFileId(place.FolderName + temporary, file.Id);
+      return 0;
+    }
+    if (reason != EEXIST) break;
+  }
+  file.Temporary.clear();
+  return reason;
+}
+
+int PutInPlace(const FilePlace& place, NewFile& file) {
+  if (file.Temporary.empty()) return 0;
+  const bool replaced = ReplaceFile(place.FolderName + file.Temporary, place.FolderName + place.Leaf);
+  const int reason = replaced ? 0 : errno;
+  if (!replaced) RemoveFile(place.FolderName + file.Temporary);
+  SetInterruptCleanup(nullptr);
+  file.Temporary.clear();
+  return reason;
+}
+
+void DiscardNewFile(const FilePlace& place, NewFile& file) {
+  if (file.File != nullptr) std::fclose(file.File);
+  if (!file.Temporary.empty()) {
+    SetInterruptCleanup(nullptr);
+    RemoveFile(place.FolderName + file.Temporary);
+  }
+  file = NewFile();
+}
+
+// The stale temporary files of this system are left to the user.
+void RemoveStaleTemporaries(const FilePlace&) {}
+
+void ForgetScannedFolders() {}
+
+// The console handler runs on a thread of its own anyway (see OnConsoleControl).
+void StartThreadsWithoutInterrupts(const std::function<void()>& start) { start(); }
+
+void IgnoreFileSizeLimitSignal() {}
 
 uint64_t ProcessNumber() { return ::GetCurrentProcessId(); }
 
@@ -523,16 +621,112 @@ namespace {
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The temporary name an interruption removes; read by the signal handler, so atomic.
+std::atomic<const char*> interrupt_cleanup{nullptr};
+
+// The temporary name an interruption removes: its folder and its name there. The folder is
+// stored before the name, and the name cleared first, so the handler never pairs a name with
+// another folder.
+std::atomic<int> interrupt_folder{AT_FDCWD};
+
+void ArmCleanup(const FilePlace& place, const std::string& temporary) {
+  interrupt_folder.store(place.Folder < 0 ? AT_FDCWD : place.Folder);
+  interrupt_cleanup.store(temporary.c_str());
+}
+
+void DisarmCleanup() { interrupt_cleanup.store(nullptr); }
+
 // Removes the file in progress, then ends the process by the same signal with its default
 // action, so that the parent sees how the run ended. Only async-signal-safe calls.
 extern "C" void OnInterrupt(int signal_number) {
   const char* name = interrupt_cleanup.exchange(nullptr);
-  if (name != nullptr) ::unlink(name);
+  if (name != nullptr) ::unlinkat(interrupt_folder.load(), name, 0);
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   ::sigaction(signal_number, &action, nullptr);
   ::raise(signal_number);
+}
+
+// A chain of links longer than this is taken for a loop, as the system itself does.
+constexpr int kMaxLinkSteps = 40;
+
+// Tries of a further temporary name when one is taken (by another process, say).
+constexpr int kTemporaryTries = 100;
+
+// The longest name a folder entry may have on the common file systems.
+constexpr size_t kMaxLeafLength = 255;
+
+int FolderOf(const FilePlace& place) { return place.Folder < 0 ? AT_FDCWD : place.Folder; }
+
+// ".NAME.NUMBER-TRY.tmp": hidden, unique to this process, and found again by a later run of
+// the same name (RemoveStaleTemporaries). Where that would pass the longest entry, a short
+// name of the program's own, ".cavalith.NUMBER-TRY.tmp".
+std::string TemporaryLeaf(const std::string& leaf, int attempt) {
+  std::string tail = ".";
+  tail += std::to_string(ProcessNumber());
+  if (attempt > 0) {
+    tail += '-';
+    tail += std::to_string(attempt);
+  }
+  tail += ".tmp";
+  if (1 + leaf.size() + tail.size() > kMaxLeafLength) return ".cavalith" + tail;
+  return "." + leaf + tail;
+}
+
+// A link the kernel's protection of shared folders would not let another user follow: in a
+// sticky, world-writable folder, owned neither by that folder's owner nor by this user.
+bool IsForeignLink(int folder, const struct stat& link) {
+  if (link.st_uid == ::geteuid()) return false;
+  struct stat st;
+  if (::fstatat(folder, ".", &st, 0) != 0) return true;  // unknown: not followed
+  const bool shared = (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
+  return shared && link.st_uid != st.st_uid;
+}
+
+// Whether unnamed files can be named: through the file's own entry below /proc.
+bool CanNameUnnamedFiles() {
+  static const bool has_proc = ::access("/proc/self/fd", F_OK) == 0;
+  return has_proc;
+}
+
+// Links the unnamed file to leaf in folder.
+int LinkUnnamed(const NewFile& file, int folder, const std::string& leaf) {
+  const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file.File));
+  return ::linkat(AT_FDCWD, self.c_str(), folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                        : errno;
+}
+
+// The stale temporary names found in the folders looked through so far, by the folder's
+// identity and the name each was made for.
+struct StaleTemporary {
+  FileId folder;
+  std::string leaf;
+  std::string temporary;
+  long process = 0;
+};
+std::set<FileId>* scanned_folders = nullptr;
+std::vector<StaleTemporary>* stale_temporaries = nullptr;
+FileId working_folder_id;  // 0 until taken
+
+// Reads the name a temporary name was made for, and its process; false for other names.
+bool ParseTemporary(const std::string& entry, std::string& leaf, long& process) {
+  const std::string suffix = ".tmp";
+  if (entry.size() < 1 + suffix.size() + 3 || entry[0] != '.') return false;
+  if (entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+  const std::string body = entry.substr(1, entry.size() - 1 - suffix.size());
+  const size_t dot = body.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  std::string number = body.substr(dot + 1);
+  const size_t dash = number.find('-');
+  if (dash != std::string::npos) number.resize(dash);
+  if (number.empty() || number.size() > 9 ||
+      number.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  leaf = body.substr(0, dot);
+  process = std::stol(number);
+  return true;
 }
 
 }  // namespace
@@ -544,6 +738,274 @@ bool GetFileId(const std::string& name, FileId& id) {
   id.Volume = static_cast<uint64_t>(st.st_dev);
   id.Index = static_cast<uint64_t>(st.st_ino);
   return true;
+}
+
+void ReleasePlace(FilePlace& place) {
+  if (place.Folder >= 0) ::close(place.Folder);
+  place = FilePlace();
+}
+
+int LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
+  ReleasePlace(place);
+  if (HoldsNul(name)) return EINVAL;
+  if (name.empty()) return ENOENT;
+  std::string path = name;
+  for (int step = 0;; ++step) {
+    const size_t start = FileNamePartStart(path);
+    const std::string leaf = path.substr(start);
+    if (start > 0) {
+      // The folder part is opened once; the system follows its links (and guards them).
+      const std::string folder = path.substr(0, start);
+      const int next = ::openat(FolderOf(place), folder.c_str(),
+                                O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (next < 0) {
+        const int reason = errno;
+        ReleasePlace(place);
+        return reason;
+      }
+      if (place.Folder >= 0) ::close(place.Folder);
+      place.Folder = next;
+      if (path[0] == '/' || place.FolderName.empty()) {
+        place.FolderName = folder;
+      } else {
+        place.FolderName += folder;
+      }
+    }
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+      ReleasePlace(place);
+      return EISDIR;
+    }
+    place.Leaf = leaf;
+    struct stat st;
+    if (::fstatat(FolderOf(place), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      const int reason = errno;
+      if (reason == ENOENT) return 0;  // a new name
+      ReleasePlace(place);
+      return reason;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (step >= kMaxLinkSteps) {
+        ReleasePlace(place);
+        return ELOOP;
+      }
+      if (IsForeignLink(FolderOf(place), st)) {
+        ReleasePlace(place);
+        return kForeignLinkError;
+      }
+      struct stat target_stat;
+      if (replace_link && step == 0) {
+        const bool target = ::fstatat(FolderOf(place), leaf.c_str(), &target_stat, 0) == 0;
+        if (!target || S_ISREG(target_stat.st_mode)) {
+          place.Kind = FileKind::kLink;
+          if (target) {
+            place.Id.Volume = static_cast<uint64_t>(target_stat.st_dev);
+            place.Id.Index = static_cast<uint64_t>(target_stat.st_ino);
+            place.Mode = static_cast<uint32_t>(target_stat.st_mode & 07777);
+          }
+          return 0;
+        }
+      }
+      char target[4096];
+      const ssize_t length = ::readlinkat(FolderOf(place), leaf.c_str(), target, sizeof target);
+      if (length <= 0 || static_cast<size_t>(length) >= sizeof target) {
+        const int reason = length < 0 ? errno : ENAMETOOLONG;
+        ReleasePlace(place);
+        return reason;
+      }
+      path.assign(target, static_cast<size_t>(length));
+      continue;  // a relative target from the link's folder, held open
+    }
+    place.Kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
+                 : S_ISDIR(st.st_mode) ? FileKind::kDirectory
+                                       : FileKind::kOther;
+    place.Id.Volume = static_cast<uint64_t>(st.st_dev);
+    place.Id.Index = static_cast<uint64_t>(st.st_ino);
+    place.Mode = static_cast<uint32_t>(st.st_mode & 07777);
+    return 0;
+  }
+}
+
+bool IsPlaceWritable(const FilePlace& place) {
+  return ::faccessat(FolderOf(place), place.Leaf.c_str(), W_OK, 0) == 0;
+}
+
+std::FILE* OpenInPlace(const FilePlace& place) {
+  const int fd = ::openat(FolderOf(place), place.Leaf.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) ||
+      static_cast<uint64_t>(st.st_ino) != place.Id.Index ||
+      static_cast<uint64_t>(st.st_dev) != place.Id.Volume) {
+    ::close(fd);
+    errno = EAGAIN;  // turned into something else since the look
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+int CreateFileBeside(const FilePlace& place, NewFile& file) {
+  file = NewFile();
+  const int folder = FolderOf(place);
+  int fd = -1;
+#ifdef O_TMPFILE
+  if (CanNameUnnamedFiles()) {
+    fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    file.Unnamed = fd >= 0;
+  }
+#endif
+  int reason = 0;
+  for (int attempt = 0; fd < 0 && attempt < kTemporaryTries; ++attempt) {
+    file.Temporary = TemporaryLeaf(place.Leaf, attempt);
+    fd = ::openat(folder, file.Temporary.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    reason = errno;
+    // Armed only now that the file is ours: a name that was taken is someone else's.
+    if (fd >= 0) ArmCleanup(place, file.Temporary);
+    if (fd < 0 && reason != EEXIST) break;
+  }
+  if (fd < 0) {
+    file.Temporary.clear();
+    return reason;
+  }
+  // The replaced file's permissions carry over, umask or not.
+  if (place.Kind == FileKind::kRegular || (place.Kind == FileKind::kLink && place.Id.Index != 0)) {
+    (void)::fchmod(fd, place.Mode);
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0) {
+    file.Id.Volume = static_cast<uint64_t>(st.st_dev);
+    file.Id.Index = static_cast<uint64_t>(st.st_ino);
+  }
+  file.File = ::fdopen(fd, "wb");
+  if (file.File == nullptr) {
+    reason = errno;
+    ::close(fd);
+    DiscardNewFile(place, file);
+    return reason;
+  }
+  return 0;
+}
+
+int PutInPlace(const FilePlace& place, NewFile& file) {
+  const int folder = FolderOf(place);
+  if (file.Unnamed) {
+    // A new name is linked at once; the file stays unnamed up to this moment.
+    int reason = place.Kind == FileKind::kNone ? LinkUnnamed(file, folder, place.Leaf) : EEXIST;
+    if (reason == 0) {
+      file.Unnamed = false;
+      return 0;
+    }
+    if (reason != EEXIST) return reason;
+    // A name that is there is replaced by a rename, so the file gets a temporary name for the
+    // moment between the link and the rename.
+    for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+      file.Temporary = TemporaryLeaf(place.Leaf, attempt);
+      reason = LinkUnnamed(file, folder, file.Temporary);
+      if (reason != EEXIST) break;
+    }
+    if (reason != 0) {
+      file.Temporary.clear();
+      return reason;
+    }
+    ArmCleanup(place, file.Temporary);
+    file.Unnamed = false;
+  }
+  if (file.Temporary.empty()) return 0;
+  if (::renameat(folder, file.Temporary.c_str(), folder, place.Leaf.c_str()) != 0) {
+    const int reason = errno;
+    DisarmCleanup();
+    ::unlinkat(folder, file.Temporary.c_str(), 0);
+    file.Temporary.clear();
+    return reason;
+  }
+  DisarmCleanup();
+  file.Temporary.clear();
+  return 0;
+}
+
+void DiscardNewFile(const FilePlace& place, NewFile& file) {
+  if (file.File != nullptr) std::fclose(file.File);
+  file.File = nullptr;
+  if (!file.Temporary.empty()) {
+    DisarmCleanup();
+    ::unlinkat(FolderOf(place), file.Temporary.c_str(), 0);
+  }
+  file = NewFile();
+}
+
+void RemoveStaleTemporaries(const FilePlace& place) {
+  const int folder = FolderOf(place);
+  // The working folder's identity is taken once (until ForgetScannedFolders).
+  FileId folder_id = place.Folder < 0 ? working_folder_id : FileId();
+  if (folder_id.Index == 0) {
+    struct stat folder_stat;
+    if (::fstatat(folder, ".", &folder_stat, 0) != 0) return;
+    folder_id = FileId{static_cast<uint64_t>(folder_stat.st_dev),
+                       static_cast<uint64_t>(folder_stat.st_ino)};
+    if (place.Folder < 0) working_folder_id = folder_id;
+  }
+  if (scanned_folders == nullptr) {
+    scanned_folders = new std::set<FileId>;
+    stale_temporaries = new std::vector<StaleTemporary>;
+  }
+  if (scanned_folders->insert(folder_id).second) {
+    // Each folder is read once a run, when its first output is in place.
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (entries == nullptr && fd >= 0) ::close(fd);
+    const long own = static_cast<long>(ProcessNumber());
+    while (entries != nullptr) {
+      const struct dirent* entry = ::readdir(entries);
+      if (entry == nullptr) break;
+      StaleTemporary stale;
+      if (!ParseTemporary(entry->d_name, stale.leaf, stale.process) || stale.process == own) {
+        continue;
+      }
+      stale.folder = folder_id;
+      stale.temporary = entry->d_name;
+      stale_temporaries->push_back(stale);
+    }
+    if (entries != nullptr) ::closedir(entries);
+  }
+  for (StaleTemporary& stale : *stale_temporaries) {
+    if (stale.temporary.empty() || !(stale.folder == folder_id) || stale.leaf != place.Leaf) {
+      continue;
+    }
+    const std::string name = stale.temporary;
+    stale.temporary.clear();
+    // Only a regular file of this user's, and only once its process has gone.
+    struct stat st;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid()) {
+      continue;
+    }
+    if (::kill(static_cast<pid_t>(stale.process), 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(folder, name.c_str(), 0);
+  }
+}
+
+void ForgetScannedFolders() {
+  working_folder_id = FileId();
+  if (scanned_folders != nullptr) scanned_folders->clear();
+  if (stale_temporaries != nullptr) stale_temporaries->clear();
+}
+
+void StartThreadsWithoutInterrupts(const std::function<void()>& start) {
+  sigset_t blocked;
+  sigset_t old;
+  sigemptyset(&blocked);
+  for (const int signal_number : kInterruptSignals) sigaddset(&blocked, signal_number);
+  const bool masked = ::pthread_sigmask(SIG_BLOCK, &blocked, &old) == 0;
+  try {
+    start();  // the threads inherit the mask
+  } catch (...) {
+    if (masked) ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    throw;
+  }
+  if (masked) ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 bool IsWritableFile(const std::string& name) {
@@ -565,30 +1027,6 @@ std::FILE* CreateNewFile(const std::string& name, const std::string& like) {
     ::unlink(name.c_str());
   }
   return file;
-}
-
-std::FILE* CreateUnnamedFile(const std::string& folder) {
-#ifdef O_TMPFILE
-  // Without /proc the file could never be given its name.
-  static const bool has_proc = ::access("/proc/self/fd", F_OK) == 0;
-  if (!has_proc || HoldsNul(folder)) return nullptr;
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                        0666);
-  if (fd < 0) return nullptr;
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) ::close(fd);
-  return file;
-#else
-  (void)folder;
-  return nullptr;
-#endif
-}
-
-bool NameUnnamedFile(std::FILE* file, const std::string& name) {
-  if (HoldsNul(name)) return false;
-  // The file's own entry below /proc, followed, is how an unnamed file is linked to a name.
-  const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file));
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
@@ -613,6 +1051,8 @@ void OpenMissingStandardStreams() {
 void UseBinaryStandardStreams() {}
 
 void IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void InstallInterruptHandlers() {
   for (const int signal_number : kInterruptSignals) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,21 +82,85 @@ struct FileId {
 // (or the name holds a NUL byte).
 bool GetFileId(const std::string& name, FileId& id);
 
+// What a place holds, as one look found it.
+// kLink: a symbolic link that is itself to be replaced (see LookAtName), leading to a regular
+// file (whose identity and permissions the place holds) or to nothing.
+enum class FileKind { kNone, kRegular, kDirectory, kOther, kLink };
+
+// Where a name leads, found by one look (LookAtName): the folder the file lies in, held open,
+// and the file's name within that folder. Every later step works through these two, so what
+// happens to the path afterwards (a link turned elsewhere, a folder renamed) cannot send a
+// write anywhere else.
+struct FilePlace {
+  int Folder = -1;         // the folder held open; -1: the working folder (POSIX only)
+  std::string FolderName;  // the folder's path with its separator; empty: the working folder
+  std::string Leaf;        // the file's name within the folder
+  FileKind Kind = FileKind::kNone;
+  FileId Id;               // of the file found (0 for kNone and a link to nothing)
+  uint32_t Mode = 0;       // its permission bits
+};
+
+// LookAtName's result for a symbolic link that another user planted in a shared folder.
+constexpr int kForeignLinkError = -1;
+
+// Finds where name leads, following symbolic links, and what is there. 0 when found (a place
+// with Kind kNone is a name that does not exist yet); otherwise an errno value, or
+// kForeignLinkError for a link that lies in a sticky, world-writable folder and belongs neither
+// to that folder's owner nor to this user: such a link is never followed.
+// With replace_link, a link at the name's last step that leads to a regular file or to nothing
+// is not followed further: the place is the link itself (kLink), to be replaced by a new file.
+int LookAtName(const std::string& name, FilePlace& place, bool replace_link = false);
+
+// Lets go of the folder a place holds.
+void ReleasePlace(FilePlace& place);
+
+// True when this user may write the file at place.
+bool IsPlaceWritable(const FilePlace& place);
+
+// Opens the device or pipe found at place for writing in place; null with errno when it cannot,
+// or when what is there now is another file than the one found.
+std::FILE* OpenInPlace(const FilePlace& place);
+
+// A new file in the folder of a place, made by CreateFileBeside and named by PutInPlace.
+struct NewFile {
+  std::FILE* File = nullptr;
+  bool Unnamed = false;   // without a name until PutInPlace, where the system has such files
+  std::string Temporary;  // its temporary name in the folder, while it has one
+  FileId Id;              // the identity of the file made
+};
+
+// Makes the new file for place, with the permissions of the file found there (Kind kRegular)
+// or those of any new file. Where the system allows, the file has no name until PutInPlace, so
+// that nothing is left of it when the process ends before; otherwise it gets a temporary name
+// ".NAME.NUMBER.tmp" (a short one of its own where that would be too long), which an
+// interruption removes. 0 or an errno value.
+int CreateFileBeside(const FilePlace& place, NewFile& file);
+
+// Gives the new file, flushed, place's name, replacing whatever entry is there: the entry
+// only, never the contents of another file. 0 or an errno value.
+int PutInPlace(const FilePlace& place, NewFile& file);
+
+// Closes a new file that is not to be named and removes the name it has, if any.
+void DiscardNewFile(const FilePlace& place, NewFile& file);
+
+// Removes the temporary files that earlier runs of this user left for place's name in its
+// folder (".NAME.NUMBER.tmp" whose process is gone). What cannot be removed stays.
+void RemoveStaleTemporaries(const FilePlace& place);
+
+// Forgets the folders RemoveStaleTemporaries has read (and the working folder's identity), as
+// for a new run.
+void ForgetScannedFolders();
+
+// Runs start, which starts threads, with the interruptions blocked for those threads, so that
+// an interruption is always handled by the calling thread; its own mask stays as it was.
+void StartThreadsWithoutInterrupts(const std::function<void()>& start);
+
 // True when this user may write the existing file name (links followed).
 bool IsWritableFile(const std::string& name);
 
 // Creates the new file name for writing as raw bytes; fails (null) when a file of that name
 // exists already. When like names an existing file, the new one gets its permissions.
 std::FILE* CreateNewFile(const std::string& name, const std::string& like);
-
-// Creates a file without a name in folder, for writing as raw bytes: nothing is left of it when
-// the process ends before NameUnnamedFile gives it a name. Null where the system or the file
-// system has no such files; CreateNewFile serves then.
-std::FILE* CreateUnnamedFile(const std::string& folder);
-
-// Gives a file of CreateUnnamedFile the name name, which must not exist yet, once its bytes are
-// written. False when it could not (the name exists, say); the file stays unnamed then.
-bool NameUnnamedFile(std::FILE* file, const std::string& name);
 
 // Gives the file from the name to, in one step, replacing a file of that name. False when it
 // could not; from then still exists.
@@ -122,14 +187,27 @@ void UseBinaryStandardStreams();
 // A console that cannot be written, such as a pipe whose reader has gone, must not end the run.
 void IgnoreBrokenPipe();
 
-// On an interruption (SIGINT, SIGTERM, SIGHUP where the system has them) the file named by
-// SetInterruptCleanup is removed, then the process ends as the signal would have ended it.
+// A write beyond the process's file-size limit must fail as a write (EFBIG), not end the run.
+void IgnoreFileSizeLimitSignal();
+
+// On an interruption (SIGINT, SIGTERM, SIGHUP where the system has them) the temporary name
+// of the new file in progress (CreateFileBeside, PutInPlace) is removed, then the process ends as the signal would have ended it.
 // An interruption the program was started to ignore stays ignored.
 void InstallInterruptHandlers();
 
-// The file to remove on an interruption; null for none. The text must stay unchanged and
-// valid until the next call.
-void SetInterruptCleanup(const char* name);
+// The full path of the running program's own executable file, as the system tells it (links
+// resolved; not from PATH or the command line), in UTF-8 on Windows. Empty when the system does
+// not tell.
+std::string RunningExecutablePath();
+
+// How many processes share the program's console: 1 when the console was opened for the program
+// alone (on Windows, a double-click or a drop onto the exe). 0 where there is no console or the
+// system does not count (every POSIX system: a terminal always belongs to the shell that started
+// the program, or to none).
+uint32_t ConsoleProcessCount();
+
+// True when standard input is an interactive console (or terminal), not a file or a pipe.
+bool StandardInputIsConsole();
 
 }  // namespace cavalith
 

@@ -1,6 +1,8 @@
 // The run sequence of a conversion.
 #include "driver/run_sequence.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <new>
 
 #include "cavefile/cave_file.h"
@@ -9,6 +11,7 @@
 #include "driver/messages.h"
 #include "driver/output_files.h"
 #include "driver/platform.h"
+#include "driver/resource_files.h"
 #include "driver/text_files.h"
 #include "html/html_page.h"
 #include "html/html_structure.h"
@@ -51,8 +54,9 @@ constexpr const char* kUsageText =
     "  cavalith --version   shows the version\n"
     "\n"
     "It works in the current folder: it reads preferences.txt, the item graphics\n"
-    "file (graphics_original.txt) and html_structure.txt there, writes the log\n"
-    "Cavalith_v1-2.log there, and the pictures and the page beside the cave file.\n"
+    "file (graphics_original.txt) and html_structure.txt there (or, when the\n"
+    "folder has none, the installed defaults), writes the log Cavalith_v1-2.log\n"
+    "there, and the pictures and the page beside the cave file.\n"
     "Exit status: 0 after a complete run, 1 after an error.\n";
 
 constexpr const char* kVersionText = "Cavalith 1.2\n";
@@ -66,6 +70,25 @@ void ReportOutOfMemory() {
   } catch (const FatalError&) {
   } catch (const std::bad_alloc&) {
   }
+}
+
+// Memory held back for the end of a run that found no more: a thrown exception needs memory
+// of its own, and the system library's emergency room for it may be missing when the limit was
+// met before main. The first allocation that fails gives this back, so that the exception that
+// reports it, and the report of error 40, find room.
+std::atomic<void*> memory_reserve{nullptr};
+constexpr size_t kMemoryReserve = 64 * 1024;
+
+void GiveBackReserve() {
+  std::free(memory_reserve.exchange(nullptr));
+  throw std::bad_alloc();
+}
+
+// False when not even the reserve is there: then nothing can be thrown either.
+bool HoldMemoryReserve() {
+  if (memory_reserve.load() == nullptr) memory_reserve.store(std::malloc(kMemoryReserve));
+  std::set_new_handler(GiveBackReserve);
+  return memory_reserve.load() != nullptr;
 }
 
 }  // namespace
@@ -139,10 +162,20 @@ void PromptExit() {
   ConsoleReadLine(discarded);
 }
 
+bool WantsClosingWait(bool batch, uint32_t console_processes, bool input_is_console) {
+  if (!batch) return true;
+  return console_processes == 1 && input_is_console;
+}
+
 int RunConversion(int argc, const char* const* argv) {
   const bool batch = argc > 1;
-  if (batch && AnswerHelpOrVersion(argv[1])) return 0;
+  if (!HoldMemoryReserve()) {
+    ReportErrorWithoutMemory(kErrorOutOfMemory);
+    return 1;
+  }
   try {
+    if (batch && AnswerHelpOrVersion(argv[1])) return 0;
+    ResetSettings();  // the defaults, which may need memory
     // The cave file's name of the batch form is known before the log is created, so that the
     // log is never created over the cave file; step 5 takes it as it stands.
     if (batch) InputFileName = argv[1];
@@ -159,7 +192,7 @@ int RunConversion(int argc, const char* const* argv) {
     ReadCaveFile();
     WriteCavePictures();
     if (Settings.MakeHTML) WriteHtmlPage();
-    if (!batch) PromptExit();
+    if (WantsClosingWait(batch, ConsoleProcessCount(), StandardInputIsConsole())) PromptExit();
     CloseLog();
   } catch (const FatalError&) {
     DiscardOutputFile();
@@ -182,6 +215,7 @@ void ResetProgramState() {
   ResetCaveTable();
   ResetHtmlStructure();
   ResetOutputFiles();
+  ResetResourceFiles();
   SetInputTextForTest({}, {});
   InputFileName.clear();
   BaseName.clear();

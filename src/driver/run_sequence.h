@@ -2,6 +2,7 @@
 #ifndef CAVALITH_DRIVER_RUN_SEQUENCE_H_
 #define CAVALITH_DRIVER_RUN_SEQUENCE_H_
 
+#include <cstdint>
 #include <string>
 
 namespace cavalith {
@@ -33,6 +34,11 @@ std::string TypedFileName(const std::string& typed);
 void DeriveBaseName();
 // Writes "Press ENTER to exit." and waits for one line of standard input.
 void PromptExit();
+// Whether the run ends with PromptExit: always in the interactive form; in the batch form only
+// when the console is the program's own, one that would vanish with it (console_processes 1:
+// no other process shares it, as after a double-click or a drop of a file onto the exe) and
+// standard input is that console. Started from a shell, a script or a pipe it does not wait.
+bool WantsClosingWait(bool batch, uint32_t console_processes, bool input_is_console);
 
 // Puts every program-wide record back to its starting value.
 void ResetProgramState();

@@ -165,6 +165,8 @@ enum class Keyword {
   MagicWallTime,
   CaveRemark,
   CaveDescription,
+  PictureWidth,
+  PictureHeight,
 };
 
 struct KeywordName {
@@ -199,6 +201,8 @@ constexpr KeywordName kKeywords[] = {
     {"MagicWallTime", Keyword::MagicWallTime},
     {"CaveRemark", Keyword::CaveRemark},
     {"CaveDescription", Keyword::CaveDescription},
+    {"PictureWidth", Keyword::PictureWidth},
+    {"PictureHeight", Keyword::PictureHeight},
 };
 
 // Writes the value of a known keyword when its condition holds.
@@ -242,6 +246,9 @@ void WriteKeywordValue(Keyword keyword, int32_t cave, int32_t level) {
       break;
     case Keyword::CaveRemark: WriteText(c.CaveRemark); break;
     case Keyword::CaveDescription: WriteText(c.CaveDescription); break;
+    // The pixel size of every picture, so that a page can size its images before they load.
+    case Keyword::PictureWidth: page_text += std::to_string(Settings.PictureWidth); break;
+    case Keyword::PictureHeight: page_text += std::to_string(Settings.PictureHeight); break;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/messages.h"
+#include "driver/resource_files.h"
 #include "driver/text_files.h"
 #include "html/html_page.h"
 
@@ -75,7 +76,7 @@ void ExpectMarker(PieceCutter& pieces, const char* marker, int code) {
 
 void ReadHtmlStructure() {
   LineReader reader;
-  if (!reader.Open(kHtmlStructureFileName)) ReportError(23);
+  if (!OpenResourceFile(reader, kHtmlStructureFileName)) ReportError(23);
   const std::string text = ReadTemplateText(reader);
 
   PieceCutter pieces{text};

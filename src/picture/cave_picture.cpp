@@ -18,6 +18,7 @@
 #include "driver/messages.h"
 #include "driver/run_sequence.h"
 #include "driver/output_files.h"
+#include "driver/platform.h"
 #include "settings/preferences.h"
 
 namespace cavalith {
@@ -357,6 +358,7 @@ struct EncodedPicture {
   bool done = false;           // encoded (or failed)
   bool ok = false;             // encoded in full
   bool out_of_memory = false;  // the encoding ran out of memory
+  const char* fault = nullptr; // why the encoding failed, when it did
   // The same cave as the picture before it in the run, with the same cells (the levels of a
   // map cave): the same bytes, so it is not encoded again.
   bool same_as_previous = false;
@@ -379,11 +381,16 @@ class PngEncoders {
     }
     const size_t count = std::min(PngEncoderCount(), pictures_.size());
     ahead_ = 2 * std::max<size_t>(1, count);
-    try {
-      for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-      // The system gave fewer threads (or none): Take encodes what no worker will.
-    }
+    threads_.reserve(count);  // no room: out of memory before any thread runs
+    // An interruption is handled by the writing thread only, which knows the file in progress.
+    StartThreadsWithoutInterrupts([&] {
+      try {
+        for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+      } catch (...) {
+        // The system gave fewer threads (or none), or no room for one: the threads that run
+        // encode every picture, and Take encodes them itself when none runs.
+      }
+    });
   }
   // Stops the workers after the picture each is encoding, also when an error ends the run.
   ~PngEncoders() {
@@ -409,9 +416,11 @@ class PngEncoders {
     EncodedPicture picture = std::move(pictures_[i]);
     if (picture.same_as_previous) {
       picture.ok = kept_ok_;
+      picture.fault = kept_fault_;
       picture.bytes = kept_bytes_;
     } else if (i + 1 < pictures_.size() && pictures_[i + 1].same_as_previous) {
       kept_ok_ = picture.ok;
+      kept_fault_ = picture.fault;
       kept_bytes_ = picture.bytes;
     }
     return picture;
@@ -444,8 +453,13 @@ class PngEncoders {
         picture.ok = DrawPng(picture.cave, picture.level, rows, CurrentPictureLayout(),
                              PngCompression(), sink);
         picture.bytes = std::move(sink.Bytes);
+        if (!picture.ok) picture.fault = "the PNG encoder failed";
       } catch (const std::bad_alloc&) {
         picture.out_of_memory = true;  // an exception must not leave a worker thread
+        picture.bytes = std::string();
+      } catch (...) {
+        picture.ok = false;
+        picture.fault = "the PNG encoder failed";
         picture.bytes = std::string();
       }
     }
@@ -459,6 +473,7 @@ class PngEncoders {
   std::vector<EncodedPicture> pictures_;
   // The bytes of the picture taken last, when the next one is the same.
   bool kept_ok_ = false;
+  const char* kept_fault_ = nullptr;
   std::string kept_bytes_;
   std::mutex mutex_;
   std::condition_variable ready_;  // a picture is done
@@ -474,7 +489,9 @@ class PngEncoders {
 // Writes a picture that the encoders have made. Error 11.
 void WriteEncodedPicture(const EncodedPicture& picture) {
   WriteLevelPicture(picture.cave, picture.level, [&](const PictureLayout&, PictureSink& sink) {
-    return picture.ok && sink.Write(picture.bytes.data(), picture.bytes.size());
+    // A failed encoding is reported with its own reason, not with a stale errno.
+    if (!picture.ok) OutputFileFailed(picture.fault != nullptr ? picture.fault : "");
+    return sink.Write(picture.bytes.data(), picture.bytes.size());
   });
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "driver/messages.h"
+#include "driver/resource_files.h"
 #include "driver/text_files.h"
 #include "settings/preferences.h"
 
@@ -68,7 +69,7 @@ void ReadSectionRows(LineReader& file, int item, std::string& line) {
 
 void ReadItemGraphics() {
   LineReader file;
-  if (!file.Open(Settings.GraphicsFile)) ReportError(6);
+  if (!OpenResourceFile(file, Settings.GraphicsFile)) ReportError(6);
   std::string line;
   for (int item = 0; item < 16; ++item) {
     ReadSectionHeader(file, item, line);

@@ -5,11 +5,12 @@
 
 #include "cavefile/field_scanning.h"
 #include "driver/messages.h"
+#include "driver/resource_files.h"
 #include "driver/text_files.h"
 
 namespace cavalith {
 
-SettingsRecord Settings;
+SettingsRecord Settings{SettingsRecord::BeforeRun{}};
 
 namespace {
 
@@ -188,7 +189,7 @@ std::string FlagText(bool flag) { return flag ? "on" : "off"; }
 
 void ReadPreferences() {
   LineReader file;
-  if (!file.Open(kPreferencesFileName)) ReportError(37);
+  if (!OpenResourceFile(file, kPreferencesFileName)) ReportError(37);
   std::string line;
   do {
     file.ReadLine(line);
@@ -223,7 +224,7 @@ void ReadPreferences() {
 
 void ReadMessageDetailsAhead() {
   LineReader file;
-  if (!file.OpenUnlessUtf16(kPreferencesFileName)) return;
+  if (!OpenResourceFile(file, kPreferencesFileName, ResourceNotice::kQuiet)) return;
   TakeMessageDetailsToEnd(file);
   file.Close();
 }

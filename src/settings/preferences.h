@@ -30,6 +30,12 @@ struct SettingsRecord {
   // does not fit 32 bits for the largest frames.
   int64_t PictureWidth = 648;
   int64_t PictureHeight = 360;
+
+  SettingsRecord() = default;
+  // The record as it stands before main: no text that needs memory of its own, as nothing may
+  // be allocated before the run can report that there is no room (the run sets the defaults).
+  struct BeforeRun {};
+  explicit SettingsRecord(BeforeRun) : GraphicsFile() {}
 };
 
 extern SettingsRecord Settings;
@@ -46,7 +52,7 @@ void ReadPreferences();
 // the log's.
 void ReadMessageDetailsAhead();
 
-// Puts Settings back to its defaults.
+// Puts Settings back to its defaults; the run does so first of all.
 void ResetSettings();
 
 }  // namespace cavalith

@@ -7,6 +7,9 @@
 // (the game's name as the heading and the title, each cave's name on its card), and nothing of
 // them runs: a cave file may carry markup and script in its texts. Pictures are found by their
 // names on the page, which are URL paths of the files' bytes, whatever characters they hold.
+// Every picture has its size before it loads (the page does not grow as they come in), in a
+// desktop and a phone window; printed on A4 and Letter, the cards come two to a page, none
+// split; a cave without a name is headed by its number.
 //
 //   node check_page.js --page DIR/game.html --cave-file DIR/game.bd [--format bmp|png]
 //                      [--size 648x360] [--screenshot out.png] [--narrow-screenshot out.png]
@@ -235,6 +238,45 @@ async function bodyColors(page) {
   });
 }
 
+// Checks, right after the page has loaded and before the lazy pictures below the window have,
+// that every picture has its box: the file's size in its width and height attributes, shown in
+// the file's shape. On a long page at least one picture must still be loading, or the check would
+// prove nothing.
+// Returns the page's height then.
+async function sizesBeforeLoad(page, fileOf, pictureSize, window, fail) {
+  const boxes = await page.evaluate(() =>
+    [...document.querySelectorAll('article.card img')].map((im) => ({
+      src: im.getAttribute('src'),
+      width: im.getAttribute('width'),
+      height: im.getAttribute('height'),
+      loaded: im.complete && im.naturalWidth > 0,
+      shownWidth: im.getBoundingClientRect().width,
+      shownHeight: im.getBoundingClientRect().height,
+    })),
+  );
+  const pending = boxes.filter((b) => !b.loaded).length;
+  // A few cards all lie within the distance at which the browser loads lazy pictures at once; a
+  // page of many (the example game's 16) must still have some coming.
+  if (boxes.length >= 8 && pending === 0) fail(`${window}: every picture had loaded at once`);
+  for (const b of boxes) {
+    const label = `${window}, ${b.src} before it loaded`;
+    const file = fileOf(b.src);
+    if (file === null) {
+      fail(`${label}: its picture is none of the files written`);
+      continue;
+    }
+    const size = pictureSize(file);
+    if (Number(b.width) !== size.width || Number(b.height) !== size.height) {
+      fail(`${label}: width="${b.width}" height="${b.height}", the file is ${size.width}x${size.height}`);
+    }
+    if (!(b.shownWidth > 0) ||
+        Math.abs(b.shownHeight - (b.shownWidth * size.height) / size.width) > 1) {
+      fail(`${label}: a box of ${b.shownWidth}x${b.shownHeight}, not of the picture's shape`);
+    }
+  }
+  return page.evaluate(() => document.documentElement.scrollHeight);
+}
+
 async function main() {
   const args = parseArgs(process.argv.slice(2));
   let folder, pageName;
@@ -264,6 +306,11 @@ async function main() {
   const pictureOf = (src) => {
     const bytes = src === null ? null : urlPathBytes(src);
     return bytes === null ? null : bytes.toString('latin1');
+  };
+  // The file of a name on the page; null for a name that leads to none of the pictures.
+  const fileOf = (src) => {
+    const picture = pictureOf(src);
+    return picture === null || !pictures.includes(picture) ? null : pictureFile(picture);
   };
   const failures = [];
   const fail = (text) => failures.push(text);
@@ -295,6 +342,7 @@ async function main() {
       window.cavalithInjected = undefined;
     });
     await page.goto(fileUrl(inFolder(pageName)), { waitUntil: 'load' });
+    const beforeLoad = await sizesBeforeLoad(page, fileOf, pictureSize, 'desktop', fail);
 
     const doc = await page.evaluate(() => ({
       doctype: document.doctype ? document.doctype.name : null,
@@ -345,6 +393,7 @@ async function main() {
         const im = el.querySelector('img');
         const link = el.querySelector('a');
         const h2 = el.querySelector('h2');
+        const name = el.querySelector('h2 .name');
         return {
           src: im ? im.getAttribute('src') : null,
           alt: im ? im.getAttribute('alt') : '',
@@ -354,7 +403,9 @@ async function main() {
           shownWidth: im ? im.getBoundingClientRect().width : 0,
           shownHeight: im ? im.getBoundingClientRect().height : 0,
           href: link ? link.getAttribute('href') : null,
-          name: h2 ? h2.textContent : '',
+          name: name ? name.textContent : '',
+          heading: h2 ? h2.innerText.trim() : '',
+          type: el.classList.contains('Intermission') ? 'Intermission' : 'Cave',
         };
       });
       const label = `card ${i + 1} (${info.src})`;
@@ -395,15 +446,32 @@ async function main() {
       if (cave < 1 || cave > names.length || info.name !== names[cave - 1]) {
         fail(`${label}: names the cave "${info.name}", the file has "${names[cave - 1]}"`);
       }
+      // The heading shows the name, or for a cave without one its number.
+      const heading = names[cave - 1] || `${info.type} ${cave}`;
+      if (info.heading !== heading) fail(`${label}: headed "${info.heading}", not "${heading}"`);
     }
     for (const p of pictures) {
       if (!seen.has(p)) fail(`no card shows ${p}`);
+    }
+    // Nothing moved as the pictures came in.
+    const afterLoad = await page.evaluate(() => document.documentElement.scrollHeight);
+    if (afterLoad !== beforeLoad) {
+      fail(`the page grew from ${beforeLoad} to ${afterLoad}px as its pictures loaded`);
     }
     const injected = await page.evaluate(() => window.cavalithInjected);
     if (injected !== undefined) fail(`a text of the cave file ran as script (${injected})`);
     const scripts = await page.evaluate(() => document.scripts.length);
     if (scripts !== 0) fail(`the page holds ${scripts} script elements`);
     if (args.screenshot) await page.screenshot({ path: args.screenshot, fullPage: true });
+
+    // A phone opening the page: every picture has its size before it loads there too.
+    {
+      const phone = await browser.newContext({ viewport: { width: 390, height: 844 } });
+      const phonePage = await phone.newPage();
+      await phonePage.goto(fileUrl(inFolder(pageName)), { waitUntil: 'load' });
+      await sizesBeforeLoad(phonePage, fileOf, pictureSize, 'phone', fail);
+      await phone.close();
+    }
 
     // A phone-sized window: one column, nothing wider than the window.
     await page.setViewportSize({ width: 390, height: 844 });
@@ -435,6 +503,14 @@ async function main() {
       fail(`printed: text ${printed.text} on ${printed.background}`);
     }
     if (printed.cardBreak !== 'avoid') fail(`printed: cards break ${printed.cardBreak}`);
+    // Two cards a page, none split: with a page break after every second card, a card that
+    // did not fit or was split would add a page.
+    for (const format of ['A4', 'Letter']) {
+      const pdf = await page.pdf({ format, printBackground: false });
+      const pages = (pdf.toString('latin1').match(/\/Type\s*\/Page\b/g) || []).length;
+      const wanted = Math.ceil(count / 2);
+      if (pages !== wanted) fail(`printed on ${format}: ${pages} pages for ${count} cards, not ${wanted}`);
+    }
     await page.emulateMedia({ media: 'screen', colorScheme: null });
     if (args['narrow-screenshot']) {
       await page.screenshot({ path: args['narrow-screenshot'], fullPage: false });

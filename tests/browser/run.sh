@@ -61,13 +61,15 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 name="${file_name:-$(basename "$cave_file")}"
 # check FORMAT [more preference lines]
+# check LABEL FORMAT [more preference lines]; the cave file is $game.
 check() {
-  local format="$1" dir="$work/$1"
+  local label="$1" format="$2" dir="$work/$1"
+  shift
   mkdir -p "$dir/$folder"
   cp "$top/resources/preferences.txt" "$top/resources/graphics_original.txt" \
      "$top/resources/html_structure.txt" "$dir/"
   [ $# -gt 1 ] && printf '\n%s\n' "$2" >>"$dir/preferences.txt"
-  cp "$cave_file" "$dir/$folder/$name"
+  cp "$game" "$dir/$folder/$name"
   local argument="$name"
   [ "$folder" != . ] && argument="$folder/$name"
 
@@ -75,24 +77,24 @@ check() {
   (cd "$dir" && "$binary" "$argument" </dev/null >"$dir/console.txt") || status=$?
   if [ "$status" != 0 ] || grep -q "Unknown command string in HTML structure file" "$dir/console.txt"; then
     cat "$dir/console.txt"
-    echo "FAIL ($format): the conversion ended with status $status or met an unknown keyword" >&2
+    echo "FAIL ($label): the conversion ended with status $status or met an unknown keyword" >&2
     exit 1
   fi
   # The page is the one .html file beside the cave file. It is validated as a copy of an ASCII
   # name: the validator takes its file's name from the command line as UTF-8.
   local pages=("$dir/$folder"/*.html)
   if [ ${#pages[@]} != 1 ] || [ ! -f "${pages[0]}" ]; then
-    echo "FAIL ($format): ${#pages[@]} pages written, not one" >&2
+    echo "FAIL ($label): ${#pages[@]} pages written, not one" >&2
     exit 1
   fi
   cp "${pages[0]}" "$work/validate.html"
-  echo "== $format pictures: html-validate"
+  echo "== $label: html-validate"
   if ! "$here/node_modules/.bin/html-validate" "$work/validate.html"; then
-    echo "FAIL ($format): the page does not pass html-validate" >&2
+    echo "FAIL ($label): the page does not pass html-validate" >&2
     exit 1
   fi
-  echo "== $format pictures: Chromium"
-  local args=(--page "$dir/$folder" --cave-file "$cave_file" --format "$format" --size 648x360)
+  echo "== $label: Chromium"
+  local args=(--page "$dir/$folder" --cave-file "$game" --format "$format" --size 648x360)
   if [ "$format" = png ]; then
     [ -n "$screenshot" ] && args+=(--screenshot "$screenshot")
     [ -n "$narrow" ] && args+=(--narrow-screenshot "$narrow")
@@ -100,5 +102,13 @@ check() {
   node "$here/check_page.js" "${args[@]}"
 }
 
-check bmp
-check png "PictureFormat=png"
+game="$cave_file"
+check bmp bmp
+check png png "PictureFormat=png"
+# The first cave without its Name= line: headed by its number, the page still valid.
+game="$work/nameless.bd"
+awk 'BEGIN { cave = 0 }
+     /^\[(cave|CAVE|Cave)\]\r?$/ { cave++ }
+     cave == 1 && /^(Name|name)=/ { next }
+     { print }' "$cave_file" >"$game"
+check nameless bmp

@@ -113,13 +113,18 @@ TEST_F(OutputFilesTest, FileIsReplacedOnlyWhenComplete) {
   ASSERT_NE(file, nullptr);
   ASSERT_GE(std::fputs("new picture", file), 0);
   std::fflush(file);
-  // While it is written the old file stands, and the new bytes sit in one hidden file beside it.
+  // While it is written the old file stands. The new bytes sit in a file without a name where
+  // the system has such files, else in one hidden file beside it.
   EXPECT_EQ(ReadFile("pic.bmp"), "old picture");
   std::set<std::string> names = Names();
-  ASSERT_EQ(names.size(), 2u);
   names.erase("pic.bmp");
-  const std::string temporary = *names.begin();
-  EXPECT_EQ(temporary.rfind(".pic.bmp.", 0), 0u) << temporary;
+  if (kLinuxSystem) {
+    EXPECT_EQ(names, std::set<std::string>{});
+  } else {
+    ASSERT_EQ(names.size(), 1u);
+    const std::string temporary = *names.begin();
+    EXPECT_EQ(temporary.rfind(".pic.bmp.", 0), 0u) << temporary;
+  }
   FinishOutputFile();
   EXPECT_EQ(ReadFile("pic.bmp"), "new picture");
   EXPECT_EQ(Names(), (std::set<std::string>{"pic.bmp"}));
@@ -152,7 +157,8 @@ TEST_F(OutputFilesTest, LinkKeepsPointingAtTheNewContent) {
   std::FILE* file = BeginOutputFile("pic.bmp", 11);
   std::fputs("new", file);
   std::fflush(file);
-  EXPECT_EQ(Names("pictures").size(), 2u);  // the temporary file lies beside the target
+  // The new file lies beside the target (unnamed where the system allows).
+  EXPECT_EQ(Names("pictures").size(), kLinuxSystem ? 1u : 2u);
   FinishOutputFile();
   EXPECT_EQ(WriteOutput("dangling.bmp", "made"), -1);
   EXPECT_TRUE(fs::is_symlink("pic.bmp"));

@@ -67,6 +67,30 @@ TEST_F(RunSequenceTest, DeriveBaseName) {
   }
 }
 
+TEST_F(RunSequenceTest, ClosingWaitOnlyWhereTheWindowWouldVanish) {
+  struct Case {
+    const char* name;
+    bool batch;
+    uint32_t console_processes;  // 0: no console, or a system that does not count
+    bool input_is_console;
+    bool waits;
+  } cases[] = {
+      {"interactive form", false, 0, false, true},
+      {"interactive form, own console", false, 1, true, true},
+      {"interactive form, shared console", false, 2, true, true},
+      {"batch, own console (double-click, drop onto the exe)", true, 1, true, true},
+      {"batch, own console but input from a file or pipe", true, 1, false, false},
+      {"batch from cmd or PowerShell", true, 2, true, false},
+      {"batch from a script in a shell", true, 3, true, false},
+      {"batch, no console count (POSIX)", true, 0, true, false},
+      {"batch, no console at all", true, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WantsClosingWait(c.batch, c.console_processes, c.input_is_console), c.waits)
+        << c.name;
+  }
+}
+
 TEST_F(RunSequenceTest, Banners) {
   ShowBanner(true);
   EXPECT_EQ(console_,

@@ -233,8 +233,15 @@ std::vector<DetailCase> Cases() {
         {"items.txt", ItemGraphics(16, 10)}},
        "Error: Dimensions of items must be 16x16!",
        "items.txt:266: end of file before row 11 of \"[Rockford Doll]\""},
+      // Looked for in the working directory and then in the installed data folder: both named.
       {"e6", {{"preferences.txt", kDetailsOn + "GraphicsFile=missing.txt\n"}},
-       "Error: Graphics file not found!", "missing.txt: No such file or directory"},
+       "Error: Graphics file not found!",
+       "missing.txt: No such file or directory; " + InstalledDataFolder() +
+           "missing.txt: No such file or directory"},
+      // A name with a folder part is looked for there alone.
+      {"e6 in a folder", {{"preferences.txt", kDetailsOn + "GraphicsFile=./missing.txt\n"}},
+       "Error: Graphics file not found!", "./missing.txt: No such file or directory"},
+      // No name at all is looked for nowhere else.
       {"e6 no name", {{"preferences.txt", kDetailsOn + "GraphicsFile=\n"}},
        "Error: Graphics file not found!", "\"\": No such file or directory"},
       // Errors of the cave file.

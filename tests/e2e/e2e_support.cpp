@@ -147,6 +147,11 @@ fs::path StreamFile(const fs::path& dir, const char* stream) {
 
 }  // namespace
 
+std::string InstalledDataFolder() {
+  const fs::path binary = fs::canonical(EnvOrThrow("CAVALITH_BIN"));
+  return (binary.parent_path().parent_path() / "share" / "cavalith").string() + "/";
+}
+
 RunResult WorkDir::Run(const std::vector<std::string>& args, const std::string& input,
                        int timeout_seconds) const {
   return Wait(Start(args, input), timeout_seconds);

@@ -55,6 +55,10 @@ class WorkDir {
 // The repository's top folder, from the environment the test is started with.
 std::filesystem::path SourceDir();
 
+// The installed data folder of the binary under test, where it looks for a resource file that
+// the working directory lacks: share/cavalith/ in the folder above its own, with a closing "/".
+std::string InstalledDataFolder();
+
 // The sanitizer built into the program, by the runtime's traces in its binary ("AddressSanitizer"
 // and the like); empty for a plain build. A sanitizer reserves terabytes of address space, so a
 // program built with one cannot start under a memory limit at all.

@@ -290,7 +290,7 @@ TEST(PageTest, TextsAndNamesCannotBreakThePage) {
   EXPECT_NE(r.console.find("Name of BD game: <script>alert(1)</script>.\n"), std::string::npos);
   const std::string page = dir.Read("Level #2 100% \"q\" & 'a'?.html");
   EXPECT_NE(page.find("<h1>&lt;script&gt;alert(1)&lt;/script&gt;</h1>"), std::string::npos);
-  EXPECT_NE(page.find("<h2>Tom &amp; Jerry &lt;3</h2>"), std::string::npos);
+  EXPECT_NE(page.find("<h2><span class=\"name\">Tom &amp; Jerry &lt;3</span>"), std::string::npos);
   EXPECT_NE(page.find("&quot;&gt;&lt;img src=x onerror=alert(2)&gt;"), std::string::npos);
   EXPECT_EQ(page.find("<script>"), std::string::npos);
   EXPECT_EQ(page.find("<img src=x"), std::string::npos);

@@ -52,7 +52,10 @@ TEST(HtmlTest, DefaultTemplateListsEveryCave) {
     EXPECT_TRUE(dir.Exists(picture)) << picture;
     EXPECT_EQ(Count(page, std::string("\"") + picture + "\""), 2u) << picture;  // link, picture
   }
-  EXPECT_NE(page.find("<h2>Second</h2>"), std::string::npos);
+  // The heading holds the name, and the number for a cave without one; every picture its size.
+  EXPECT_NE(page.find("<h2><span class=\"name\">Second</span><span class=\"number\">Cave 2</span></h2>"),
+            std::string::npos);
+  EXPECT_EQ(Count(page, "width=\"648\" height=\"360\""), 3u);
   EXPECT_NE(page.find("<dd>0.5</dd>"), std::string::npos);
   EXPECT_NE(page.find("<dd>Someone</dd>"), std::string::npos);
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");

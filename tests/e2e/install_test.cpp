@@ -22,6 +22,8 @@ const std::set<std::string> kInstalledFiles = {
     "share/cavalith/graphics_original.txt",
     "share/cavalith/html_structure.txt",
     "share/doc/cavalith/README.md",
+    "share/doc/cavalith/copyright",
+    "share/doc/cavalith/changelog.gz",
     "share/doc/cavalith/docs/cave-files.md",
     "share/doc/cavalith/docs/item-graphics.md",
     "share/doc/cavalith/docs/messages.md",
@@ -29,7 +31,7 @@ const std::set<std::string> kInstalledFiles = {
     "share/doc/cavalith/docs/example_cave.png",
     "share/doc/cavalith/examples/README.md",
     "share/doc/cavalith/examples/crystal_depths.bd",
-    "share/man/man1/cavalith.1",
+    "share/man/man1/cavalith.1.gz",
 };
 
 std::string Env(const char* name) {
@@ -64,9 +66,123 @@ class InstallTest : public ::testing::Test {
         << "CAVALITH_BUILD_DIR, CAVALITH_CMAKE and CAVALITH_CPACK must be set";
   }
 
+  // Installs the build into dir_/prefix; the prefix as the program sees itself (no links).
+  fs::path Install() {
+    const fs::path prefix = dir_.path() / "prefix";
+    EXPECT_EQ(Shell(Quoted(cmake_) + " --install " + Quoted(build_) + " --prefix " +
+                        Quoted(prefix.string()),
+                    dir_.path() / "install.log"),
+              0)
+        << dir_.Read("install.log");
+    return fs::canonical(prefix);
+  }
+
+  // Runs the installed program in folder below dir_ with the arguments, standard input empty;
+  // console and standard error go to folder.console and folder.errors.
+  int RunInstalled(const fs::path& prefix, const std::string& folder, const std::string& args) {
+    const fs::path dir = dir_.path() / folder;
+    const std::string command = "cd " + Quoted(dir.string()) + " && " +
+                                Quoted((prefix / "bin/cavalith").string()) + " " + args +
+                                " </dev/null 2>" + Quoted((dir_.path() / (folder + ".errors")).string());
+    return Shell(command, dir_.path() / (folder + ".console"));
+  }
+
   std::string build_, cmake_, cpack_;
   WorkDir dir_;
 };
+
+// Removes every line "Using ... ." from text.
+std::string WithoutUsingLines(const std::string& text) {
+  std::string kept;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(at, end - at);
+    if (line.rfind("Using ", 0) != 0) kept += line;
+    at = end;
+  }
+  return kept;
+}
+
+TEST_F(InstallTest, ResourceFilesComeFromTheInstalledDataFolder) {
+  const fs::path prefix = Install();
+  const std::string data = (prefix / "share/cavalith").string() + "/";
+  const std::string using_preferences = "Using " + data + "preferences.txt.\n";
+  const std::string using_graphics = "Using " + data + "graphics_original.txt.\n";
+  const std::string using_template = "Using " + data + "html_structure.txt.\n";
+  // The same game in a folder with the shipped resource files, and in one with none.
+  for (const char* folder : {"copied/", "empty/"}) {
+    dir_.CopyFromSource("examples/crystal_depths.bd", std::string(folder) + "crystal_depths.bd");
+  }
+  for (const char* name : {"preferences.txt", "graphics_original.txt", "html_structure.txt"}) {
+    dir_.CopyFromSource(std::string("resources/") + name, std::string("copied/") + name);
+  }
+  ASSERT_EQ(RunInstalled(prefix, "copied", "crystal_depths.bd"), 0) << dir_.Read("copied.console");
+  ASSERT_EQ(RunInstalled(prefix, "empty", "crystal_depths.bd"), 0) << dir_.Read("empty.console");
+  EXPECT_EQ(dir_.Read("empty.errors"), "");
+  const std::string copied = dir_.Read("copied.console");
+  const std::string console = dir_.Read("empty.console");
+  EXPECT_EQ(copied.find("Using "), std::string::npos) << copied;
+  // Information 14 for each file, as it is read: the preferences and the item graphics after the
+  // banner, the template as the page is begun.
+  EXPECT_EQ(console.rfind(std::string(kShortBanner) + using_preferences + using_graphics, 0), 0u)
+      << console;
+  EXPECT_NE(console.find(using_template + "Writing HTML file... Done.\n"), std::string::npos)
+      << console;
+  EXPECT_EQ(WithoutUsingLines(console), copied);
+  // The log has the same lines, each where it happens.
+  const std::string copied_log = dir_.Read("copied/" + std::string(kLogName));
+  const std::string log = dir_.Read("empty/" + std::string(kLogName));
+  EXPECT_EQ(log.rfind(std::string(kLogHeader) + using_preferences + "Preferences:", 0), 0u) << log;
+  EXPECT_NE(log.find(using_graphics + "Graphics file graphics_original.txt read.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(using_template), std::string::npos) << log;
+  EXPECT_EQ(WithoutUsingLines(log), copied_log);
+  // The same pictures and page, and nothing written to the installed folder.
+  std::set<std::string> outputs = FilesBelow(dir_.path() / "empty");
+  outputs.erase(kLogName);
+  EXPECT_EQ(outputs.size(), 18u);  // the game, 16 pictures and the page
+  for (const std::string& name : outputs) {
+    EXPECT_EQ(dir_.Read("empty/" + name), dir_.Read("copied/" + name)) << name;
+  }
+  EXPECT_EQ(FilesBelow(prefix / "share/cavalith"),
+            (std::set<std::string>{"preferences.txt", "graphics_original.txt", "html_structure.txt"}));
+
+  // A file of the working directory comes first: only the two others are taken from the data
+  // folder.
+  dir_.CopyFromSource("examples/crystal_depths.bd", "mixed/crystal_depths.bd");
+  dir_.CopyFromSource("resources/preferences.txt", "mixed/preferences.txt");
+  ASSERT_EQ(RunInstalled(prefix, "mixed", "crystal_depths.bd"), 0);
+  const std::string mixed = dir_.Read("mixed.console");
+  EXPECT_EQ(mixed.find(using_preferences), std::string::npos) << mixed;
+  EXPECT_NE(mixed.find(using_graphics), std::string::npos) << mixed;
+  EXPECT_NE(mixed.find(using_template), std::string::npos) << mixed;
+}
+
+TEST_F(InstallTest, FileMissingFromBothPlacesIsItsError) {
+  const fs::path prefix = Install();
+  const std::string data = (prefix / "share/cavalith").string() + "/";
+  fs::remove(prefix / "share/cavalith/html_structure.txt");
+  dir_.CopyFromSource("examples/crystal_depths.bd", "game/crystal_depths.bd");
+  EXPECT_EQ(RunInstalled(prefix, "game", "crystal_depths.bd"), 1);
+  EXPECT_EQ(dir_.Read("game.errors"), "");
+  // The shipped preferences (from the data folder) turn the detail lines on: both places named.
+  const std::string error =
+      "Error: HTML structure file not found!\n"
+      "html_structure.txt: No such file or directory; " + data +
+      "html_structure.txt: No such file or directory\n";
+  const std::string console = dir_.Read("game.console");
+  EXPECT_EQ(console.find("Writing HTML file"), std::string::npos) << console;  // not begun
+  EXPECT_NE(console.find(error + "Press ENTER to exit.\n"), std::string::npos) << console;
+  EXPECT_NE(dir_.Read("game/" + std::string(kLogName)).find(error), std::string::npos);
+  // Without a preferences file anywhere: error 37, the run ends before anything is read.
+  fs::remove(prefix / "share/cavalith/preferences.txt");
+  EXPECT_EQ(RunInstalled(prefix, "game", "crystal_depths.bd"), 1);
+  EXPECT_EQ(dir_.Read("game.console"),
+            std::string(kShortBanner) + "Error: Preferences file not found!\nPress ENTER to exit.\n");
+}
 
 TEST_F(InstallTest, InstalledTree) {
   const fs::path prefix = dir_.path() / "prefix";
@@ -85,11 +201,29 @@ TEST_F(InstallTest, InstalledTree) {
     dir_.CopyFromSource(std::string("resources/") + name, name);
     EXPECT_EQ(dir_.Read(std::string("prefix/share/cavalith/") + name), dir_.Read(name)) << name;
   }
+  // The copyright file holds the licence.
+  std::string licence = dir_.Read("prefix/share/doc/cavalith/copyright");
+  EXPECT_EQ(licence.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  EXPECT_NE(licence.find("\nLicense: Expat\n Permission is hereby granted, free of charge,"),
+            std::string::npos)
+      << licence;
+  // The man page names the folders of this prefix, and none of another.
+  const fs::path page = prefix / "share/man/man1/cavalith.1.gz";
+  fs::copy_file(page, dir_.path() / "cavalith.1.gz");
+  ASSERT_EQ(Shell("gzip -d " + Quoted((dir_.path() / "cavalith.1.gz").string()),
+                  dir_.path() / "gzip.log"),
+            0)
+      << dir_.Read("gzip.log");
+  const std::string man = dir_.Read("cavalith.1");
+  EXPECT_NE(man.find(prefix.string() + "/share/cavalith/"), std::string::npos);
+  EXPECT_NE(man.find(prefix.string() + "/share/doc/cavalith/"), std::string::npos);
+  EXPECT_EQ(man.find("/usr/share"), std::string::npos);
+  EXPECT_EQ(man.find('@'), std::string::npos);  // every placeholder filled in
   // The man page formats without a single warning.
   if (Shell("command -v groff", dir_.path() / "which.log") != 0) {
     GTEST_SKIP() << "groff is not installed: the man page is not checked";
   }
-  EXPECT_EQ(Shell("groff -man -ww -z " + Quoted((prefix / "share/man/man1/cavalith.1").string()),
+  EXPECT_EQ(Shell("groff -man -ww -z " + Quoted((dir_.path() / "cavalith.1").string()),
                   dir_.path() / "groff.log"),
             0);
   EXPECT_EQ(dir_.Read("groff.log"), "");
@@ -119,6 +253,16 @@ TEST_F(InstallTest, DebianPackage) {
                   dir_.path() / "fields.log"),
             0);
   EXPECT_EQ(dir_.Read("fields.log"), "Package: cavalith\nVersion: 1.2\n");
+  // Debian's checks of a package: not one error or warning.
+  if (Shell("command -v lintian", dir_.path() / "which.log") != 0) {
+    GTEST_SKIP() << "lintian is not installed: the package is not checked";
+  }
+  const int lintian =
+      Shell("lintian --fail-on error,warning " + Quoted(deb.string()), dir_.path() / "lintian.log");
+  const std::string findings = dir_.Read("lintian.log");
+  EXPECT_EQ(lintian, 0) << findings;
+  EXPECT_EQ(findings.find("E: "), std::string::npos) << findings;
+  EXPECT_EQ(findings.find("W: "), std::string::npos) << findings;
 }
 
 }  // namespace

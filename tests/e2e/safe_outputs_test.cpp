@@ -2,6 +2,7 @@
 // the earlier run left it or complete, no temporary file, and never writes over the log.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -171,13 +172,14 @@ TEST(SafeOutputsTest, DiskThatFillsDuringThePageKeepsTheEarlierPage) {
   EXPECT_EQ(HiddenNames(dir.path() / "disk"), std::vector<std::string>{});
 }
 
-// Waits until a file of the folder whose name starts with prefix exists; false after a while.
-bool AwaitFile(const fs::path& folder, const std::string& prefix) {
+// Waits until the file name is another file than now (replaced by a rename); false after 20 s.
+bool AwaitReplaced(const fs::path& name) {
+  struct stat before;
+  if (stat(name.c_str(), &before) != 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
-    }
+    struct stat now;
+    if (stat(name.c_str(), &now) == 0 && now.st_ino != before.st_ino) return true;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return false;
@@ -200,8 +202,8 @@ TEST(SafeOutputsTest, InterruptedRunLeavesNoTemporaryFileAndEveryPictureWhole) {
     dir.Write("preferences.txt", large + kOtherColours);
 
     const int pid = dir.Start({"game.bd"});
-    // Interrupted while the second picture is written.
-    const bool seen = AwaitFile(dir.path(), "." + pictures[1] + ".");
+    // Interrupted while the second picture is written: once the first is in place.
+    const bool seen = AwaitReplaced(dir.path() / pictures[0]);
     kill(pid, signal_number);
     const RunResult r = dir.Wait(pid);
     ASSERT_TRUE(seen);

@@ -179,6 +179,32 @@ TEST_F(HtmlPageTest, ConditionsAtTheirBounds) {
   }
 }
 
+TEST_F(HtmlPageTest, PictureSizeFollowsTheBorderWidthOfThePreferences) {
+  // The size is the one the pictures are drawn at, derived from the preferences as read.
+  struct Case {
+    const char* border;
+    const char* width;
+    const char* height;
+  } cases[] = {
+      {"0", "640", "352"},
+      {"4", "648", "360"},
+      {"-100", "440", "152"},
+      {"2147483647", "4294967934", "4294967646"},  // beyond 32 bits, written whole
+  };
+  for (const Case& c : cases) {
+    StartCase();
+    WriteFile("preferences.txt", std::string("BorderWidth=") + c.border + "\n");
+    ReadPreferences();
+    CloseLog();
+    HtmlStructure.HtmlHeadPart = "[PictureWidth]x[PictureHeight]|";
+    EXPECT_EQ(PageOf("<img width=\"[PictureWidth]\" height=\"[PictureHeight]\">"),
+              std::string(c.width) + "x" + c.height + "|<img width=\"" + c.width +
+                  "\" height=\"" + c.height + "\">")
+        << "BorderWidth " << c.border;
+    EXPECT_EQ(console_, "") << "BorderWidth " << c.border;
+  }
+}
+
 TEST_F(HtmlPageTest, FilenameTakesTheFormatForItsLastThreeCharacters) {
   struct Case {
     const char* picture;

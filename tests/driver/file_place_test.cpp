@@ -1,0 +1,154 @@
+// Places of files: one look at a name finds where it leads, and a new file put there replaces
+// the entry that look found, never what another name leads to by then. The places of POSIX
+// systems only: links, held folders and file modes.
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "driver/platform.h"
+#include "test_support.h"
+
+namespace cavalith {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilePlaceTest : public CavalithTest {
+ protected:
+  static std::set<std::string> Names(const fs::path& folder = ".") {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+  // Writes bytes as a new file at place and puts it in place; 0 or the errno value.
+  static int Put(FilePlace& place, const std::string& bytes) {
+    NewFile made;
+    if (const int reason = CreateFileBeside(place, made); reason != 0) return reason;
+    std::fputs(bytes.c_str(), made.File);
+    std::fflush(made.File);
+    const int reason = PutInPlace(place, made);
+    DiscardNewFile(place, made);
+    return reason;
+  }
+};
+
+TEST_F(FilePlaceTest, LookFindsWhereANameLeads) {
+  fs::create_directories("sub/deeper");
+  WriteFile("sub/deeper/real.bmp", "real");
+  ASSERT_TRUE(MakeSymlink("deeper/real.bmp", "sub/near.bmp"));
+  ASSERT_TRUE(MakeSymlink("sub/near.bmp", "far.bmp"));
+  ASSERT_TRUE(MakeSymlink("missing/none.bmp", "dangling.bmp"));
+  ASSERT_TRUE(MakeSymlink("loop.bmp", "loop.bmp"));
+  ASSERT_TRUE(MakeSymlink("/dev/null", "null.bmp"));
+  struct Case {
+    const char* name;
+    int result;
+    FileKind kind;
+    const char* leaf;
+  };
+  const Case cases[] = {
+      {"new.bmp", 0, FileKind::kNone, "new.bmp"},
+      {"sub/deeper/real.bmp", 0, FileKind::kRegular, "real.bmp"},
+      {"far.bmp", 0, FileKind::kRegular, "real.bmp"},   // two links, relative to their folders
+      {"sub", 0, FileKind::kDirectory, "sub"},
+      {"null.bmp", 0, FileKind::kOther, "null"},
+      {"loop.bmp", ELOOP, FileKind::kNone, ""},
+      {"dangling.bmp", ENOENT, FileKind::kNone, ""},     // its folder does not exist
+      {"sub/", EISDIR, FileKind::kNone, ""},
+      {"", ENOENT, FileKind::kNone, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilePlace place;
+    EXPECT_EQ(LookAtName(c.name, place), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(place.Kind, c.kind);
+      EXPECT_EQ(place.Leaf, c.leaf);
+    }
+    ReleasePlace(place);
+  }
+}
+
+TEST_F(FilePlaceTest, NewFileReplacesTheEntryTheLookFoundNotWhatALinkLeadsToLater) {
+  WriteFile("decoy.bmp", "decoy");
+  WriteFile("game.bd", "cave file");
+  ASSERT_TRUE(MakeSymlink("decoy.bmp", "pic.bmp"));
+  FilePlace place;
+  ASSERT_EQ(LookAtName("pic.bmp", place), 0);
+  // Turned to the cave file between the look and the writing.
+  fs::remove("pic.bmp");
+  ASSERT_TRUE(MakeSymlink("game.bd", "pic.bmp"));
+  EXPECT_EQ(Put(place, "picture"), 0);
+  ReleasePlace(place);
+  EXPECT_EQ(ReadFile("game.bd"), "cave file");
+  EXPECT_EQ(ReadFile("decoy.bmp"), "picture");
+  EXPECT_TRUE(fs::is_symlink("pic.bmp"));
+  EXPECT_EQ(Names(), (std::set<std::string>{"decoy.bmp", "game.bd", "pic.bmp"}));
+}
+
+TEST_F(FilePlaceTest, FolderHeldWhileItsPathIsRenamed) {
+  fs::create_directory("pics");
+  FilePlace place;
+  ASSERT_EQ(LookAtName("pics/a.bmp", place), 0);
+  fs::rename("pics", "moved");
+  fs::create_directory("pics");
+  EXPECT_EQ(Put(place, "picture"), 0);
+  ReleasePlace(place);
+  EXPECT_EQ(ReadFile("moved/a.bmp"), "picture");
+  EXPECT_EQ(Names("pics"), std::set<std::string>{});
+}
+
+TEST_F(FilePlaceTest, ReplacedLinkOfTheLogLeavesItsTarget) {
+  WriteFile("picture.bmp", "picture");
+  ASSERT_TRUE(MakeSymlink("picture.bmp", "log.txt"));
+  FilePlace place;
+  ASSERT_EQ(LookAtName("log.txt", place, true), 0);
+  EXPECT_EQ(place.Kind, FileKind::kLink);
+  FileId picture;
+  ASSERT_TRUE(GetFileId("picture.bmp", picture));
+  EXPECT_TRUE(place.Id == picture);  // for the checks: what the link led to
+  EXPECT_EQ(Put(place, "log"), 0);
+  ReleasePlace(place);
+  EXPECT_EQ(ReadFile("picture.bmp"), "picture");
+  EXPECT_EQ(ReadFile("log.txt"), "log");
+  EXPECT_FALSE(fs::is_symlink("log.txt"));
+}
+
+TEST_F(FilePlaceTest, TemporaryNameStaysWithinTheLongestEntry) {
+  // Where files without a name are at hand the temporary name lives only between link and
+  // rename; an old file of the longest name must be replaceable all the same.
+  const std::string name(255, 'x');
+  WriteFile(name, "old");
+  FilePlace place;
+  ASSERT_EQ(LookAtName(name, place), 0);
+  EXPECT_EQ(Put(place, "new"), 0);
+  ReleasePlace(place);
+  EXPECT_EQ(ReadFile(name), "new");
+  EXPECT_EQ(Names(), std::set<std::string>{name});
+}
+
+TEST_F(FilePlaceTest, NewFileKeepsTheReplacedFilesPermissions) {
+  WriteFile("pic.bmp", "old");
+  ASSERT_EQ(chmod("pic.bmp", 0640), 0);
+  const mode_t old_mask = umask(077);
+  FilePlace place;
+  ASSERT_EQ(LookAtName("pic.bmp", place), 0);
+  EXPECT_EQ(Put(place, "new"), 0);
+  ReleasePlace(place);
+  umask(old_mask);
+  struct stat st;
+  ASSERT_EQ(stat("pic.bmp", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+}  // namespace
+}  // namespace cavalith
+
+#endif  // _WIN32
