@@ -1,10 +1,11 @@
 // A deflate encoder with a shortest-path parse.
 //
-// The search keeps hash chains of the places with the same three bytes within the window and
-// notes, for each place, the shortest distance for each match length. The parse is the cheapest
-// path from the first byte to the last, found forward place by place; its bit costs come first
-// from deflate's fixed codes and then, round after round, from the symbol counts of the parse
-// before. The kept parse is cut into blocks where that makes the stream smaller; each block takes
+// The search keeps a binary tree of the earlier places within the window for each hash of
+// three bytes, ordered by the bytes that follow them, and notes for each place the nearest
+// distance it meets for each match length (the distances given as hints are tried at every
+// place). The parse is the cheapest path from the first byte to the last, found forward place
+// by place; its bit costs come first from deflate's fixed codes and then, round after round,
+// from the symbol counts of the parse before. The kept parse is cut into blocks where that makes the stream smaller; each block takes
 // the cheapest of its own codes, the fixed codes or stored bytes.
 //
 // Everything is integer arithmetic in a fixed order, so the bytes are the same on every platform.
@@ -177,8 +178,8 @@ size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
 }
 
 // For each place of the input, the matches worth weighing: pairs of length and distance by
-// growing distance and growing length, each the shortest distance for the lengths from the
-// previous pair's length + 1 up to its own.
+// growing distance and growing length, each the nearest distance found for the lengths from
+// the previous pair's length + 1 up to its own.
 class MatchTable {
  public:
   MatchTable(const uint8_t* data, size_t size, const DeflateOptions& options) {

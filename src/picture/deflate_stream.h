@@ -14,7 +14,8 @@ struct DeflateOptions {
   // Parses after the first one (whose bit costs come from deflate's fixed codes); each takes
   // its costs from the codes of the one before, and the smallest parse is kept.
   int Rounds = 1;
-  // The most earlier places with the same three bytes that the search tries for each place.
+  // The most earlier places that the search compares with each place (the depth it goes down
+  // the tree of earlier places with the same hash of three bytes).
   int MaxChain = 256;
   // A match this long is taken as found: the search stops, and the places it covers are not
   // searched.
