@@ -5,8 +5,9 @@
 // distance it meets for each match length (the distances given as hints are tried at every
 // place). The parse is the cheapest path from the first byte to the last, found forward place
 // by place; its bit costs come first from deflate's fixed codes and then, round after round,
-// from the symbol counts of the parse before. The kept parse is cut into blocks where that makes the stream smaller; each block takes
-// the cheapest of its own codes, the fixed codes or stored bytes.
+// from the symbol counts of the parse before. The kept parse is cut into blocks where that
+// makes the stream smaller; each block takes the cheapest of its own codes, the fixed codes or
+// stored bytes.
 //
 // Everything is integer arithmetic in a fixed order, so the bytes are the same on every platform.
 #include "picture/deflate_stream.h"
