@@ -30,7 +30,7 @@
 
 #include "bench_game.h"
 #include "cavefile/cave_file.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "driver/run_sequence.h"
 #include "picture/cave_picture.h"
 #include "settings/item_graphics.h"

@@ -22,7 +22,7 @@
 
 #include "cavefile/cave_file.h"
 #include "cavefile/cave_table.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "driver/run_sequence.h"
 
 namespace fs = std::filesystem;

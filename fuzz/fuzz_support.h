@@ -15,9 +15,9 @@
 
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "driver/run_sequence.h"
-#include "driver/text_files.h"
+#include "base/text_files.h"
 #include "picture/cave_picture.h"
 #include "settings/item_graphics.h"
 #include "settings/preferences.h"

@@ -10,8 +10,9 @@
 #include <sstream>
 #include <system_error>
 
-#include "driver/messages.h"
-#include "driver/resource_files.h"
+#include "base/messages.h"
+#include "base/output_files.h"
+#include "base/resource_files.h"
 #include "driver/run_sequence.h"
 
 namespace cavalith {

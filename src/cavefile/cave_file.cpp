@@ -8,23 +8,13 @@
 #include "cavefile/map_section.h"
 #include "cavefile/objects_section.h"
 #include "cavefile/random_fill.h"
-#include "driver/messages.h"
-#include "driver/run_sequence.h"
+#include "base/messages.h"
+#include "base/run_names.h"
 #include "settings/preferences.h"
 
 namespace cavalith {
 
-LineReader CaveFile;
-
 namespace {
-
-constexpr int kErrorNoCaves = 4;
-constexpr int kErrorInputFileNotFound = 5;
-constexpr int kErrorFileTagNotFound = 7;
-constexpr int kErrorFileEndTagNotFound = 8;
-constexpr int kErrorGameTagNotFound = 9;
-constexpr int kErrorGameEndTagNotFound = 10;
-constexpr int kErrorCaveEndTagNotFound = 12;
 
 // Caves past the table's last read since then, for the cave numbers of the messages.
 int32_t caves_dropped = 0;
@@ -43,13 +33,6 @@ void FillWithSteelWall(int32_t cave, int32_t level) {
 }
 
 }  // namespace
-
-bool IsTag(const std::string& line, const TagSpellings& tag) {
-  for (std::string_view spelling : tag.spelling) {
-    if (line == spelling) return true;
-  }
-  return false;
-}
 
 void FindTag(const TagSpellings& tag, int error_code) {
   std::string line;

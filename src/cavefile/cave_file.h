@@ -6,32 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/text_files.h"
+#include "cavefile/cave_reader.h"
 
 namespace cavalith {
-
-// The open cave file, read forward by every section reader in turn.
-extern LineReader CaveFile;
-
-// The three accepted spellings of a tag. A line is the tag only when it equals one of them
-// byte for byte.
-struct TagSpellings {
-  std::string_view spelling[3];
-};
-
-inline constexpr TagSpellings kFileTag{{"[BDCFF]", "[bdcff]", "[Bdcff]"}};
-inline constexpr TagSpellings kFileEndTag{{"[/BDCFF]", "[/bdcff]", "[/Bdcff]"}};
-inline constexpr TagSpellings kGameTag{{"[game]", "[GAME]", "[Game]"}};
-inline constexpr TagSpellings kGameEndTag{{"[/game]", "[/GAME]", "[/Game]"}};
-inline constexpr TagSpellings kCaveTag{{"[cave]", "[CAVE]", "[Cave]"}};
-inline constexpr TagSpellings kCaveEndTag{{"[/cave]", "[/CAVE]", "[/Cave]"}};
-inline constexpr TagSpellings kMapTag{{"[map]", "[MAP]", "[Map]"}};
-inline constexpr TagSpellings kMapEndTag{{"[/map]", "[/MAP]", "[/Map]"}};
-inline constexpr TagSpellings kObjectsTag{{"[objects]", "[OBJECTS]", "[Objects]"}};
-inline constexpr TagSpellings kObjectsEndTag{{"[/objects]", "[/OBJECTS]", "[/Objects]"}};
-
-// True when line is exactly one of the tag's spellings.
-bool IsTag(const std::string& line, const TagSpellings& tag);
 
 // Reads lines of the cave file until one is the tag; error_code when the file ends first (a tag
 // on a last line without a line end is still found).

@@ -6,21 +6,18 @@
 #include <string_view>
 #include <utility>
 
-#include "cavefile/cave_file.h"
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
-#include "cavefile/field_scanning.h"
+#include "base/field_scanning.h"
 #include "cavefile/game_properties.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "settings/color_names.h"
 #include "settings/preferences.h"
 
 namespace cavalith {
 
 namespace {
-
-constexpr int kErrorColorsNotFound = 2;
-constexpr int kErrorUnexpectedEndOfFile = 16;
 
 enum class ValueKind {
   kText,         // the rest of the line

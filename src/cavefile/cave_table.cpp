@@ -3,10 +3,9 @@
 
 #include <cstring>
 
-#include "cavefile/cave_file.h"
-#include "cavefile/game_properties.h"
-#include "cavefile/random_fill.h"
-#include "driver/messages.h"
+#include "cavefile/cave_reader.h"
+#include "cavefile/game_info.h"
+#include "base/messages.h"
 #include "settings/preferences.h"
 
 namespace cavalith {
@@ -75,8 +74,6 @@ void ResetCaveTable() {
   std::memset(CaveCells, 0, sizeof(CaveCells));
   CavesRead = 0;
   CaveReadState = CaveReadStateRecord();
-  RandSeed1 = 0;
-  RandSeed2 = 0;
   CaveFile.Close();
 }
 

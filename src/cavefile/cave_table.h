@@ -8,7 +8,6 @@
 
 #include "cavefile/element_vocabulary.h"
 #include "settings/color_names.h"
-#include "settings/preferences.h"
 
 namespace cavalith {
 

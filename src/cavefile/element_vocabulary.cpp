@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "settings/preferences.h"
 
 namespace cavalith {

@@ -4,20 +4,14 @@
 #include <string_view>
 #include <utility>
 
-#include "cavefile/cave_file.h"
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
-#include "cavefile/field_scanning.h"
-#include "driver/messages.h"
+#include "base/field_scanning.h"
+#include "base/messages.h"
 
 namespace cavalith {
 
-GameInfoRecord GameInfo;
-
 namespace {
-
-constexpr int kInfoGameName = 13;
-constexpr int kErrorNoGameName = 3;
-constexpr int kErrorNoEmptyLine = 15;
 
 // One key of the game block in its two spellings, with the field it fills: a text field, or a
 // count held to at most its limit.

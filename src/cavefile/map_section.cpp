@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "cavefile/cave_file.h"
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
 #include "cavefile/game_properties.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 
 namespace cavalith {
 
@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kWarningTooWide = 1;
 constexpr int kWarningTooHigh = 2;
-constexpr int kErrorMapEndTagNotFound = 14;
 
 }  // namespace
 

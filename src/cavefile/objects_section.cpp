@@ -11,21 +11,16 @@
 #include <string_view>
 #include <utility>
 
-#include "cavefile/cave_file.h"
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
-#include "cavefile/field_scanning.h"
+#include "base/field_scanning.h"
 #include "cavefile/game_properties.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 
 namespace cavalith {
 
 namespace {
-
-constexpr int kErrorObjectsEndTagNotFound = 18;
-constexpr int kErrorRectangleCorner = 19;
-constexpr int kErrorFillRectCorner = 20;
-constexpr int kErrorImpossibleLine = 21;
 
 // An item word of one command. The word is looked up once; converting it again gives the same
 // code, and for an unknown word repeats ItemFromName's warning, just as a fresh conversion of

@@ -48,4 +48,9 @@ void RandomFillLevel(int32_t cave, int32_t level) {
   }
 }
 
+void ResetRandomFill() {
+  RandSeed1 = 0;
+  RandSeed2 = 0;
+}
+
 }  // namespace cavalith

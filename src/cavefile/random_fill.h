@@ -17,6 +17,9 @@ extern int32_t RandSeed2;
 // low 8 bits of the level's RandSeed.
 void RandomFillLevel(int32_t cave, int32_t level);
 
+// Puts the generator's state back to its program-start state.
+void ResetRandomFill();
+
 }  // namespace cavalith
 
 #endif  // CAVALITH_CAVEFILE_RANDOM_FILL_H_

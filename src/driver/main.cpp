@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/platform.h"
+#include "base/platform.h"
 #include "driver/run_sequence.h"
 
 namespace {

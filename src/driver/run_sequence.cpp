@@ -8,11 +8,13 @@
 #include "cavefile/cave_file.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
-#include "driver/messages.h"
-#include "driver/output_files.h"
-#include "driver/platform.h"
-#include "driver/resource_files.h"
-#include "driver/text_files.h"
+#include "cavefile/random_fill.h"
+#include "base/messages.h"
+#include "base/run_names.h"
+#include "base/output_files.h"
+#include "base/platform.h"
+#include "base/resource_files.h"
+#include "base/text_files.h"
 #include "html/html_page.h"
 #include "html/html_structure.h"
 #include "picture/cave_picture.h"
@@ -21,12 +23,7 @@
 
 namespace cavalith {
 
-std::string InputFileName;
-std::string BaseName;
-
 namespace {
-
-constexpr int kErrorOutOfMemory = 40;
 
 constexpr const char* kStars = "***********************************************";
 constexpr const char* kBoxBlank = "*                                             *";
@@ -162,6 +159,24 @@ void PromptExit() {
   ConsoleReadLine(discarded);
 }
 
+namespace {
+
+// Hands the ground what it takes from the run: the details setting and the game's name for the
+// messages, and the run's input files, over which no output is made: the two of fixed name,
+// and the item graphics file and the cave file by whatever names they have when it is asked.
+void HandDownToGround() {
+  MessageSettings.Details = &Settings.MessageDetails;
+  MessageSettings.GameName = &GameInfo.GameName;
+  MessageSettings.ReadDetailsAhead = &ReadMessageDetailsAhead;
+  ForgetInputFiles();
+  RegisterInputFile(kPreferencesFileName);
+  RegisterInputFile(kHtmlStructureFileName);
+  RegisterInputName(&Settings.GraphicsFile);
+  RegisterInputName(&InputFileName);
+}
+
+}  // namespace
+
 bool WantsClosingWait(bool batch, uint32_t console_processes, bool input_is_console) {
   if (!batch) return true;
   return console_processes == 1 && input_is_console;
@@ -179,6 +194,7 @@ int RunConversion(int argc, const char* const* argv) {
     // The cave file's name of the batch form is known before the log is created, so that the
     // log is never created over the cave file; step 5 takes it as it stands.
     if (batch) InputFileName = argv[1];
+    HandDownToGround();
     OpenLog();
     ShowBanner(batch);
     ReadPreferences();
@@ -213,12 +229,15 @@ void ResetProgramState() {
   ResetItemGraphics();
   ResetGameInfo();
   ResetCaveTable();
+  ResetRandomFill();
   ResetHtmlStructure();
+  ResetHtmlPage();
   ResetOutputFiles();
   ResetResourceFiles();
   SetInputTextForTest({}, {});
   InputFileName.clear();
   BaseName.clear();
+  HandDownToGround();
 }
 
 }  // namespace cavalith

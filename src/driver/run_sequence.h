@@ -5,13 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace cavalith {
+#include "base/run_names.h"
 
-// The cave file's name as the user gave it, and its stem up to the first "." of its file-name
-// part after the dots that may begin it (folder part kept whole), from which every output file
-// is named.
-extern std::string InputFileName;
-extern std::string BaseName;
+namespace cavalith {
 
 // Runs every stage of one conversion in order; returns the exit status: 0 after a complete run,
 // 1 after an error.

@@ -8,11 +8,12 @@
 
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
-#include "driver/messages.h"
-#include "driver/platform.h"
-#include "driver/run_sequence.h"
-#include "driver/output_files.h"
+#include "base/messages.h"
+#include "base/platform.h"
+#include "base/run_names.h"
+#include "base/output_files.h"
 #include "html/html_structure.h"
+#include "picture/picture_order.h"
 #include "settings/preferences.h"
 
 namespace cavalith {
@@ -285,7 +286,7 @@ void ExpandKeyword(int32_t cave, int32_t level, const std::string& part, size_t&
 }
 
 void WriteHtmlHead() {
-  page_file = BeginOutputFile(BaseName + ".html", 24);
+  page_file = BeginOutputFile(BaseName + ".html", kErrorPageFailed);
   page_text.clear();
   WritePart(HtmlStructure.HtmlHeadPart, HtmlStructure.HtmlHeadLine, 0, 0);
   WriteLineBreaks(Settings.EmptyLinesAfterTitle);
@@ -312,22 +313,11 @@ void WriteHtmlPage() {
   ReadHtmlStructure();
   ConsoleWrite("Writing HTML file... ");
   WriteHtmlHead();
-  // The cave file's counts, held to the table so no index reaches past it.
-  const int32_t caves = std::min(GameInfo.Caves, MaxCaves);
-  const int32_t levels = std::min(GameInfo.Levels, MaxLevels);
-  if (Settings.LevelMode == 2) {
-    for (int32_t c = 0; c < caves; ++c) {
-      for (int32_t l = 0; l < levels; ++l) {
-        if (Settings.ConvertAllLevels || l == 0) WriteHtmlCave(c, l);
-      }
-    }
-  } else {
-    for (int32_t l = 0; l < levels; ++l) {
-      for (int32_t c = 0; c < caves; ++c) {
-        if (Settings.ConvertAllLevels || l == 0) WriteHtmlCave(c, l);
-      }
-    }
-  }
+  // The levels that have pictures: LevelMode 2 lists each cave's levels together, 1 each
+  // level's caves.
+  const LevelOrder order =
+      Settings.LevelMode == 2 ? LevelOrder::kCavesFirst : LevelOrder::kLevelsFirst;
+  for (const CaveLevel& at : PicturedLevels(order)) WriteHtmlCave(at.Cave, at.Level);
   WriteHtmlTail();
   ConsoleWriteLine("Done.");
   LogWriteLine("HTML output file written.");

@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/resource_files.h"
-#include "driver/text_files.h"
-#include "html/html_page.h"
+#include "base/messages.h"
+#include "base/resource_files.h"
+#include "base/text_files.h"
 
 namespace cavalith {
 
@@ -76,7 +75,7 @@ void ExpectMarker(PieceCutter& pieces, const char* marker, int code) {
 
 void ReadHtmlStructure() {
   LineReader reader;
-  if (!OpenResourceFile(reader, kHtmlStructureFileName)) ReportError(23);
+  if (!OpenResourceFile(reader, kHtmlStructureFileName)) ReportError(kErrorTemplateNotFound);
   const std::string text = ReadTemplateText(reader);
 
   PieceCutter pieces{text};
@@ -91,22 +90,21 @@ void ReadHtmlStructure() {
   HtmlStructureRecord& h = HtmlStructure;
   int64_t tail_line = 0;
   const Step steps[] = {
-      {"HTML-begin", &h.HtmlHeadPart, &h.HtmlHeadLine, 28},
-      {"Caves-begin", &h.HtmlCavePart, &h.HtmlCaveLine, 25},
-      {"Caves-end", &h.HtmlTailPart, &tail_line, 26},
+      {"HTML-begin", &h.HtmlHeadPart, &h.HtmlHeadLine, kErrorHtmlBeginNotFound},
+      {"Caves-begin", &h.HtmlCavePart, &h.HtmlCaveLine, kErrorCavesBeginNotFound},
+      {"Caves-end", &h.HtmlTailPart, &tail_line, kErrorCavesEndNotFound},
   };
   for (const Step& step : steps) {
     ExpectMarker(pieces, step.marker, step.code);
     *step.part = pieces.Next();
     *step.line = pieces.Line();
   }
-  ExpectMarker(pieces, "HTML-end", 29);
+  ExpectMarker(pieces, "HTML-end", kErrorHtmlEndNotFound);
   reader.Close();
 }
 
 void ResetHtmlStructure() {
   HtmlStructure = HtmlStructureRecord();
-  ResetHtmlPage();  // the page writer's open file is part of the HTML output's state
 }
 
 }  // namespace cavalith

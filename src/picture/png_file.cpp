@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "picture/cave_picture.h"
+#include "picture/picture_sink.h"
 
 namespace cavalith {
 

@@ -7,6 +7,9 @@
 
 namespace cavalith {
 
+// Colour slots of an item picture and of a cave's colour set.
+inline constexpr int kColorSlots = 5;
+
 // A colour as 0xRRGGBB: red in bits 16..23, green 8..15, blue 0..7; the top byte is 0.
 using Rgb = int32_t;
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "driver/messages.h"
-#include "driver/resource_files.h"
-#include "driver/text_files.h"
+#include "base/messages.h"
+#include "base/resource_files.h"
+#include "base/text_files.h"
 #include "settings/preferences.h"
 
 namespace cavalith {
@@ -35,13 +35,15 @@ void ReadSectionHeader(LineReader& file, int item, std::string& line) {
   for (;;) {
     file.ReadLine(line);
     if (!line.empty() && line[0] == '[') break;  // a last line without LF counts too
-    if (file.AtEnd()) ReportError(0, std::string(kEndOfFile) + " before section " + section);
+    if (file.AtEnd()) {
+      ReportError(kErrorItemNotFound, std::string(kEndOfFile) + " before section " + section);
+    }
   }
   // Only as many characters as the name has are compared; the rest of the line is not read.
   const char* name = ItemDisplayName[item];
   const size_t length = std::strlen(name);
   if (line.size() < 1 + length || line.compare(1, length, name) != 0) {
-    ReportError(0, Quoted(line) + " is not section " + section);
+    ReportError(kErrorItemNotFound, Quoted(line) + " is not section " + section);
   }
 }
 
@@ -51,14 +53,16 @@ void ReadSectionRows(LineReader& file, int item, std::string& line) {
   std::string& picture = ItemGraphics[item];
   picture.clear();
   for (int row = 0; row < ItemPixels; ++row) {
-    if (file.AtEnd()) ReportError(1, std::string(kEndOfFile) + " before " + RowName(item, row));
+    if (file.AtEnd()) {
+      ReportError(kErrorItemSize, std::string(kEndOfFile) + " before " + RowName(item, row));
+    }
     file.ReadLine(line);
     if (line.size() != static_cast<size_t>(ItemPixels)) {
       // The empty read after a last line end is the end of the file, not a row.
       if (line.empty() && file.AtEnd()) {
-        ReportError(1, std::string(kEndOfFile) + " before " + RowName(item, row));
+        ReportError(kErrorItemSize, std::string(kEndOfFile) + " before " + RowName(item, row));
       }
-      ReportError(1, RowName(item, row) + " has " + std::to_string(line.size()) +
+      ReportError(kErrorItemSize, RowName(item, row) + " has " + std::to_string(line.size()) +
                          " characters, not 16");
     }
     picture += line;
@@ -69,7 +73,7 @@ void ReadSectionRows(LineReader& file, int item, std::string& line) {
 
 void ReadItemGraphics() {
   LineReader file;
-  if (!OpenResourceFile(file, Settings.GraphicsFile)) ReportError(6);
+  if (!OpenResourceFile(file, Settings.GraphicsFile)) ReportError(kErrorGraphicsFileNotFound);
   std::string line;
   for (int item = 0; item < 16; ++item) {
     ReadSectionHeader(file, item, line);

@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-#include "cavefile/field_scanning.h"
-#include "driver/messages.h"
-#include "driver/resource_files.h"
-#include "driver/text_files.h"
+#include "base/field_scanning.h"
+#include "base/messages.h"
+#include "base/resource_files.h"
+#include "base/text_files.h"
 
 namespace cavalith {
 
@@ -112,20 +112,24 @@ void HandleLine(const std::string& line, LineReader& file) {
   const PreferenceKey keys[] = {
       TextKey("GraphicsFile=", "graphicsfile=", &s.GraphicsFile),
       TextKey("FormatPicsInHTML=", "formatpicsinhtml=", &s.FormatPicsInHTML),
-      FlagKey("AlwaysUseDefaultColors=", "alwaysusedefaultcolors=", 30, &s.AlwaysUseDefaultColors),
-      FlagKey("ConvertAllLevels=", "convertalllevels=", 31, &s.ConvertAllLevels),
-      FlagKey("MakeHTML=", "makehtml=", 32, &s.MakeHTML),
-      FlagKey("MessageDetails=", "messagedetails=", 41, &s.MessageDetails),
+      FlagKey("AlwaysUseDefaultColors=", "alwaysusedefaultcolors=",
+              kErrorAlwaysUseDefaultColorsValue, &s.AlwaysUseDefaultColors),
+      FlagKey("ConvertAllLevels=", "convertalllevels=", kErrorConvertAllLevelsValue,
+              &s.ConvertAllLevels),
+      FlagKey("MakeHTML=", "makehtml=", kErrorMakeHtmlValue, &s.MakeHTML),
+      FlagKey("MessageDetails=", "messagedetails=", kErrorMessageDetailsValue,
+              &s.MessageDetails),
       NumberKey("BorderWidth=", "borderwidth=", &s.BorderWidth),
       NumberKey("EmptyLinesAfterCave=", "emptylinesaftercave=", &s.EmptyLinesAfterCave),
       NumberKey("EmptyLinesAfterIntermission=", "emptylinesafterintermission=",
                 &s.EmptyLinesAfterIntermission),
       NumberKey("EmptyLinesAfterTitle=", "emptylinesaftertitle=", &s.EmptyLinesAfterTitle),
-      NumberKey("ColorModificationMode=", "colormodificationmode=", &s.ColorModificationMode, 34,
-                1, 5),
-      NumberKey("LevelMode=", "levelmode=", &s.LevelMode, 35, 1, 2),
-      {"DefaultColorSet=", "defaultcolorset=", ValueKind::kColorList, 36},
-      ChoiceKey("PictureFormat=", "pictureformat=", 39, &s.PictureFormat, "bmp", "png"),
+      NumberKey("ColorModificationMode=", "colormodificationmode=", &s.ColorModificationMode,
+                kErrorColorModificationModeValue, 1, 5),
+      NumberKey("LevelMode=", "levelmode=", &s.LevelMode, kErrorLevelModeValue, 1, 2),
+      {"DefaultColorSet=", "defaultcolorset=", ValueKind::kColorList, kErrorDefaultColorSetShort},
+      ChoiceKey("PictureFormat=", "pictureformat=", kErrorPictureFormatValue, &s.PictureFormat,
+                "bmp", "png"),
   };
   for (const PreferenceKey& k : keys) {
     const size_t key_length = KeyLength(line, k.key, k.lower);
@@ -189,7 +193,7 @@ std::string FlagText(bool flag) { return flag ? "on" : "off"; }
 
 void ReadPreferences() {
   LineReader file;
-  if (!OpenResourceFile(file, kPreferencesFileName)) ReportError(37);
+  if (!OpenResourceFile(file, kPreferencesFileName)) ReportError(kErrorPreferencesNotFound);
   std::string line;
   do {
     file.ReadLine(line);

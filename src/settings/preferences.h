@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace cavalith {
+#include "settings/color_names.h"
 
-// Colour slots of an item picture and of a cave's colour set.
-inline constexpr int kColorSlots = 5;
+namespace cavalith {
 
 struct SettingsRecord {
   std::string GraphicsFile = "graphics_original.txt";  // the item graphics file

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "cavefile/cave_reader_fixture.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "driver/run_sequence.h"
 #include "settings/preferences.h"
 

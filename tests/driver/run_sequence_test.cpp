@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "test_support.h"
 
 namespace cavalith {

@@ -6,8 +6,8 @@
 
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
-#include "driver/messages.h"
-#include "driver/output_files.h"
+#include "base/messages.h"
+#include "base/output_files.h"
 #include "driver/run_sequence.h"
 #include "html/html_structure.h"
 #include "settings/preferences.h"

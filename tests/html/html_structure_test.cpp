@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "test_support.h"
 
 namespace cavalith {

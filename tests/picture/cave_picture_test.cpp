@@ -1,6 +1,7 @@
 // Cave pictures: BMP headers and sizes, pixels of frame and cells, the slot exchanges, the file
 // names, the progress line and error 11.
 #include "picture/cave_picture.h"
+#include "picture/picture_test_support.h"
 
 #include <cstdint>
 #include <cstring>
@@ -11,8 +12,8 @@
 
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
-#include "driver/messages.h"
-#include "driver/output_files.h"
+#include "base/messages.h"
+#include "base/output_files.h"
 #include "driver/run_sequence.h"
 #include "settings/item_graphics.h"
 #include "settings/preferences.h"
@@ -365,9 +366,6 @@ TEST_F(PictureTest, ExchangedSlotsPaintDirtAmoebaAndSlimeInEveryLevel) {
 TEST_F(PictureTest, NumberTexts) {
   const std::pair<int32_t, const char*> caves[] = {{1, "01"}, {9, "09"}, {10, "10"}, {60, "60"}};
   for (const auto& [number, text] : caves) EXPECT_EQ(CaveNumberText(number), text) << number;
-  for (int32_t level = 1; level <= 5; ++level) {
-    EXPECT_EQ(LevelNumberText(level), std::to_string(level));
-  }
 }
 
 TEST_F(PictureTest, FileNamesProgressAndLog) {

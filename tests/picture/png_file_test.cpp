@@ -11,9 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "driver/messages.h"
-#include "driver/output_files.h"
+#include "base/messages.h"
+#include "base/output_files.h"
 #include "picture/cave_picture.h"
+#include "picture/picture_test_support.h"
 #include "picture/picture_fixture.h"
 
 namespace cavalith {

@@ -10,7 +10,7 @@
 #include "cavefile/cave_file.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "driver/run_sequence.h"
 #include "html/html_page.h"
 #include "picture/cave_picture.h"

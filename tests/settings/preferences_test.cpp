@@ -1,7 +1,7 @@
 // Preferences: keys in both spellings, defaults, checks and the settings block of the log.
 #include "settings/preferences.h"
 
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "driver/run_sequence.h"
 #include "test_support.h"
 

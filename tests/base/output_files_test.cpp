@@ -1,5 +1,5 @@
 // Output files: which names may be written, and that a file is replaced only when complete.
-#include "driver/output_files.h"
+#include "base/output_files.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "driver/run_sequence.h"
 #include "settings/preferences.h"
 #include "test_support.h"

@@ -1,6 +1,6 @@
 // Messages, log and fatal errors: the console, the log file and the three report paths by code.
-#ifndef CAVALITH_DRIVER_MESSAGES_H_
-#define CAVALITH_DRIVER_MESSAGES_H_
+#ifndef CAVALITH_BASE_MESSAGES_H_
+#define CAVALITH_BASE_MESSAGES_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +8,49 @@
 #include <string_view>
 
 namespace cavalith {
+
+// The error codes; each has its text in the table of error texts beside ReportError.
+enum ErrorCode : int {
+  kErrorItemNotFound = 0,
+  kErrorItemSize = 1,
+  kErrorColorsNotFound = 2,
+  kErrorNoGameName = 3,
+  kErrorNoCaves = 4,
+  kErrorInputFileNotFound = 5,
+  kErrorGraphicsFileNotFound = 6,
+  kErrorFileTagNotFound = 7,
+  kErrorFileEndTagNotFound = 8,
+  kErrorGameTagNotFound = 9,
+  kErrorGameEndTagNotFound = 10,
+  kErrorPictureFailed = 11,
+  kErrorCaveEndTagNotFound = 12,
+  kErrorMapEndTagNotFound = 14,
+  kErrorNoEmptyLine = 15,
+  kErrorUnexpectedEndOfFile = 16,
+  kErrorObjectsEndTagNotFound = 18,
+  kErrorRectangleCorner = 19,
+  kErrorFillRectCorner = 20,
+  kErrorImpossibleLine = 21,
+  kErrorEndOfLine = 22,
+  kErrorTemplateNotFound = 23,
+  kErrorPageFailed = 24,
+  kErrorCavesBeginNotFound = 25,
+  kErrorCavesEndNotFound = 26,
+  kErrorHtmlBeginNotFound = 28,
+  kErrorHtmlEndNotFound = 29,
+  kErrorAlwaysUseDefaultColorsValue = 30,
+  kErrorConvertAllLevelsValue = 31,
+  kErrorMakeHtmlValue = 32,
+  kErrorColorModificationModeValue = 34,
+  kErrorLevelModeValue = 35,
+  kErrorDefaultColorSetShort = 36,
+  kErrorPreferencesNotFound = 37,
+  kErrorLogFailed = 38,
+  kErrorPictureFormatValue = 39,
+  kErrorOutOfMemory = 40,
+  kErrorMessageDetailsValue = 41,
+  kErrorUtf16TextFile = 42,
+};
 
 // The fatal path: thrown by ReportError after the message and the wait, caught only by the
 // program's entry (and by tests), which then ends the run with exit status 1.
@@ -21,9 +64,6 @@ extern std::FILE* LogStream;
 // Name of the log file in the working directory.
 inline constexpr const char* kLogFileName = "Cavalith_v1-2.log";
 
-// Puts a new log file in place of the log's name (CreateLogFile) and writes its header. Error 38
-// when it cannot, or when the log's name is one of the run's input files known so far.
-void OpenLog();
 // Closes the log file.
 void CloseLog();
 
@@ -45,6 +85,7 @@ class LineReader;
 // the file and its line current; the stages set the cave they are in.
 struct MessagePlaceRecord {
   const LineReader* Reader = nullptr;  // the reader of the file being read; null: none
+  const int64_t* ReaderLine = nullptr; // that reader's count of the lines read so far
   std::string File;                    // that file's name as it was opened, or a file set by hand
   int64_t Line = 0;                    // the line of File when no reader counts it; 0: none
   int32_t Cave = 0;                    // the cave being read or written, from 1; 0: outside caves
@@ -55,8 +96,9 @@ struct MessagePlaceRecord {
 
 extern MessagePlaceRecord MessagePlace;
 
-// The file that reader has opened is now the one being read (see MessagePlaceRecord).
-void EnterFile(const LineReader* reader, const std::string& name);
+// The file that reader has opened is now the one being read (see MessagePlaceRecord); line is
+// where the reader counts the lines it has read.
+void EnterFile(const LineReader* reader, const int64_t* line, const std::string& name);
 // reader has closed its file; the place forgets it when it was the one being read.
 void LeaveFile(const LineReader* reader);
 // Keeps the place at line of the file being read, whatever its reader reads next: for a fault
@@ -80,8 +122,26 @@ inline constexpr std::string_view kEndOfFile = "end of file";
 // "FILE:LINE: cave N: WHAT", each part only when known.
 std::string DetailLine(std::string_view what);
 
-// Information by code: the text to the console, then the same line to the log. Information 14
-// names the file subject.
+// What the messages take from the run. The run sequence hands it down before the log is opened;
+// until then, and with nothing handed down, no detail lines are written.
+struct MessageSettingsRecord {
+  const bool* Details = nullptr;         // the MessageDetails setting: a detail line or none
+  const std::string* GameName = nullptr; // the game's name, for information 13
+  void (*ReadDetailsAhead)() = nullptr;  // reads that setting alone, before the settings are
+                                         // read, for an error met that early
+};
+extern MessageSettingsRecord MessageSettings;
+
+// Whether a detail line follows each message (MessageSettingsRecord::Details).
+bool DetailsOn();
+// Reads the MessageDetails setting ahead through MessageSettings, when it has a reader for it.
+void ReadDetailsAhead();
+
+// The code of the information that names the game.
+inline constexpr int kInfoGameName = 13;
+
+// Information by code: the text to the console, then the same line to the log. Information 13
+// names the game (MessageSettingsRecord::GameName), information 14 the file subject.
 void ReportInfo(int code, std::string_view subject = {});
 // Warning by code: "Warning: " and the text to the console, then the same line to the log.
 // With MessageDetails on, the detail line about what (DetailLine) follows on both.
@@ -108,4 +168,4 @@ void ResetMessages();
 
 }  // namespace cavalith
 
-#endif  // CAVALITH_DRIVER_MESSAGES_H_
+#endif  // CAVALITH_BASE_MESSAGES_H_

@@ -6,8 +6,8 @@
 // system. On Windows this unit converts at the edges: names to UTF-16 for the system's wide
 // functions (a name that is not valid UTF-8 is taken in the system's ANSI code page, so that old
 // 8-bit files keep working), the command line and the typed name from UTF-16 to UTF-8.
-#ifndef CAVALITH_DRIVER_PLATFORM_H_
-#define CAVALITH_DRIVER_PLATFORM_H_
+#ifndef CAVALITH_BASE_PLATFORM_H_
+#define CAVALITH_BASE_PLATFORM_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +26,16 @@ inline bool HoldsNul(const std::string& name) { return name.find('\0') != std::s
 // Opens the file name with the mode of std::fopen ("rb", "wb"); null with errno set when it
 // cannot (see FailureReason).
 std::FILE* OpenFile(const std::string& name, const char* mode);
+
+// What an open stream reads from.
+enum class StreamKind { kRegular, kDirectory, kOther };
+// Sets kind to what the open stream f reads from; 0, or the errno value that says why the
+// system cannot tell.
+int GetStreamKind(std::FILE* f, StreamKind& kind);
+// The read position of f in bytes from the start; below 0 when the system cannot tell.
+int64_t StreamPosition(std::FILE* f);
+// Moves the read position of f to position (from StreamPosition); false when it cannot.
+bool SetStreamPosition(std::FILE* f, int64_t position);
 
 // True when something of the name exists, a link itself counted (links not followed).
 bool NameExists(const std::string& name);
@@ -200,6 +210,12 @@ void InstallInterruptHandlers();
 // not tell.
 std::string RunningExecutablePath();
 
+// The folder of the installed data files for the program installed as executable (a full
+// path), with a closing separator: on POSIX "share/cavalith/" in the folder above the
+// executable's own (/usr/bin/cavalith: /usr/share/cavalith/), on Windows the executable's own
+// folder, where everything lies beside cavalith.exe.
+std::string DataFolderBeside(const std::string& executable);
+
 // How many processes share the program's console: 1 when the console was opened for the program
 // alone (on Windows, a double-click or a drop onto the exe). 0 where there is no console or the
 // system does not count (every POSIX system: a terminal always belongs to the shell that started
@@ -211,4 +227,4 @@ bool StandardInputIsConsole();
 
 }  // namespace cavalith
 
-#endif  // CAVALITH_DRIVER_PLATFORM_H_
+#endif  // CAVALITH_BASE_PLATFORM_H_

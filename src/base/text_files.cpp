@@ -1,22 +1,18 @@
 // Text input.
-#include "driver/text_files.h"
-
-#include <sys/stat.h>
+#include "base/text_files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "driver/messages.h"
-#include "driver/platform.h"
+#include "base/messages.h"
+#include "base/platform.h"
 
 namespace cavalith {
 
 namespace {
 
 constexpr size_t kReadChunk = 1 << 16;
-
-constexpr int kErrorUtf16TextFile = 42;
 
 // The byte-order marks that an editor may put at the start of a text file.
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -29,24 +25,23 @@ std::string test_input_text;
 
 }  // namespace
 
-std::FILE* OpenInputFile(const std::string& name) {
+std::FILE* OpenInputFile(const std::string& name, int& error) {
+  error = 0;
   if (HoldsNul(name)) {
-    errno = EINVAL;
+    error = EINVAL;
     return nullptr;
   }
   std::FILE* f = OpenFile(name, "rb");
   if (f == nullptr) {
     // Windows refuses to open a folder at all, as if access were denied: said as it is.
     const int reason = errno;
-    errno = IsFolder(name) ? EISDIR : reason;
+    error = IsFolder(name) ? EISDIR : reason;
     return nullptr;
   }
-  struct stat st;
-  const bool known = ::fstat(fileno(f), &st) == 0;
-  if (!known || S_ISDIR(st.st_mode)) {
-    const int reason = known ? EISDIR : errno;
+  StreamKind kind = StreamKind::kOther;
+  if (const int reason = GetStreamKind(f, kind); reason != 0 || kind == StreamKind::kDirectory) {
     std::fclose(f);
-    errno = reason;
+    error = reason != 0 ? reason : EISDIR;
     return nullptr;
   }
   return f;
@@ -76,15 +71,16 @@ bool LineReader::OpenChecked(const std::string& name, std::string* utf16) {
   if (!test_input_name.empty() && name == test_input_name) {
     OpenText(test_input_text);
   } else {
-    std::FILE* f = OpenInputFile(name);
+    int error = 0;
+    std::FILE* f = OpenInputFile(name, error);
     if (f == nullptr) {
-      NoteFileFault(name, errno);
+      NoteFileFault(name, error);
       return false;
     }
     file_owner_.reset(f);
     file_ = f;
-    struct stat st;
-    regular_file_ = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    StreamKind kind = StreamKind::kOther;
+    regular_file_ = GetStreamKind(f, kind) == 0 && kind == StreamKind::kRegular;
     Fill();  // the first bytes, for the mark
   }
   // The mark is no part of the text, and only at the very start: one further on is bytes.
@@ -96,20 +92,23 @@ bool LineReader::OpenChecked(const std::string& name, std::string* utf16) {
     Close();
     return false;
   }
-  EnterFile(this, name);
+  EnterFile(this, &line_number_, name);
   return true;
 }
 
 LineReader::~LineReader() {
   // Only the pointer is let go: the place's texts may be gone already when the program ends.
-  if (MessagePlace.Reader == this) MessagePlace.Reader = nullptr;
+  if (MessagePlace.Reader == this) {
+    MessagePlace.Reader = nullptr;
+    MessagePlace.ReaderLine = nullptr;
+  }
 }
 
 void LineReader::OpenText(std::string text) {
   Close();
   buffer_ = std::move(text);
   in_memory_ = true;
-  EnterFile(this, "");
+  EnterFile(this, &line_number_, "");
 }
 
 void LineReader::Close() {
@@ -138,7 +137,7 @@ void LineReader::ReserveLongLine(std::string& line) {
   // to twice the line for a while. A regular file is scanned ahead for the line's end instead,
   // and read again from here into room of the line's whole size.
   if (!regular_file_) return;
-  const off_t resume = ftello(file_);
+  const int64_t resume = StreamPosition(file_);
   if (resume < 0) return;
   size_t rest = 0;
   while (Fill()) {
@@ -151,7 +150,7 @@ void LineReader::ReserveLongLine(std::string& line) {
   }
   buffer_.clear();
   pos_ = 0;
-  if (fseeko(file_, resume, SEEK_SET) != 0) {
+  if (!SetStreamPosition(file_, resume)) {
     file_ = nullptr;  // the rest cannot be read again: the file ends here
     return;
   }

@@ -1,6 +1,6 @@
 // Field scanning: numbers and fields taken from a line at a position that the readers move on.
-#ifndef CAVALITH_CAVEFILE_FIELD_SCANNING_H_
-#define CAVALITH_CAVEFILE_FIELD_SCANNING_H_
+#ifndef CAVALITH_BASE_FIELD_SCANNING_H_
+#define CAVALITH_BASE_FIELD_SCANNING_H_
 
 #include <cstdint>
 #include <string>
@@ -40,4 +40,4 @@ size_t KeyLength(const std::string& line, std::string_view key, std::string_view
 
 }  // namespace cavalith
 
-#endif  // CAVALITH_CAVEFILE_FIELD_SCANNING_H_
+#endif  // CAVALITH_BASE_FIELD_SCANNING_H_

@@ -1,8 +1,8 @@
 // Resource files: "preferences.txt", "html_structure.txt" and an item graphics file named
 // without a folder part are read from the working directory, as always; one that the working
 // directory does not have is read from the program's installed data folder instead.
-#ifndef CAVALITH_DRIVER_RESOURCE_FILES_H_
-#define CAVALITH_DRIVER_RESOURCE_FILES_H_
+#ifndef CAVALITH_BASE_RESOURCE_FILES_H_
+#define CAVALITH_BASE_RESOURCE_FILES_H_
 
 #include <string>
 #include <vector>
@@ -39,4 +39,4 @@ void ResetResourceFiles();
 
 }  // namespace cavalith
 
-#endif  // CAVALITH_DRIVER_RESOURCE_FILES_H_
+#endif  // CAVALITH_BASE_RESOURCE_FILES_H_

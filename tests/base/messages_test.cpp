@@ -1,5 +1,6 @@
 // Messages: the three report paths, the log header and the fatal path.
-#include "driver/messages.h"
+#include "base/messages.h"
+#include "base/output_files.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
 // Text input shared by every reader of the program.
-#ifndef CAVALITH_DRIVER_TEXT_FILES_H_
-#define CAVALITH_DRIVER_TEXT_FILES_H_
+#ifndef CAVALITH_BASE_TEXT_FILES_H_
+#define CAVALITH_BASE_TEXT_FILES_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -10,9 +10,9 @@
 
 namespace cavalith {
 
-// Opens a file for reading as raw bytes. Returns null when the name holds a NUL byte, names a
-// folder, or the file cannot be opened.
-std::FILE* OpenInputFile(const std::string& name);
+// Opens a file for reading as raw bytes. Returns null, with error the errno value that says
+// why, when the name holds a NUL byte, names a folder, or the file cannot be opened.
+std::FILE* OpenInputFile(const std::string& name, int& error);
 
 // Makes every LineReader::Open of name read a copy of text instead of the file, until the next
 // call: tests and fuzz targets feed a stage its input from memory, without a file per input.
@@ -77,4 +77,4 @@ class LineReader {
 
 }  // namespace cavalith
 
-#endif  // CAVALITH_DRIVER_TEXT_FILES_H_
+#endif  // CAVALITH_BASE_TEXT_FILES_H_

@@ -1,21 +1,18 @@
 // Messages, log and fatal errors.
-#include "driver/messages.h"
+#include "base/messages.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
 
-#include "cavefile/game_properties.h"
-#include "driver/output_files.h"
-#include "driver/platform.h"
-#include "driver/text_files.h"
-#include "settings/preferences.h"
+#include "base/platform.h"
 
 namespace cavalith {
 
 std::FILE* LogStream = nullptr;
 MessagePlaceRecord MessagePlace;
+MessageSettingsRecord MessageSettings;
 
 namespace {
 
@@ -34,50 +31,49 @@ constexpr MessageText kWarningTexts[] = {
 };
 
 constexpr MessageText kErrorTexts[] = {
-    {0, "Item not found in graphics file!"},
-    {1, "Dimensions of items must be 16x16!"},
-    {2, "Colors not found!"},
-    {3, "Name of BD game not found!"},
-    {4, "No caves found!"},
-    {5, "Input file not found!"},
-    {6, "Graphics file not found!"},
-    {7, "[BDCFF] tag not found!"},
-    {8, "[/BDCFF] end-tag not found!"},
-    {9, "[game] tag not found!"},
-    {10, "[/game] end-tag not found!"},
-    {11, "Creation of BMP pic failed!"},
-    {12, "[/cave] end-tag not found!"},
-    {14, "[/map] end-tag not found!"},
-    {15, "Game properties MUST end with white line!"},
-    {16, "Unexpected end of file!"},
-    {18, "[/objects] end-tag not found!"},
-    {19, "Rectangle: must start with upper left corner!"},
-    {20, "FilRect: must start with upper left corner!"},
-    {21, "Line: impossible line definition!"},
-    {22, "Unexpected end of line!"},
-    {23, "HTML structure file not found!"},
-    {24, "Creation of HTML file failed!"},
-    {25, "#Caves-begin# not found in HTML structure file!"},
-    {26, "#Caves-end# not found in HTML structure file!"},
-    {28, "#HTML-begin# not found in HTML structure file!"},
-    {29, "#HTML-end# not found in HTML structure file!"},
-    {30, "Preferences: AlwaysUseDefaultColors must be \"off\" or \"on\"!"},
-    {31, "Preferences: ConvertAllLevels must be \"off\" or \"on\"!"},
-    {32, "Preferences: MakeHTML must be \"off\" or \"on\"!"},
-    {34, "Preferences: ColorModificationMode must be a number in 1,...,5!"},
-    {35, "Preferences: LevelMode must be 1 or 2!"},
-    {36, "Preferences: DefaultColorSet: too little colors found!"},
-    {37, "Preferences file not found!"},
-    {38, "Creation of log file failed!"},
-    {39, "Preferences: PictureFormat must be \"bmp\" or \"png\"!"},
-    {40, "Out of memory!"},
-    {41, "Preferences: MessageDetails must be \"off\" or \"on\"!"},
-    {42, "Text file in UTF-16 found, save it as UTF-8!"},
+    {kErrorItemNotFound, "Item not found in graphics file!"},
+    {kErrorItemSize, "Dimensions of items must be 16x16!"},
+    {kErrorColorsNotFound, "Colors not found!"},
+    {kErrorNoGameName, "Name of BD game not found!"},
+    {kErrorNoCaves, "No caves found!"},
+    {kErrorInputFileNotFound, "Input file not found!"},
+    {kErrorGraphicsFileNotFound, "Graphics file not found!"},
+    {kErrorFileTagNotFound, "[BDCFF] tag not found!"},
+    {kErrorFileEndTagNotFound, "[/BDCFF] end-tag not found!"},
+    {kErrorGameTagNotFound, "[game] tag not found!"},
+    {kErrorGameEndTagNotFound, "[/game] end-tag not found!"},
+    {kErrorPictureFailed, "Creation of BMP pic failed!"},
+    {kErrorCaveEndTagNotFound, "[/cave] end-tag not found!"},
+    {kErrorMapEndTagNotFound, "[/map] end-tag not found!"},
+    {kErrorNoEmptyLine, "Game properties MUST end with white line!"},
+    {kErrorUnexpectedEndOfFile, "Unexpected end of file!"},
+    {kErrorObjectsEndTagNotFound, "[/objects] end-tag not found!"},
+    {kErrorRectangleCorner, "Rectangle: must start with upper left corner!"},
+    {kErrorFillRectCorner, "FilRect: must start with upper left corner!"},
+    {kErrorImpossibleLine, "Line: impossible line definition!"},
+    {kErrorEndOfLine, "Unexpected end of line!"},
+    {kErrorTemplateNotFound, "HTML structure file not found!"},
+    {kErrorPageFailed, "Creation of HTML file failed!"},
+    {kErrorCavesBeginNotFound, "#Caves-begin# not found in HTML structure file!"},
+    {kErrorCavesEndNotFound, "#Caves-end# not found in HTML structure file!"},
+    {kErrorHtmlBeginNotFound, "#HTML-begin# not found in HTML structure file!"},
+    {kErrorHtmlEndNotFound, "#HTML-end# not found in HTML structure file!"},
+    {kErrorAlwaysUseDefaultColorsValue, "Preferences: AlwaysUseDefaultColors must be \"off\" or \"on\"!"},
+    {kErrorConvertAllLevelsValue, "Preferences: ConvertAllLevels must be \"off\" or \"on\"!"},
+    {kErrorMakeHtmlValue, "Preferences: MakeHTML must be \"off\" or \"on\"!"},
+    {kErrorColorModificationModeValue, "Preferences: ColorModificationMode must be a number in 1,...,5!"},
+    {kErrorLevelModeValue, "Preferences: LevelMode must be 1 or 2!"},
+    {kErrorDefaultColorSetShort, "Preferences: DefaultColorSet: too little colors found!"},
+    {kErrorPreferencesNotFound, "Preferences file not found!"},
+    {kErrorLogFailed, "Creation of log file failed!"},
+    {kErrorPictureFormatValue, "Preferences: PictureFormat must be \"bmp\" or \"png\"!"},
+    {kErrorOutOfMemory, "Out of memory!"},
+    {kErrorMessageDetailsValue, "Preferences: MessageDetails must be \"off\" or \"on\"!"},
+    {kErrorUtf16TextFile, "Text file in UTF-16 found, save it as UTF-8!"},
 };
 
 // Information 13 names the game just read; 14 a resource file read from the installed data
 // folder.
-constexpr int kInfoGameName = 13;
 constexpr int kInfoUsing = 14;
 
 template <size_t N>
@@ -168,26 +164,16 @@ void LogWriteLine(std::string_view text) {
 
 namespace {
 
-// Ends with error 38 for the log, which comes before the preferences: whether it gets its
-// detail line is read from them ahead.
-[[noreturn]] void LogFailed(std::string_view reason) {
-  const std::string kept(reason);  // the reading ahead may note a fault of its own
-  ReadMessageDetailsAhead();
-  NoteFileFault(kLogFileName, kept);
-  ReportError(38);
+std::string GameName() {
+  return MessageSettings.GameName != nullptr ? *MessageSettings.GameName : std::string();
 }
 
 }  // namespace
 
-void OpenLog() {
-  // A new file in place of the log's name, written as raw bytes, so that every system writes
-  // the same bytes (LF line ends). Whatever file the old name led to stays as it was.
-  std::string reason;
-  LogStream = CreateLogFile(kLogFileName, reason);
-  if (LogStream == nullptr) LogFailed(reason);
-  LogWriteLine("Cavalith v 1.2 - Logfile");
-  LogWriteLine("========================================");
-  LogWriteLine("");
+bool DetailsOn() { return MessageSettings.Details != nullptr && *MessageSettings.Details; }
+
+void ReadDetailsAhead() {
+  if (MessageSettings.ReadDetailsAhead != nullptr) MessageSettings.ReadDetailsAhead();
 }
 
 void CloseLog() {
@@ -197,14 +183,15 @@ void CloseLog() {
 
 void ReportInfo(int code, std::string_view subject) {
   std::string line;
-  if (code == kInfoGameName) line = "Name of BD game: " + GameInfo.GameName + ".";
+  if (code == kInfoGameName) line = "Name of BD game: " + GameName() + ".";
   if (code == kInfoUsing) line = "Using " + std::string(subject) + ".";
   ConsoleWriteLine(line);
   LogWriteLine(line);
 }
 
-void EnterFile(const LineReader* reader, const std::string& name) {
+void EnterFile(const LineReader* reader, const int64_t* line, const std::string& name) {
   MessagePlace.Reader = reader;
+  MessagePlace.ReaderLine = line;
   MessagePlace.File = name;
   MessagePlace.Line = 0;
 }
@@ -212,6 +199,7 @@ void EnterFile(const LineReader* reader, const std::string& name) {
 void LeaveFile(const LineReader* reader) {
   if (MessagePlace.Reader != reader) return;
   MessagePlace.Reader = nullptr;
+  MessagePlace.ReaderLine = nullptr;
   MessagePlace.File.clear();
 }
 
@@ -256,7 +244,7 @@ std::string DetailLine(std::string_view what) {
   }
   std::string line;
   if (!place.File.empty()) {
-    int64_t number = place.Reader != nullptr ? place.Reader->LineNumber() : place.Line;
+    int64_t number = place.Reader != nullptr ? *place.ReaderLine : place.Line;
     if (number < 1) number = 1;  // nothing read yet, or an empty file
     line += place.File + ":" + std::to_string(number) + ": ";
   }
@@ -273,7 +261,7 @@ void ReportWarning(int code, std::string_view what) {
   line += WarningText(code);
   ConsoleWriteLine(line);
   LogWriteLine(line);
-  if (!Settings.MessageDetails) return;
+  if (!DetailsOn()) return;
   const std::string detail = DetailLine(what);
   ConsoleWriteLine(detail);
   LogWriteLine(detail);
@@ -284,13 +272,13 @@ void ReportError(int code, std::string_view what) {
   line += ErrorText(code);
   ConsoleWriteLine(line);
   std::string detail;
-  if (Settings.MessageDetails) {
+  if (DetailsOn()) {
     detail = DetailLine(what);
     ConsoleWriteLine(detail);
   }
   ConsoleWriteLine("Press ENTER to exit.");
   LogWriteLine(line);
-  if (Settings.MessageDetails) LogWriteLine(detail);
+  if (DetailsOn()) LogWriteLine(detail);
   std::string discarded;
   ConsoleReadLine(discarded);
   throw FatalError{code};

@@ -2,8 +2,8 @@
 // inputs and outputs, written to a new temporary file beside it, and given its name only when
 // it is complete; so after a failed or interrupted run the earlier file of that name is still
 // there, whole, and no half-written file is left.
-#ifndef CAVALITH_DRIVER_OUTPUT_FILES_H_
-#define CAVALITH_DRIVER_OUTPUT_FILES_H_
+#ifndef CAVALITH_BASE_OUTPUT_FILES_H_
+#define CAVALITH_BASE_OUTPUT_FILES_H_
 
 #include <cstdio>
 #include <string>
@@ -11,8 +11,14 @@
 
 namespace cavalith {
 
-// True when name is the same file (links followed) as one of the run's input files:
-// "preferences.txt", the item graphics file, the cave file or "html_structure.txt".
+// Makes name one of the run's input files, over which no output and no log is made.
+void RegisterInputFile(const std::string& name);
+// Makes whatever file *name names when an output is made one of the run's input files: for a
+// name the run sets or changes as it goes (the cave file's, once typed). *name outlives the run.
+void RegisterInputName(const std::string* name);
+
+// True when name is the same file (links followed) as one of the run's input files
+// registered so far (RegisterInputFile).
 bool IsRunInputFile(const std::string& name);
 
 // Begins the output file name and returns the stream its bytes go to. Ends the run with
@@ -28,6 +34,10 @@ std::FILE* BeginOutputFile(const std::string& name, int error_code);
 // (a device or a pipe is opened in place); the stream, or null with reason telling why. Never
 // over one of the run's input files known so far.
 std::FILE* CreateLogFile(const std::string& name, std::string& reason);
+
+// Puts a new log file in place of the log's name (CreateLogFile) and writes its header. Error 38
+// when it cannot, or when the log's name is one of the run's input files known so far.
+void OpenLog();
 
 // Reasons of the program's own for an output that is not made.
 inline constexpr std::string_view kFolderRefusesReason = "the folder refuses new files";
@@ -48,9 +58,43 @@ void FinishOutputFile();
 // file, so the earlier file of its name stays as it was. No message.
 void DiscardOutputFile();
 
+// One output file from its beginning (BeginOutputFile, with the error code) to its end: given
+// its name by Commit (FinishOutputFile), and thrown away (DiscardOutputFile) when it goes
+// uncommitted, as when an error or an exception leaves the writer.
+class PendingOutputFile {
+ public:
+  PendingOutputFile(const std::string& name, int error_code)
+      : file_(BeginOutputFile(name, error_code)) {}
+  ~PendingOutputFile() {
+    if (committed_) return;
+    try {
+      DiscardOutputFile();
+    } catch (...) {
+      // Nothing may leave a destructor; the run's end throws the output away once more.
+    }
+  }
+  PendingOutputFile(const PendingOutputFile&) = delete;
+  PendingOutputFile& operator=(const PendingOutputFile&) = delete;
+
+  // The stream the file's bytes go to.
+  std::FILE* File() const { return file_; }
+  // Closes the file and gives it its name (see FinishOutputFile, which ends the run when it
+  // cannot).
+  void Commit() {
+    committed_ = true;
+    FinishOutputFile();
+  }
+
+ private:
+  std::FILE* file_;
+  bool committed_ = false;
+};
+
 // Throws away the output in progress and forgets the outputs written so far.
 void ResetOutputFiles();
+// Forgets the input files registered (RegisterInputFile).
+void ForgetInputFiles();
 
 }  // namespace cavalith
 
-#endif  // CAVALITH_DRIVER_OUTPUT_FILES_H_
+#endif  // CAVALITH_BASE_OUTPUT_FILES_H_

@@ -1,14 +1,13 @@
 // Field scanning.
-#include "cavefile/field_scanning.h"
+#include "base/field_scanning.h"
 
-#include "driver/messages.h"
+#include "base/messages.h"
 
 namespace cavalith {
 
 namespace {
 
 constexpr int64_t kNumberLimit = 2147483647;
-constexpr int kErrorEndOfLine = 22;
 
 }  // namespace
 

@@ -1,16 +1,14 @@
 // Output files.
-#include "driver/output_files.h"
+#include "base/output_files.h"
 
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <algorithm>
+#include <vector>
 
-#include "driver/messages.h"
-#include "driver/platform.h"
-#include "driver/resource_files.h"
-#include "driver/run_sequence.h"
-#include "html/html_structure.h"
-#include "settings/preferences.h"
+#include "base/messages.h"
+#include "base/platform.h"
 
 namespace cavalith {
 
@@ -39,6 +37,11 @@ std::set<FileId>& MadeFiles() {
   return *made_files;
 }
 
+// The run's input files as registered: names fixed when registered, and the places of names
+// that the run may still change.
+std::vector<std::string> run_inputs;
+std::vector<const std::string*> run_input_names;
+
 bool IsSameFileAs(const FileId& id, const std::string& other) {
   FileId other_id;
   return GetFileId(other, other_id) && other_id == id;
@@ -46,13 +49,11 @@ bool IsSameFileAs(const FileId& id, const std::string& other) {
 
 // True when id is the identity of one of the run's input files (see IsRunInputFile).
 bool IsRunInput(const FileId& id) {
-  const std::string inputs[] = {kPreferencesFileName, Settings.GraphicsFile, InputFileName,
-                                kHtmlStructureFileName};
-  for (const std::string& input : inputs) {
+  for (const std::string& input : run_inputs) {
     if (IsSameFileAs(id, input)) return true;
   }
-  for (const std::string& input : InstalledResourcesRead()) {
-    if (IsSameFileAs(id, input)) return true;
+  for (const std::string* input : run_input_names) {
+    if (IsSameFileAs(id, *input)) return true;
   }
   return false;
 }
@@ -114,6 +115,14 @@ std::string MakeFileFor(const std::string& name, bool check_outputs, FilePlace& 
 
 }  // namespace
 
+void RegisterInputFile(const std::string& name) { run_inputs.push_back(name); }
+
+void RegisterInputName(const std::string* name) {
+  if (std::find(run_input_names.begin(), run_input_names.end(), name) == run_input_names.end()) {
+    run_input_names.push_back(name);
+  }
+}
+
 bool IsRunInputFile(const std::string& name) {
   FileId id;
   return GetFileId(name, id) && IsRunInput(id);
@@ -136,6 +145,30 @@ std::FILE* CreateLogFile(const std::string& name, std::string& reason) {
   log_id = made.Id;
   ReleasePlace(place);
   return made.File;
+}
+
+namespace {
+
+// Ends with error 38 for the log, which comes before the preferences: whether it gets its
+// detail line is read from them ahead.
+[[noreturn]] void LogFailed(std::string_view reason) {
+  const std::string kept(reason);  // the reading ahead may note a fault of its own
+  ReadDetailsAhead();
+  NoteFileFault(kLogFileName, kept);
+  ReportError(kErrorLogFailed);
+}
+
+}  // namespace
+
+void OpenLog() {
+  // A new file in place of the log's name, written as raw bytes, so that every system writes
+  // the same bytes (LF line ends). Whatever file the old name led to stays as it was.
+  std::string reason;
+  LogStream = CreateLogFile(kLogFileName, reason);
+  if (LogStream == nullptr) LogFailed(reason);
+  LogWriteLine("Cavalith v 1.2 - Logfile");
+  LogWriteLine("========================================");
+  LogWriteLine("");
 }
 
 std::FILE* BeginOutputFile(const std::string& name, int error_code) {
@@ -203,6 +236,11 @@ void ResetOutputFiles() {
   if (made_files != nullptr) made_files->clear();
   log_made = false;
   ForgetScannedFolders();
+}
+
+void ForgetInputFiles() {
+  run_inputs.clear();
+  run_input_names.clear();
 }
 
 }  // namespace cavalith

@@ -1,12 +1,13 @@
 // Resource files, from the working directory or the installed data folder.
-#include "driver/resource_files.h"
+#include "base/resource_files.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "driver/messages.h"
-#include "driver/platform.h"
-#include "driver/text_files.h"
+#include "base/messages.h"
+#include "base/output_files.h"
+#include "base/platform.h"
+#include "base/text_files.h"
 
 namespace cavalith {
 
@@ -17,27 +18,13 @@ constexpr int kInfoUsing = 14;
 std::string test_data_folder;
 std::vector<std::string> installed_read;
 
-// The folder part of path, its closing separator kept: "/usr/bin/cavalith" gives "/usr/bin/".
-std::string FolderOf(const std::string& path) { return path.substr(0, FileNamePartStart(path)); }
-
 }  // namespace
 
 std::string InstalledDataFolder() {
   if (!test_data_folder.empty()) return test_data_folder;
   const std::string executable = RunningExecutablePath();
   if (executable.empty()) return {};
-  std::string folder = FolderOf(executable);
-#ifdef _WIN32
-  return folder;  // everything lies beside cavalith.exe
-#else
-  // The folder above bin/: the installation's prefix, where share/cavalith/ lies.
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  const size_t prefix_end = FileNamePartStart(folder);
-  // An executable in "/" itself: the prefix is "/" too.
-  std::string data = prefix_end > 0 ? folder.substr(0, prefix_end) : std::string(1, '/');
-  data += "share/cavalith/";
-  return data;
-#endif
+  return DataFolderBeside(executable);
 }
 
 void SetInstalledDataFolderForTest(const std::string& folder) { test_data_folder = folder; }
@@ -74,6 +61,7 @@ bool OpenResourceFile(LineReader& reader, const std::string& name, ResourceNotic
   if (open(installed)) {
     keep_earlier();
     installed_read.push_back(installed);
+    RegisterInputFile(installed);
     if (notice == ResourceNotice::kInformation) ReportInfo(kInfoUsing, installed);
     return true;
   }

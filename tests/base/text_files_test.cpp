@@ -1,5 +1,5 @@
 // Text input: the line rule, the end-of-file behaviour and the opening of files.
-#include "driver/text_files.h"
+#include "base/text_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "driver/run_sequence.h"
 #include "settings/preferences.h"
 #include "test_support.h"

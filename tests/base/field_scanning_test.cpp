@@ -1,5 +1,5 @@
 // Field scanning: number parsing and the six field readers with their position rules.
-#include "cavefile/field_scanning.h"
+#include "base/field_scanning.h"
 
 #include "test_support.h"
 

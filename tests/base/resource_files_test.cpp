@@ -1,12 +1,12 @@
 // Resource files: the working directory first, then the installed data folder, with information
 // 14 for a file taken from there and both places named when neither has it.
-#include "driver/resource_files.h"
+#include "base/resource_files.h"
 
 #include <cstring>
 #include <filesystem>
 
-#include "driver/messages.h"
-#include "driver/text_files.h"
+#include "base/messages.h"
+#include "base/text_files.h"
 #include "settings/preferences.h"
 #include "test_support.h"
 

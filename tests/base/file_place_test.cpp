@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "driver/platform.h"
+#include "base/platform.h"
 #include "test_support.h"
 
 namespace cavalith {

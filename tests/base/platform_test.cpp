@@ -1,6 +1,6 @@
 // The platform unit: names in any letters and of any length reach the same file through every
 // call, and a failed call gives the system's reason.
-#include "driver/platform.h"
+#include "base/platform.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

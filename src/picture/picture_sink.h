@@ -1,0 +1,30 @@
+// Picture sinks: where the bytes of a picture file go, a file or memory.
+#ifndef CAVALITH_PICTURE_PICTURE_SINK_H_
+#define CAVALITH_PICTURE_PICTURE_SINK_H_
+
+#include <cstddef>
+#include <string>
+
+namespace cavalith {
+
+// Where the bytes of a picture go: a file, or memory for tests and fuzzing.
+class PictureSink {
+ public:
+  virtual ~PictureSink() = default;
+  // Takes the next bytes of the picture; false when they could not be written.
+  virtual bool Write(const char* data, size_t size) = 0;
+};
+
+// A sink that appends every byte to Bytes.
+class MemoryPictureSink : public PictureSink {
+ public:
+  bool Write(const char* data, size_t size) override {
+    Bytes.append(data, size);
+    return true;
+  }
+  std::string Bytes;
+};
+
+}  // namespace cavalith
+
+#endif  // CAVALITH_PICTURE_PICTURE_SINK_H_
