@@ -5,7 +5,7 @@
 //   png_bench [rounds] [folder] [threads]
 //
 // First, in this process and on one thread, every picture is compressed into memory with each
-// of a list of filter, zlib, bit depth and flush choices, each beside the default: the
+// of a list of parse, filter, zlib, bit depth and flush choices, each beside the default: the
 // measurement behind the defaults of PngCompression, and what each of its choices buys (pass
 // "0" as rounds to stop after it; a negative number of rounds skips it). Then each round times,
 // in fresh folders, the PNG run of the program and the BMP run plus mogrify, one right after
@@ -57,10 +57,11 @@ struct Candidate {
   cavalith::PngCompression compression;
 };
 
-// The default with one thing changed.
+// zlib's deflate (the choice before the own encoder) with one thing changed.
 template <typename Change>
 cavalith::PngCompression Default(Change change) {
   cavalith::PngCompression c;
+  c.OwnDeflate = false;
   change(c);
   return c;
 }
@@ -82,9 +83,28 @@ cavalith::PngCompression Flush(int rows) {
   return Default([&](cavalith::PngCompression& c) { c.FlushRows = rows; });
 }
 
+// The own deflate encoder, with one thing changed from its defaults.
+template <typename Change>
+cavalith::PngCompression Own(Change change) {
+  cavalith::PngCompression c;
+  c.OwnDeflate = true;
+  change(c);
+  return c;
+}
+
 // The default first; each of the others differs from it in the one choice its name gives.
 const Candidate kCandidates[] = {
-    {"default (none, 9, mem 8, 8 258 258 4096, block/64)", cavalith::PngCompression()},
+    {"default: own deflate (1 round, depth 256, nice 64, cut/16)", cavalith::PngCompression()},
+    {"zlib (none, 9, mem 8, 8 258 258 4096, block/64)", Default([](cavalith::PngCompression&) {})},
+    {"own deflate, fixed-code costs only", Own([](cavalith::PngCompression& c) { c.ParseRounds = 0; })},
+    {"own deflate, 3 rounds", Own([](cavalith::PngCompression& c) { c.ParseRounds = 3; })},
+    {"own deflate, tree depth 32", Own([](cavalith::PngCompression& c) { c.ParseChain = 32; })},
+    {"own deflate, tree depth 1024", Own([](cavalith::PngCompression& c) { c.ParseChain = 1024; })},
+    {"own deflate, nice 32", Own([](cavalith::PngCompression& c) { c.ParseNice = 32; })},
+    {"own deflate, nice 258", Own([](cavalith::PngCompression& c) { c.ParseNice = 258; })},
+    {"own deflate, one block", Own([](cavalith::PngCompression& c) { c.SplitRows = 0; })},
+    {"own deflate, cut/8", Own([](cavalith::PngCompression& c) { c.SplitRows = 8; })},
+    {"own deflate, cut/64", Own([](cavalith::PngCompression& c) { c.SplitRows = 64; })},
     {"level 9's own search (32 258 258 4096)", Search(32, 258, 258, 4096)},
     {"search 8 258 258 2048", Search(8, 258, 258, 2048)},
     {"search 8 258 258 8192", Search(8, 258, 258, 8192)},

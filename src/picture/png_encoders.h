@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "base/platform.h"
+#include "cavefile/cave_table.h"
 #include "picture/cave_png.h"
 
 namespace cavalith {
@@ -26,6 +28,9 @@ struct EncodedPicture {
   bool ok = false;             // encoded in full
   bool out_of_memory = false;  // the encoding ran out of memory
   const char* fault = nullptr; // why the encoding failed, when it did
+  // The same cave as the picture before it in the run, with the same cells (the levels of a
+  // map cave): the same bytes, so it is not encoded again.
+  bool same_as_previous = false;
   std::string bytes;
 };
 
@@ -42,6 +47,14 @@ size_t PngEncoderCount();
 class PngEncoders {
  public:
   explicit PngEncoders(std::vector<EncodedPicture> pictures) : pictures_(std::move(pictures)) {
+    for (size_t i = 1; i < pictures_.size(); ++i) {
+      const EncodedPicture& before = pictures_[i - 1];
+      EncodedPicture& picture = pictures_[i];
+      picture.same_as_previous =
+          picture.cave == before.cave &&
+          std::memcmp(CaveCells[picture.cave][picture.level], CaveCells[before.cave][before.level],
+                      sizeof(LevelGrid)) == 0;
+    }
     const size_t count = std::min(PngEncoderCount(), pictures_.size());
     ahead_ = 2 * std::max<size_t>(1, count);
     threads_.reserve(count);  // no room: out of memory before any thread runs
@@ -76,7 +89,17 @@ class PngEncoders {
     taken_ = i + 1;
     room_.notify_all();
     if (pictures_[i].out_of_memory) throw std::bad_alloc();
-    return std::move(pictures_[i]);
+    EncodedPicture picture = std::move(pictures_[i]);
+    if (picture.same_as_previous) {
+      picture.ok = kept_ok_;
+      picture.fault = kept_fault_;
+      picture.bytes = kept_bytes_;
+    } else if (i + 1 < pictures_.size() && pictures_[i + 1].same_as_previous) {
+      kept_ok_ = picture.ok;
+      kept_fault_ = picture.fault;
+      kept_bytes_ = picture.bytes;
+    }
+    return picture;
   }
 
  private:
@@ -96,22 +119,25 @@ class PngEncoders {
     }
   }
 
+  // A picture the same as the one before it is not encoded: Take hands over the bytes of that.
   void Encode(EncodedPicture& picture) {
-    try {
-      CaveItemRows rows;
-      PrepareCaveItemRows(picture.cave, rows);
-      MemoryPictureSink sink;
-      picture.ok = DrawPng(picture.cave, picture.level, rows, CurrentPictureLayout(),
-                           PngCompression(), sink);
-      picture.bytes = std::move(sink.Bytes);
-      if (!picture.ok) picture.fault = "the PNG encoder failed";
-    } catch (const std::bad_alloc&) {
-      picture.out_of_memory = true;  // an exception must not leave a worker thread
-      picture.bytes = std::string();
-    } catch (...) {
-      picture.ok = false;
-      picture.fault = "the PNG encoder failed";
-      picture.bytes = std::string();
+    if (!picture.same_as_previous) {
+      try {
+        CaveItemRows rows;
+        PrepareCaveItemRows(picture.cave, rows);
+        MemoryPictureSink sink;
+        picture.ok = DrawPng(picture.cave, picture.level, rows, CurrentPictureLayout(),
+                             PngCompression(), sink);
+        picture.bytes = std::move(sink.Bytes);
+        if (!picture.ok) picture.fault = "the PNG encoder failed";
+      } catch (const std::bad_alloc&) {
+        picture.out_of_memory = true;  // an exception must not leave a worker thread
+        picture.bytes = std::string();
+      } catch (...) {
+        picture.ok = false;
+        picture.fault = "the PNG encoder failed";
+        picture.bytes = std::string();
+      }
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -121,6 +147,10 @@ class PngEncoders {
   }
 
   std::vector<EncodedPicture> pictures_;
+  // The bytes of the picture taken last, when the next one is the same.
+  bool kept_ok_ = false;
+  const char* kept_fault_ = nullptr;
+  std::string kept_bytes_;
   std::mutex mutex_;
   std::condition_variable ready_;  // a picture is done
   std::condition_variable room_;   // a picture was taken, or the workers are to stop

@@ -129,24 +129,44 @@ bool PngWriter::Begin(int64_t width, int64_t height, const std::vector<uint32_t>
   packed_.assign(row_bytes_, 0);
   for (std::vector<uint8_t>& filtered : filtered_) filtered.assign(row_bytes_ + 1, 0);
   compressed_.resize(kIdatSize);
-
-  const int opened = deflateInit2(&zlib_, compression.Level, Z_DEFLATED, 15, compression.MemLevel,
-                                  compression.Strategy);
-  // No memory for the compressor is out of memory like any other, not a picture that failed.
-  if (opened == Z_MEM_ERROR) throw std::bad_alloc();
-  if (opened != Z_OK) {
-    ok_ = false;
-    return false;
+  own_deflate_ = compression.OwnDeflate;
+  if (own_deflate_) {
+    const size_t stride = row_bytes_ + 1;
+    const size_t rows = static_cast<size_t>(height);
+    if (rows > gathered_.max_size() / stride) throw std::bad_alloc();
+    gathered_.clear();
+    gathered_.reserve(rows * stride);
+    deflate_ = DeflateOptions();
+    deflate_.Rounds = compression.ParseRounds;
+    deflate_.MaxChain = compression.ParseChain;
+    deflate_.NiceLength = compression.ParseNice;
+    deflate_.SplitBytes =
+        compression.SplitRows > 0 ? stride * static_cast<size_t>(compression.SplitRows) : 0;
+    // The matches that pictures of 16 x 16 cells are made of: one cell to the left, one row up
+    // and one row of cells up.
+    const size_t cell = size_t{16} * static_cast<size_t>(depth_) / 8;
+    for (size_t hint : {cell, stride, 16 * stride}) {
+      if (hint <= 32768) deflate_.Hints.push_back(static_cast<int>(hint));
+    }
+  } else {
+    const int opened = deflateInit2(&zlib_, compression.Level, Z_DEFLATED, 15,
+                                    compression.MemLevel, compression.Strategy);
+    // No memory for the compressor is out of memory like any other, not a picture that failed.
+    if (opened == Z_MEM_ERROR) throw std::bad_alloc();
+    if (opened != Z_OK) {
+      ok_ = false;
+      return false;
+    }
+    zlib_open_ = true;
+    if (compression.MaxChain > 0 &&
+        deflateTune(&zlib_, compression.GoodLength, compression.MaxLazy, compression.NiceLength,
+                    compression.MaxChain) != Z_OK) {
+      ok_ = false;
+      return false;
+    }
+    zlib_.next_out = compressed_.data();
+    zlib_.avail_out = static_cast<uInt>(compressed_.size());
   }
-  zlib_open_ = true;
-  if (compression.MaxChain > 0 &&
-      deflateTune(&zlib_, compression.GoodLength, compression.MaxLazy, compression.NiceLength,
-                  compression.MaxChain) != Z_OK) {
-    ok_ = false;
-    return false;
-  }
-  zlib_.next_out = compressed_.data();
-  zlib_.avail_out = static_cast<uInt>(compressed_.size());
 
   out_.assign(reinterpret_cast<const char*>(kSignature),
               reinterpret_cast<const char*>(kSignature) + sizeof kSignature);
@@ -183,17 +203,32 @@ bool PngWriter::WriteRow(const uint8_t* indexes) {
     FilterRow(chosen, packed_.data(), previous_.data(), row_bytes_, filtered_[chosen].data());
   }
   std::swap(previous_, packed_);
+  ++rows_;
+  if (own_deflate_) {
+    gathered_.insert(gathered_.end(), filtered_[chosen].begin(), filtered_[chosen].end());
+    return true;
+  }
   zlib_.next_in = filtered_[chosen].data();
   zlib_.avail_in = static_cast<uInt>(filtered_[chosen].size());
-  ++rows_;
   return Compress(flush_rows_ > 0 && rows_ % flush_rows_ == 0 ? Z_BLOCK : Z_NO_FLUSH);
 }
 
 bool PngWriter::Finish() {
   if (!ok_) return false;
-  zlib_.next_in = nullptr;
-  zlib_.avail_in = 0;
-  if (!Compress(Z_FINISH)) return false;
+  if (own_deflate_) {
+    std::vector<uint8_t> stream;
+    ZlibStream(gathered_.data(), gathered_.size(), deflate_, stream);
+    std::vector<uint8_t>().swap(gathered_);
+    for (size_t at = 0; at < stream.size(); at += kIdatSize) {
+      if (!PutChunk("IDAT", stream.data() + at, std::min(kIdatSize, stream.size() - at))) {
+        return false;
+      }
+    }
+  } else {
+    zlib_.next_in = nullptr;
+    zlib_.avail_in = 0;
+    if (!Compress(Z_FINISH)) return false;
+  }
   PutChunk("IEND", nullptr, 0);
   return Flush();
 }

@@ -469,6 +469,59 @@ TEST_F(PngTest, SameBytesWhateverTheNumberOfEncoderThreads) {
   for (int level = 1; level < 5; ++level) EXPECT_TRUE(runs[0][level] != runs[0][0]) << level;
 }
 
+TEST_F(PngTest, LevelLikeTheOneBeforeIsWrittenWithItsBytesAndEveryChangeShows) {
+  // A level with the same cells as the level before it (the levels of a map cave) is not
+  // encoded again; a level that differs in one cell, or a level of another cave, is.
+  Settings.PictureFormat = "png";
+  Settings.ConvertAllLevels = true;
+  GameInfo.Caves = 2;
+  GameInfo.Levels = 5;
+  for (int cave = 0; cave < 2; ++cave) {
+    SetColors(cave);
+    FillPattern(cave, 0);
+  }
+  CaveTable[1].ColorSet[2] = 0x123456;  // cave 2 differs in a colour only
+  auto same_as = [](int cave, int level, int from) {
+    std::memcpy(CaveCells[cave][level], CaveCells[cave][from], sizeof(LevelGrid));
+  };
+  for (int level = 1; level < 5; ++level) same_as(0, level, 0);
+  CaveCells[0][2][7][9] = (CaveCells[0][2][7][9] + 1) % kItemCount;  // one cell changed
+  same_as(0, 3, 2);                                                    // like the changed one
+  CaveCells[0][4][CaveHeight - 1][CaveWidth - 1] =                    // the last cell changed
+      (CaveCells[0][4][CaveHeight - 1][CaveWidth - 1] + 1) % kItemCount;
+  std::memcpy(CaveCells[1][0], CaveCells[0][4], sizeof(LevelGrid));    // like the one before
+  for (int level = 1; level < 5; ++level) same_as(1, level, 0);
+  struct LimitBack {
+    ~LimitBack() { SetPngEncoderLimit(0); }
+  } limit_back;
+  for (size_t limit : {size_t{1}, size_t{0}}) {
+    SCOPED_TRACE(limit);
+    SetPngEncoderLimit(limit);
+    ResetOutputFiles();
+    OpenTestLog();
+    ASSERT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), -1) << console_;
+    CloseLog();
+    std::vector<std::string> files;
+    for (int cave = 0; cave < 2; ++cave) {
+      for (int level = 0; level < 5; ++level) {
+        const std::string file = ReadFile(CaveTable[cave].PictureFileName[level]);
+        // Each file is the picture that its own level draws, pixel for pixel.
+        EXPECT_TRUE(file == DrawPngBytes(cave, level)) << cave << "/" << level;
+        const DecodedPng png = DecodePng(file);
+        EXPECT_EQ(png.error, "");
+        EXPECT_TRUE(png.pixels == BmpPixels(Draw(cave, level))) << cave << "/" << level;
+        files.push_back(file);
+      }
+    }
+    EXPECT_TRUE(files[1] == files[0]);
+    EXPECT_TRUE(files[2] != files[1]);
+    EXPECT_TRUE(files[3] == files[2]);
+    EXPECT_TRUE(files[4] != files[3]);
+    EXPECT_TRUE(files[5] != files[4]);  // the same cells in another cave's colours
+    for (size_t i = 6; i < files.size(); ++i) EXPECT_TRUE(files[i] == files[5]) << i;
+  }
+}
+
 TEST_F(PngTest, PictureThatCannotBeMadeEndsTheRunWithThoseBeforeItWritten) {
   Settings.PictureFormat = "png";
   Settings.ConvertAllLevels = true;

@@ -1,0 +1,197 @@
+// The deflate encoder: every stream is read back by zlib's inflate, and the code lengths keep
+// their limits.
+#include "picture/deflate_stream.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cavalith {
+namespace {
+
+std::vector<uint8_t> Inflated(const std::vector<uint8_t>& stream, size_t expected, int* result) {
+  std::vector<uint8_t> out(expected + 16);
+  z_stream zlib{};
+  inflateInit(&zlib);
+  zlib.next_in = const_cast<Bytef*>(stream.data());
+  zlib.avail_in = static_cast<uInt>(stream.size());
+  zlib.next_out = out.data();
+  zlib.avail_out = static_cast<uInt>(out.size());
+  *result = inflate(&zlib, Z_FINISH);
+  out.resize(zlib.total_out);
+  EXPECT_EQ(zlib.avail_in, 0u) << "bytes after the stream";
+  inflateEnd(&zlib);
+  return out;
+}
+
+// A fixed pseudo-random sequence (a linear congruential generator), the same everywhere.
+std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t& byte : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(seed >> 16);
+  }
+  return bytes;
+}
+
+// A random pattern of period bytes, repeated up to size bytes.
+std::vector<uint8_t> Repeated(size_t period, size_t size) {
+  const std::vector<uint8_t> pattern = RandomBytes(period, static_cast<uint32_t>(period));
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = pattern[i % period];
+  return bytes;
+}
+
+// Rows of 16-pixel cells at 4 bits a pixel, each row led by a filter byte, as the PNG rows are.
+std::vector<uint8_t> CellRows(size_t cells, size_t rows) {
+  const std::vector<uint8_t> kinds = RandomBytes(64 * 8, 7);
+  const std::vector<uint8_t> map = RandomBytes(cells * (rows / 16 + 1), 11);
+  std::vector<uint8_t> bytes;
+  for (size_t y = 0; y < rows; ++y) {
+    bytes.push_back(0);
+    for (size_t c = 0; c < cells; ++c) {
+      const size_t kind = map[(y / 16) * cells + c] % 4;
+      for (size_t b = 0; b < 8; ++b) bytes.push_back(kinds[kind * 128 + (y % 16) * 8 + b]);
+    }
+  }
+  return bytes;
+}
+
+struct StreamCase {
+  std::string Name;
+  std::vector<uint8_t> Data;
+  size_t MostBytes;  // the stream may not be longer (0: no bound)
+};
+
+std::vector<StreamCase> StreamCases() {
+  return {
+      {"empty", {}, 16},
+      {"one byte", {0x41}, 16},
+      {"two bytes", {0, 0xFF}, 16},
+      {"all equal", std::vector<uint8_t>(100000, 0x55), 300},
+      {"random", RandomBytes(5000, 1), 5000 + 5000 / 100 + 20},
+      {"300 KB random", RandomBytes(300000, 2), 300000 + 300000 / 100 + 20},
+      {"period 1 short", Repeated(1, 4), 16},
+      {"period 8", Repeated(8, 100000), 400},
+      {"period 320", Repeated(320, 100000), 1000},
+      {"period 32768", Repeated(32768, 100000), 32768 + 32768 / 100 + 600},
+      {"period 32769", Repeated(32769, 100000), 0},
+      {"period 258 and 259", Repeated(259, 3000), 600},
+      {"cell rows", CellRows(40, 352), 0},
+  };
+}
+
+DeflateOptions PictureOptions(size_t row) {
+  DeflateOptions options;
+  options.Hints = {8, static_cast<int>(row)};
+  options.SplitBytes = row * 16;
+  return options;
+}
+
+TEST(DeflateStreamTest, EveryInputReadsBackThroughInflate) {
+  std::vector<std::pair<std::string, DeflateOptions>> settings = {
+      {"defaults", DeflateOptions()},
+      {"picture hints and blocks", PictureOptions(321)},
+      {"no rounds, short chains, small blocks", [] {
+         DeflateOptions o;
+         o.Rounds = 0, o.MaxChain = 4, o.NiceLength = 16, o.SplitBytes = 1000;
+         o.Hints = {1, 32768, 40000, 0};
+         return o;
+       }()},
+  };
+  for (const StreamCase& c : StreamCases()) {
+    for (const auto& [setting, options] : settings) {
+      SCOPED_TRACE(c.Name + ", " + setting);
+      std::vector<uint8_t> stream;
+      ZlibStream(c.Data.data(), c.Data.size(), options, stream);
+      int result = 0;
+      const std::vector<uint8_t> back = Inflated(stream, c.Data.size(), &result);
+      EXPECT_EQ(result, Z_STREAM_END);
+      EXPECT_TRUE(back == c.Data);
+      if (c.MostBytes > 0) {
+        EXPECT_LE(stream.size(), c.MostBytes);
+      }
+    }
+  }
+}
+
+TEST(DeflateStreamTest, SmallerThanZlibsBestForRepeatedCells) {
+  const std::vector<uint8_t> data = CellRows(40, 352);
+  std::vector<uint8_t> ours;
+  ZlibStream(data.data(), data.size(), PictureOptions(321), ours);
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::vector<uint8_t> theirs(size);
+  ASSERT_EQ(compress2(theirs.data(), &size, data.data(), static_cast<uLong>(data.size()), 9), Z_OK);
+  EXPECT_LT(ours.size(), size);
+}
+
+TEST(DeflateStreamTest, SameBytesEveryTime) {
+  const std::vector<uint8_t> data = CellRows(30, 200);
+  std::vector<uint8_t> first, second;
+  ZlibStream(data.data(), data.size(), PictureOptions(241), first);
+  ZlibStream(data.data(), data.size(), PictureOptions(241), second);
+  EXPECT_TRUE(first == second);
+}
+
+// The Kraft sum of lengths in units of 2^-limit: 2^limit for a complete code.
+uint64_t KraftSum(const std::vector<uint8_t>& lengths, int limit) {
+  uint64_t sum = 0;
+  for (uint8_t length : lengths) {
+    if (length > 0) sum += uint64_t{1} << (limit - length);
+  }
+  return sum;
+}
+
+TEST(DeflateStreamTest, CodeLengthsKeepTheirLimitAndFormCompleteCodes) {
+  std::vector<uint32_t> fibonacci(40);
+  fibonacci[0] = fibonacci[1] = 1;
+  for (size_t i = 2; i < fibonacci.size(); ++i) fibonacci[i] = fibonacci[i - 1] + fibonacci[i - 2];
+  std::vector<uint32_t> powers(30);
+  for (size_t i = 0; i < powers.size(); ++i) powers[i] = uint32_t{1} << i;
+  std::vector<uint32_t> with_gaps(286, 0);
+  for (size_t i = 0; i < with_gaps.size(); i += 3) with_gaps[i] = static_cast<uint32_t>(i * i + 1);
+  struct Case {
+    std::string Name;
+    std::vector<uint32_t> Counts;
+    int Limit;
+  };
+  const std::vector<Case> cases = {
+      {"Fibonacci, 15 bits", fibonacci, 15},
+      {"Fibonacci, 7 bits", std::vector<uint32_t>(fibonacci.begin(), fibonacci.begin() + 19), 7},
+      {"powers of two, 15 bits", powers, 15},
+      {"with gaps, 15 bits", with_gaps, 15},
+      {"two symbols", {0, 5, 0, 9}, 15},
+      {"equal counts, 7 bits", std::vector<uint32_t>(19, 3), 7},
+      {"all 2^limit symbols", std::vector<uint32_t>(128, 1), 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<uint8_t> lengths = LimitedCodeLengths(c.Counts, c.Limit);
+    ASSERT_EQ(lengths.size(), c.Counts.size());
+    int longest = 0;
+    for (size_t s = 0; s < lengths.size(); ++s) {
+      EXPECT_EQ(lengths[s] > 0, c.Counts[s] > 0) << "symbol " << s;
+      longest = std::max<int>(longest, lengths[s]);
+    }
+    EXPECT_LE(longest, c.Limit);
+    EXPECT_EQ(KraftSum(lengths, c.Limit), uint64_t{1} << c.Limit);
+  }
+  // Unlimited, the Fibonacci counts would need 38 bits: limited, the rarest symbols take the
+  // limit and the most frequent stays short.
+  const std::vector<uint8_t> lengths = LimitedCodeLengths(fibonacci, 15);
+  EXPECT_EQ(lengths[0], 15);
+  EXPECT_LE(lengths[39], 2);
+}
+
+TEST(DeflateStreamTest, CodeLengthsOfOneSymbolAndOfNone) {
+  EXPECT_EQ(LimitedCodeLengths({0, 0, 7, 0}, 15), (std::vector<uint8_t>{0, 0, 1, 0}));
+  EXPECT_EQ(LimitedCodeLengths({0, 0, 0}, 15), (std::vector<uint8_t>{0, 0, 0}));
+  // Without a limit that binds, the lengths are Huffman's.
+  EXPECT_EQ(LimitedCodeLengths({1, 1, 2, 4}, 15), (std::vector<uint8_t>{3, 3, 2, 1}));
+}
+
+}  // namespace
+}  // namespace cavalith
