@@ -19,9 +19,9 @@ using Clock = std::chrono::steady_clock;
 inline constexpr int kCaves = 60;
 inline constexpr int kLevels = 5;
 
-inline const char* const kColorNames[] = {"Black", "White",  "Red",    "Cyan",     "Purple", "Green",
-                                   "Blue",  "Yellow", "Orange", "Brown",    "LightRed", "Gray1",
-                                   "Gray2", "LightGreen", "LightBlue", "Gray3"};
+inline const char* const kColorNames[] = {
+    "Black",  "White", "Red",      "Cyan",  "Purple", "Green",      "Blue",      "Yellow",
+    "Orange", "Brown", "LightRed", "Gray1", "Gray2",  "LightGreen", "LightBlue", "Gray3"};
 
 // A game of 60 map caves, each with its own colours and cells, amoeba and slime in some.
 inline std::string GameText() {

@@ -26,9 +26,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/messages.h"
 #include "bench_game.h"
 #include "cavefile/cave_file.h"
-#include "base/messages.h"
 #include "driver/run_sequence.h"
 #include "picture/cave_picture.h"
 #include "settings/item_graphics.h"
@@ -61,7 +61,8 @@ double TimeBaseline(const fs::path& dir, const std::vector<std::pair<std::string
   for (const auto& [name, size] : files) {
     const std::string path = (dir / name).string();
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, bytes.data(), size) != static_cast<ssize_t>(size) || ::close(fd) != 0) {
+    if (fd < 0 || ::write(fd, bytes.data(), size) != static_cast<ssize_t>(size) ||
+        ::close(fd) != 0) {
       std::fprintf(stderr, "baseline write of %s failed\n", path.c_str());
       std::exit(1);
     }
@@ -170,8 +171,9 @@ int main(int argc, char** argv) {
 
   std::vector<double> baseline, renamed, in_process, binary;
   long peak_kib = 0;
-  std::printf("rounds: ms of the plain write, of write + rename, of WriteCavePictures and of the "
-              "program; the program's ratios to both baselines\n");
+  std::printf(
+      "rounds: ms of the plain write, of write + rename, of WriteCavePictures and of the "
+      "program; the program's ratios to both baselines\n");
   for (int round = 0; round < rounds; ++round) {
     const fs::path base_dir = root / "baseline";
     fs::remove_all(base_dir);

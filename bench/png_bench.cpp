@@ -28,9 +28,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/messages.h"
 #include "bench_game.h"
 #include "cavefile/cave_file.h"
-#include "base/messages.h"
 #include "driver/run_sequence.h"
 #include "picture/cave_picture.h"
 #include "settings/item_graphics.h"
@@ -96,7 +96,8 @@ cavalith::PngCompression Own(Change change) {
 const Candidate kCandidates[] = {
     {"default: own deflate (1 round, depth 256, nice 64, cut/16)", cavalith::PngCompression()},
     {"zlib (none, 9, mem 8, 8 258 258 4096, block/64)", Default([](cavalith::PngCompression&) {})},
-    {"own deflate, fixed-code costs only", Own([](cavalith::PngCompression& c) { c.ParseRounds = 0; })},
+    {"own deflate, fixed-code costs only",
+     Own([](cavalith::PngCompression& c) { c.ParseRounds = 0; })},
     {"own deflate, 3 rounds", Own([](cavalith::PngCompression& c) { c.ParseRounds = 3; })},
     {"own deflate, tree depth 32", Own([](cavalith::PngCompression& c) { c.ParseChain = 32; })},
     {"own deflate, tree depth 1024", Own([](cavalith::PngCompression& c) { c.ParseChain = 1024; })},
@@ -109,8 +110,7 @@ const Candidate kCandidates[] = {
     {"search 8 258 258 2048", Search(8, 258, 258, 2048)},
     {"search 8 258 258 8192", Search(8, 258, 258, 8192)},
     {"search 8 32 32 1024 (before)", Search(8, 32, 32, 1024)},
-    {"search 8 32 32 1024, no blocks (before)",
-     Default([](cavalith::PngCompression& c) {
+    {"search 8 32 32 1024, no blocks (before)", Default([](cavalith::PngCompression& c) {
        c.GoodLength = 8, c.MaxLazy = 32, c.NiceLength = 32, c.MaxChain = 1024;
        c.MemLevel = 9, c.FlushRows = 0;
      })},
@@ -122,8 +122,7 @@ const Candidate kCandidates[] = {
     {"block every 32 rows", Flush(32)},
     {"block every 96 rows", Flush(96)},
     {"block every 128 rows", Flush(128)},
-    {"strategy filtered",
-     Default([](cavalith::PngCompression& c) { c.Strategy = Z_FILTERED; })},
+    {"strategy filtered", Default([](cavalith::PngCompression& c) { c.Strategy = Z_FILTERED; })},
     {"strategy RLE", Default([](cavalith::PngCompression& c) { c.Strategy = Z_RLE; })},
     {"8 bits a pixel", Default([](cavalith::PngCompression& c) { c.FullBytes = true; })},
     {"filter sub", Filter(cavalith::kPngFilterSub)},
@@ -155,8 +154,9 @@ void ReadGame(const fs::path& dir) {
 
 void CompareCandidates(const fs::path& dir) {
   ReadGame(dir);
-  std::printf("every picture into memory on one thread, by compression (total bytes, time, "
-              "each beside the default):\n");
+  std::printf(
+      "every picture into memory on one thread, by compression (total bytes, time, "
+      "each beside the default):\n");
   double default_bytes = 0, default_seconds = 0;
   for (const Candidate& candidate : kCandidates) {
     size_t total = 0;
@@ -246,9 +246,7 @@ std::pair<int, uintmax_t> Optimized(const fs::path& from, const fs::path& to,
   return Files(to, ".png");
 }
 
-double Ratio(uintmax_t a, uintmax_t b) {
-  return static_cast<double>(a) / static_cast<double>(b);
-}
+double Ratio(uintmax_t a, uintmax_t b) { return static_cast<double>(a) / static_cast<double>(b); }
 
 }  // namespace
 
@@ -270,9 +268,9 @@ int main(int argc, char** argv) {
               threads > 0 ? std::min<size_t>(cores, static_cast<size_t>(threads)) : size_t{cores},
               threads > 0 ? " (WriteCavePictures in this process)" : "");
   const std::string program = std::string("'") + CAVALITH_BIN_PATH + "' game.bd";
-  const std::string mogrify = threads > 0 ? "mogrify -limit thread " + std::to_string(threads) +
-                                                " -format png *.bmp"
-                                          : "mogrify -format png *.bmp";
+  const std::string mogrify =
+      threads > 0 ? "mogrify -limit thread " + std::to_string(threads) + " -format png *.bmp"
+                  : "mogrify -format png *.bmp";
 
   if (asked >= 0) CompareCandidates(FreshInputs(root, "candidates", game, graphics));
   if (rounds == 0) return 0;
@@ -283,7 +281,8 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     const fs::path png_dir = FreshInputs(root, "png", game, graphics, "PictureFormat=png\n");
     ::sync();
-    const double png = threads > 0 ? TimeInProcess(png_dir, threads) : TimeCommand(png_dir, program);
+    const double png =
+        threads > 0 ? TimeInProcess(png_dir, threads) : TimeCommand(png_dir, program);
 
     const fs::path bmp_dir = FreshInputs(root, "bmp", game, graphics);
     ::sync();
@@ -302,8 +301,8 @@ int main(int argc, char** argv) {
     }
   }
   fs::remove_all(root);
-  if (ours.first != kCaves * kLevels || magick.first != ours.first ||
-      optipng.first != ours.first || zopflipng.first != ours.first) {
+  if (ours.first != kCaves * kLevels || magick.first != ours.first || optipng.first != ours.first ||
+      zopflipng.first != ours.first) {
     std::fprintf(stderr, "%d PNGs written, %d converted, %d by optipng, %d by zopflipng\n",
                  ours.first, magick.first, optipng.first, zopflipng.first);
     return 1;

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "cavefile/cave_file.h"
 #include "cavefile/cave_table.h"
-#include "base/messages.h"
 #include "driver/run_sequence.h"
 
 namespace fs = std::filesystem;
@@ -55,31 +55,19 @@ std::string Commands(unsigned seed, bool off_grid) {
     const unsigned y = next(20) + 1;
     if (off_grid) {
       switch (n % 5) {
-        case 0:
-          text += "Line=-" + far + " -" + far + " " + far + " " + far + " BOULDER\n";
-          break;
-        case 1:
-          text += "Raster=5 5 " + far + " " + far + " 0 0 DIAMOND\n";
-          break;
-        case 2:
-          text += "Raster=-" + far + " 0 " + far + " " + far + " 1 1 WALL\n";
-          break;
+        case 0: text += "Line=-" + far + " -" + far + " " + far + " " + far + " BOULDER\n"; break;
+        case 1: text += "Raster=5 5 " + far + " " + far + " 0 0 DIAMOND\n"; break;
+        case 2: text += "Raster=-" + far + " 0 " + far + " " + far + " 1 1 WALL\n"; break;
         case 3:
           text += "FillRect=-" + far + " -" + far + " " + far + " " + far + " WALL DIRT\n";
           break;
-        default:
-          text += "Point=-" + far + " " + far + " DIAMOND\n";
-          break;
+        default: text += "Point=-" + far + " " + far + " DIAMOND\n"; break;
       }
       continue;
     }
     switch (n % 6) {
-      case 0:
-        text += "Point=" + Number(x) + " " + Number(y) + " DIAMOND\n";
-        break;
-      case 1:
-        text += "Line=" + Number(x) + " " + Number(y) + " " + Number(x) + " 20 WALL\n";
-        break;
+      case 0: text += "Point=" + Number(x) + " " + Number(y) + " DIAMOND\n"; break;
+      case 1: text += "Line=" + Number(x) + " " + Number(y) + " " + Number(x) + " 20 WALL\n"; break;
       case 2:
         text += "Rectangle=1 1 " + Number(std::max(x, 2u)) + " " + Number(std::max(y, 2u)) +
                 " STEELWALL\n";
@@ -88,12 +76,8 @@ std::string Commands(unsigned seed, bool off_grid) {
         text += "FillRect=2 2 " + Number(std::max(x, 2u)) + " " + Number(std::max(y, 2u)) +
                 " WALL SPACE\n";
         break;
-      case 4:
-        text += "Raster=1 1 10 5 3 3 BOULDER\n";
-        break;
-      default:
-        text += "Add=1 0 DIAMOND SPACE\n";
-        break;
+      case 4: text += "Raster=1 1 10 5 3 3 BOULDER\n"; break;
+      default: text += "Add=1 0 DIAMOND SPACE\n"; break;
     }
   }
   return text;

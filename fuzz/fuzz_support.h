@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/messages.h"
+#include "base/text_files.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
-#include "base/messages.h"
 #include "driver/run_sequence.h"
-#include "base/text_files.h"
 #include "picture/cave_picture.h"
 #include "settings/item_graphics.h"
 #include "settings/preferences.h"
@@ -39,8 +39,8 @@ inline constexpr int64_t kMaxDrawnPicture = int64_t{8} << 20;
 inline void EnterScratchDir() {
   static const bool entered = [] {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/cavalith_fuzz_XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/cavalith_fuzz_XXXXXX";
     return mkdtemp(pattern.data()) != nullptr && chdir(pattern.c_str()) == 0;
   }();
   if (!entered) Fail("no scratch directory");
@@ -68,8 +68,7 @@ inline void EndRun() { cavalith::ResetProgramState(); }
 
 // Gives the input to the stage that reads name, from memory: no file is written per input.
 inline void FeedInput(const std::string& name, const uint8_t* data, size_t size) {
-  cavalith::SetInputTextForTest(
-      name, std::string_view(reinterpret_cast<const char*>(data), size));
+  cavalith::SetInputTextForTest(name, std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 // True when text ends with tail.

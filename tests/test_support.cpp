@@ -44,7 +44,9 @@ void CavalithTest::TearDown() {
   std::filesystem::remove_all(dir_, ignored);
 }
 
-void CavalithTest::SetConsoleInput(const std::string& input) { SetConsoleForTest(&console_, input); }
+void CavalithTest::SetConsoleInput(const std::string& input) {
+  SetConsoleForTest(&console_, input);
+}
 
 void CavalithTest::WriteFile(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary);
@@ -66,7 +68,8 @@ void CavalithTest::OpenTestLog() {
 std::string CavalithTest::LogText(bool skip_header) {
   if (LogStream != nullptr) std::fflush(LogStream);
   std::string text = ReadFile(kLogFileName);
-  const std::string header = "Cavalith v 1.2 - Logfile\n========================================\n\n";
+  const std::string header =
+      "Cavalith v 1.2 - Logfile\n========================================\n\n";
   if (skip_header && text.compare(0, header.size(), header) == 0) text.erase(0, header.size());
   return text;
 }

@@ -84,14 +84,14 @@ class LineReader;
 // error when the preference MessageDetails is on. The line reader of the file being read keeps
 // the file and its line current; the stages set the cave they are in.
 struct MessagePlaceRecord {
-  const LineReader* Reader = nullptr;  // the reader of the file being read; null: none
-  const int64_t* ReaderLine = nullptr; // that reader's count of the lines read so far
-  std::string File;                    // that file's name as it was opened, or a file set by hand
-  int64_t Line = 0;                    // the line of File when no reader counts it; 0: none
-  int32_t Cave = 0;                    // the cave being read or written, from 1; 0: outside caves
-  int32_t Column = 0;                  // the map column being converted, from 1
-  std::string FaultFile;               // a file that could not be opened or created ...
-  std::string FaultReason;             // ... and the reason the system gave for it
+  const LineReader* Reader = nullptr;   // the reader of the file being read; null: none
+  const int64_t* ReaderLine = nullptr;  // that reader's count of the lines read so far
+  std::string File;                     // that file's name as it was opened, or a file set by hand
+  int64_t Line = 0;                     // the line of File when no reader counts it; 0: none
+  int32_t Cave = 0;                     // the cave being read or written, from 1; 0: outside caves
+  int32_t Column = 0;                   // the map column being converted, from 1
+  std::string FaultFile;                // a file that could not be opened or created ...
+  std::string FaultReason;              // ... and the reason the system gave for it
 };
 
 extern MessagePlaceRecord MessagePlace;
@@ -125,10 +125,10 @@ std::string DetailLine(std::string_view what);
 // What the messages take from the run. The run sequence hands it down before the log is opened;
 // until then, and with nothing handed down, no detail lines are written.
 struct MessageSettingsRecord {
-  const bool* Details = nullptr;         // the MessageDetails setting: a detail line or none
-  const std::string* GameName = nullptr; // the game's name, for information 13
-  void (*ReadDetailsAhead)() = nullptr;  // reads that setting alone, before the settings are
-                                         // read, for an error met that early
+  const bool* Details = nullptr;          // the MessageDetails setting: a detail line or none
+  const std::string* GameName = nullptr;  // the game's name, for information 13
+  void (*ReadDetailsAhead)() = nullptr;   // reads that setting alone, before the settings are
+                                          // read, for an error met that early
 };
 extern MessageSettingsRecord MessageSettings;
 

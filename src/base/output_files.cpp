@@ -1,10 +1,10 @@
 // Output files.
 #include "base/output_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
-#include <algorithm>
 #include <vector>
 
 #include "base/messages.h"
@@ -83,8 +83,7 @@ std::string MakeFileFor(const std::string& name, bool check_outputs, FilePlace& 
     }
   }
   switch (place.Kind) {
-    case FileKind::kDirectory:
-      return FailureReason(EISDIR);
+    case FileKind::kDirectory: return FailureReason(EISDIR);
     case FileKind::kOther:
       // A device or a pipe is written in place: nothing is created beside it or renamed over it.
       made = NewFile();
@@ -99,8 +98,7 @@ std::string MakeFileFor(const std::string& name, bool check_outputs, FilePlace& 
       }
       return std::string();
     case FileKind::kNone:
-    case FileKind::kLink:
-      break;
+    case FileKind::kLink: break;
   }
   const int reason = CreateFileBeside(place, made);
   return reason == 0 ? std::string() : FailureReason(reason);

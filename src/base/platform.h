@@ -106,8 +106,8 @@ struct FilePlace {
   std::string FolderName;  // the folder's path with its separator; empty: the working folder
   std::string Leaf;        // the file's name within the folder
   FileKind Kind = FileKind::kNone;
-  FileId Id;               // of the file found (0 for kNone and a link to nothing)
-  uint32_t Mode = 0;       // its permission bits
+  FileId Id;          // of the file found (0 for kNone and a link to nothing)
+  uint32_t Mode = 0;  // its permission bits
 };
 
 // LookAtName's result for a symbolic link that another user planted in a shared folder.
@@ -201,8 +201,8 @@ void IgnoreBrokenPipe();
 void IgnoreFileSizeLimitSignal();
 
 // On an interruption (SIGINT, SIGTERM, SIGHUP where the system has them) the temporary name
-// of the new file in progress (CreateFileBeside, PutInPlace) is removed, then the process ends as the signal would have ended it.
-// An interruption the program was started to ignore stays ignored.
+// of the new file in progress (CreateFileBeside, PutInPlace) is removed, then the process ends as
+// the signal would have ended it. An interruption the program was started to ignore stays ignored.
 void InstallInterruptHandlers();
 
 // The full path of the running program's own executable file, as the system tells it (links

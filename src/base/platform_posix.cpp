@@ -1,6 +1,4 @@
 // What the program needs of the system, on POSIX systems.
-#include "base/platform.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -14,8 +12,11 @@
 #include <set>
 #include <vector>
 
+#include "base/platform.h"
+
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
+
 #include <climits>
 #include <cstdlib>
 #endif
@@ -150,8 +151,7 @@ bool CanNameUnnamedFiles() {
 // Links the unnamed file to leaf in folder.
 int LinkUnnamed(const NewFile& file, int folder, const std::string& leaf) {
   const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file.File));
-  return ::linkat(AT_FDCWD, self.c_str(), folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
-                                                                                        : errno;
+  return ::linkat(AT_FDCWD, self.c_str(), folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 // The stale temporary names found in the folders looked through so far, by the folder's
@@ -213,8 +213,7 @@ int LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
     if (start > 0) {
       // The folder part is opened once; the system follows its links (and guards them).
       const std::string folder = path.substr(0, start);
-      const int next = ::openat(FolderOf(place), folder.c_str(),
-                                O_PATH | O_DIRECTORY | O_CLOEXEC);
+      const int next = ::openat(FolderOf(place), folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
       if (next < 0) {
         const int reason = errno;
         ReleasePlace(place);
@@ -287,8 +286,8 @@ bool IsPlaceWritable(const FilePlace& place) {
 }
 
 std::FILE* OpenInPlace(const FilePlace& place) {
-  const int fd = ::openat(FolderOf(place), place.Leaf.c_str(),
-                          O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      ::openat(FolderOf(place), place.Leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) ||
@@ -490,9 +489,7 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
   return !HoldsNul(from) && !HoldsNul(to) && std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool RemoveFile(const std::string& name) {
-  return !HoldsNul(name) && ::unlink(name.c_str()) == 0;
-}
+bool RemoveFile(const std::string& name) { return !HoldsNul(name) && ::unlink(name.c_str()) == 0; }
 
 uint64_t ProcessNumber() { return static_cast<uint64_t>(::getpid()); }
 

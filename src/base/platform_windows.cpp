@@ -163,8 +163,7 @@ BOOL WINAPI OnConsoleControl(DWORD) {
   cleanup_armed = false;
   static wchar_t wide[32768];
   const int length = static_cast<int>(std::strlen(cleanup_name));
-  int got =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cleanup_name, length, wide, 32767);
+  int got = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cleanup_name, length, wide, 32767);
   if (got <= 0) got = ::MultiByteToWideChar(CP_ACP, 0, cleanup_name, length, wide, 32767);
   if (got > 0) {
     wide[got] = L'\0';
@@ -264,8 +263,8 @@ std::string Utf8FromWide(const std::wstring& text) {
   std::string utf8;
   if (text.empty()) return utf8;
   const int length = static_cast<int>(text.size());
-  const int count = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr,
-                                          nullptr);
+  const int count =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
   if (count <= 0) return utf8;
   utf8.resize(count);
   ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, utf8.data(), count, nullptr, nullptr);
@@ -443,18 +442,17 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
   }
   // A plain rename refuses to replace an existing file here.
   const std::wstring wide_to = WideFromName(to, true);
-  if (::MoveFileExW(WideFromName(from, true).c_str(), wide_to.c_str(),
-                    MOVEFILE_REPLACE_EXISTING) != 0) {
+  if (::MoveFileExW(WideFromName(from, true).c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING) !=
+      0) {
     return true;
   }
   DWORD code = ::GetLastError();
   if (code == ERROR_ACCESS_DENIED) {
     // The system says "access denied" too when another program holds the old file open, as an
     // image viewer does: that is the reason then.
-    const HANDLE handle = ::CreateFileW(wide_to.c_str(), DELETE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                        nullptr);
+    const HANDLE handle = ::CreateFileW(
+        wide_to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (::GetLastError() == ERROR_SHARING_VIOLATION) code = ERROR_SHARING_VIOLATION;
     } else {
@@ -534,7 +532,8 @@ int CreateFileBeside(const FilePlace& place, NewFile& file) {
 
 int PutInPlace(const FilePlace& place, NewFile& file) {
   if (file.Temporary.empty()) return 0;
-  const bool replaced = ReplaceFile(place.FolderName + file.Temporary, place.FolderName + place.Leaf);
+  const bool replaced =
+      ReplaceFile(place.FolderName + file.Temporary, place.FolderName + place.Leaf);
   const int reason = replaced ? 0 : errno;
   if (!replaced) RemoveFile(place.FolderName + file.Temporary);
   SetInterruptCleanup(nullptr);

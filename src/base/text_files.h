@@ -59,7 +59,7 @@ class LineReader {
   // Opens name; passes over a UTF-8 mark at its start; false, the reader closed, when it cannot
   // be opened or starts with a UTF-16 mark (then *utf16 holds the mark's bytes as text).
   bool OpenChecked(const std::string& name, std::string* utf16);
-  bool Fill();  // refills the buffer; false at the end of the input
+  bool Fill();                              // refills the buffer; false at the end of the input
   void ReserveLongLine(std::string& line);  // room for the rest of a line past the buffer
 
   struct FileCloser {

@@ -1,6 +1,8 @@
 // The cave file.
 #include "cavefile/cave_file.h"
 
+#include "base/messages.h"
+#include "base/run_names.h"
 #include "cavefile/cave_properties.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
@@ -8,8 +10,6 @@
 #include "cavefile/map_section.h"
 #include "cavefile/objects_section.h"
 #include "cavefile/random_fill.h"
-#include "base/messages.h"
-#include "base/run_names.h"
 #include "settings/preferences.h"
 
 namespace cavalith {

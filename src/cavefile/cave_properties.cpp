@@ -6,12 +6,12 @@
 #include <string_view>
 #include <utility>
 
+#include "base/field_scanning.h"
+#include "base/messages.h"
 #include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
-#include "base/field_scanning.h"
 #include "cavefile/game_properties.h"
-#include "base/messages.h"
 #include "settings/color_names.h"
 #include "settings/preferences.h"
 
@@ -85,12 +85,8 @@ void ReadRandomFill(const std::string& value) {
 void StoreValue(const CaveKey& k, std::string value, CaveRecord& record, ColorNames& names) {
   int32_t position = 0;
   switch (k.kind) {
-    case ValueKind::kText:
-      *k.text = std::move(value);
-      break;
-    case ValueKind::kFirstNumber:
-      *k.number = ReadNumberToBlankOrEnd(value, position);
-      break;
+    case ValueKind::kText: *k.text = std::move(value); break;
+    case ValueKind::kFirstNumber: *k.number = ReadNumberToBlankOrEnd(value, position); break;
     case ValueKind::kLevelList:
       for (int32_t level = 0; level < GameInfo.Levels; ++level) {
         k.number[level] = ReadNumberToBlankOrEnd(value, position);
@@ -100,18 +96,10 @@ void StoreValue(const CaveKey& k, std::string value, CaveRecord& record, ColorNa
       *k.number = ReadNumberToBlankOrEnd(value, position);
       *k.second = position >= LineEnd(value) ? 0 : ReadNumberRest(value, position);
       break;
-    case ValueKind::kWholeNumber:
-      *k.number = ParseNumber(value);
-      break;
-    case ValueKind::kFlag:
-      *k.flag = StartsWith(value, "true") || StartsWith(value, "True");
-      break;
-    case ValueKind::kColorList:
-      ReadColorList(value, record, names);
-      break;
-    case ValueKind::kRandomFill:
-      ReadRandomFill(value);
-      break;
+    case ValueKind::kWholeNumber: *k.number = ParseNumber(value); break;
+    case ValueKind::kFlag: *k.flag = StartsWith(value, "true") || StartsWith(value, "True"); break;
+    case ValueKind::kColorList: ReadColorList(value, record, names); break;
+    case ValueKind::kRandomFill: ReadRandomFill(value); break;
   }
 }
 

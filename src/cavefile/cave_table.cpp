@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "base/messages.h"
 #include "cavefile/cave_reader.h"
 #include "cavefile/game_info.h"
-#include "base/messages.h"
 #include "settings/preferences.h"
 
 namespace cavalith {

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <utility>
 
-#include "cavefile/cave_reader.h"
-#include "cavefile/cave_table.h"
 #include "base/field_scanning.h"
 #include "base/messages.h"
+#include "cavefile/cave_reader.h"
+#include "cavefile/cave_table.h"
 
 namespace cavalith {
 
@@ -71,7 +71,8 @@ void ReadGameProperties() {
     if (CaveFile.AtEnd()) ReportError(kErrorNoEmptyLine, kEndOfFile);
     if (cave_tag) ReportError(kErrorNoEmptyLine, Quoted(line) + " before an empty line");
   }
-  if (GameInfo.GameName.empty()) ReportError(kErrorNoGameName, "no \"Name=\" line in the game block");
+  if (GameInfo.GameName.empty())
+    ReportError(kErrorNoGameName, "no \"Name=\" line in the game block");
 }
 
 void ResetGameInfo() { GameInfo = GameInfoRecord(); }

@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "base/messages.h"
 #include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
 #include "cavefile/game_properties.h"
-#include "base/messages.h"
 
 namespace cavalith {
 

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <utility>
 
+#include "base/field_scanning.h"
+#include "base/messages.h"
 #include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
-#include "base/field_scanning.h"
 #include "cavefile/game_properties.h"
-#include "base/messages.h"
 
 namespace cavalith {
 

@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/messages.h"
+#include "base/output_files.h"
+#include "base/platform.h"
+#include "base/resource_files.h"
+#include "base/run_names.h"
+#include "base/text_files.h"
 #include "cavefile/cave_file.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
 #include "cavefile/random_fill.h"
-#include "base/messages.h"
-#include "base/run_names.h"
-#include "base/output_files.h"
-#include "base/platform.h"
-#include "base/resource_files.h"
-#include "base/text_files.h"
 #include "html/html_page.h"
 #include "html/html_structure.h"
 #include "picture/cave_picture.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "cavefile/cave_table.h"
-#include "cavefile/game_properties.h"
 #include "base/messages.h"
+#include "base/output_files.h"
 #include "base/platform.h"
 #include "base/run_names.h"
-#include "base/output_files.h"
+#include "cavefile/cave_table.h"
+#include "cavefile/game_properties.h"
 #include "html/html_structure.h"
 #include "picture/picture_order.h"
 #include "settings/preferences.h"
@@ -113,8 +113,7 @@ void WriteUrlPath(std::string_view name) {
   for (const char ch : name) {
     const auto byte = static_cast<unsigned char>(ch);
     if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-        (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-        byte == '~') {
+        (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
       page_text += ch;
     } else {
       page_text += '%';

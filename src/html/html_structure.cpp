@@ -103,8 +103,6 @@ void ReadHtmlStructure() {
   reader.Close();
 }
 
-void ResetHtmlStructure() {
-  HtmlStructure = HtmlStructureRecord();
-}
+void ResetHtmlStructure() { HtmlStructure = HtmlStructureRecord(); }
 
 }  // namespace cavalith

@@ -11,7 +11,7 @@ namespace cavalith {
 
 namespace {
 
-constexpr int32_t kPixelsPerMetre = 3780;      // about 96 dots per inch
+constexpr int32_t kPixelsPerMetre = 3780;  // about 96 dots per inch
 
 // Bytes are gathered into chunks of this size (or one row, if larger) before each write, so a
 // default picture of 699894 bytes goes out in one write.
@@ -49,11 +49,11 @@ void PutHeaders(char* out, const PictureLayout& layout) {
   out[1] = 'M';
   PutU32(out + 2, static_cast<uint32_t>(layout.FileSize));
   PutU32(out + 10, static_cast<uint32_t>(kBmpHeaderSize));  // offset of the pixel rows
-  PutU32(out + 14, 40);                                      // size of the information header
+  PutU32(out + 14, 40);                                     // size of the information header
   PutU32(out + 18, static_cast<uint32_t>(layout.Width));
   PutU32(out + 22, static_cast<uint32_t>(layout.Height));  // positive: rows bottom-up
-  PutU16(out + 26, 1);                                      // colour planes
-  PutU16(out + 28, 24);                                     // bits per pixel
+  PutU16(out + 26, 1);                                     // colour planes
+  PutU16(out + 28, 24);                                    // bits per pixel
   PutU32(out + 34, static_cast<uint32_t>(layout.ImageSize));
   PutU32(out + 38, kPixelsPerMetre);
   PutU32(out + 42, kPixelsPerMetre);
@@ -93,8 +93,7 @@ bool DrawBmp(int32_t cave, int32_t level, const CaveItemRows& rows, const Pictur
     }
     char* const out = chunk + used;
     DrawPixelRow(out, y, window, buffers.frame_row.data(), cells, rows);
-    std::memcpy(out + pixel_bytes, buffers.frame_row.data() + pixel_bytes,
-                row_size - pixel_bytes);
+    std::memcpy(out + pixel_bytes, buffers.frame_row.data() + pixel_bytes, row_size - pixel_bytes);
     used += row_size;
   }
   if (used == static_cast<size_t>(layout.FileSize)) {  // the whole file in one chunk

@@ -14,7 +14,7 @@ namespace {
 constexpr int32_t kDirtExchange[kColorSlots] = {0, 1, 3, 2, 4};
 constexpr int32_t kAmoebaSlimeExchange[kColorSlots] = {0, 1, 4, 3, 2};
 
-constexpr int64_t kMaxFileSize = 0xFFFFFFFF;  // the file size field is 32 bits unsigned
+constexpr int64_t kMaxFileSize = 0xFFFFFFFF;   // the file size field is 32 bits unsigned
 constexpr int64_t kMaxDimension = 0x7FFFFFFF;  // width and height fields are 32 bits signed
 
 // The colour slot of an item picture character; a character other than "0".."4" is slot 0, so

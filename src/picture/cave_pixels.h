@@ -25,8 +25,8 @@ struct PictureLayout {
   int64_t RowSize = 0;    // bytes per row, 3 per pixel, filled up to a multiple of 4
   int64_t ImageSize = 0;  // RowSize x Height
   int64_t FileSize = 0;   // kBmpHeaderSize + ImageSize
-  bool Fits = false;  // there are pixels, and the sizes fit their header fields (the file size
-                     // 32 bits unsigned)
+  bool Fits = false;      // there are pixels, and the sizes fit their header fields (the file size
+                          // 32 bits unsigned)
 };
 
 // The layout for the current Settings, computed without overflow for any BorderWidth.

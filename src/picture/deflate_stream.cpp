@@ -41,13 +41,14 @@ constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  
                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,
-                                   33,   49,   65,   97,   129,  193,   257,   385,   513,   769,
-                                   1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
+constexpr int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                   33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                   1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr int kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 // The order in which the lengths of the code-length code are written.
-constexpr int kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr int kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                      11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 int FloorLog2(uint32_t value) {
   int n = 0;
@@ -193,7 +194,8 @@ class MatchTable {
     std::vector<int32_t> child(4 * kWindow, -1);
     std::vector<int> hints;
     for (int hint : options.Hints) {
-      if (hint >= 1 && hint <= kWindow && std::find(hints.begin(), hints.end(), hint) == hints.end()) {
+      if (hint >= 1 && hint <= kWindow &&
+          std::find(hints.begin(), hints.end(), hint) == hints.end()) {
         hints.push_back(hint);
       }
     }
@@ -233,10 +235,12 @@ class MatchTable {
           const uint8_t* match = data + node;
           int32_t* const pair = &child[2 * (static_cast<size_t>(node) & (2 * kWindow - 1))];
           if (match[length] == data[p + length]) {
-            length += 1 + MatchLength(data + p + length + 1, match + length + 1, limit - length - 1);
+            length +=
+                1 + MatchLength(data + p + length + 1, match + length + 1, limit - length - 1);
             if (search && length > best) {
               best = length;
-              found.push_back(static_cast<uint32_t>(length << 16 | (p - static_cast<size_t>(node))));
+              found.push_back(
+                  static_cast<uint32_t>(length << 16 | (p - static_cast<size_t>(node))));
             }
             if (length >= nice_here) {
               *smaller = pair[0];
@@ -331,8 +335,10 @@ void ShortestParse(const uint8_t* data, size_t size, const MatchTable& matches,
 // codes of the many blocks weighed need no allocation.
 struct PackageWork {
   PackageWork(size_t symbols, int limit)
-      : Symbols(symbols), Weight(static_cast<size_t>(limit) * 2 * symbols),
-        Leaf(static_cast<size_t>(limit) * 2 * symbols), Size(static_cast<size_t>(limit)) {}
+      : Symbols(symbols),
+        Weight(static_cast<size_t>(limit) * 2 * symbols),
+        Leaf(static_cast<size_t>(limit) * 2 * symbols),
+        Size(static_cast<size_t>(limit)) {}
   std::vector<int> Symbols;
   std::vector<uint64_t> Weight;  // the lists one after the other, 2 * symbols items each
   std::vector<uint8_t> Leaf;
@@ -412,10 +418,10 @@ void KeepTwo(uint32_t* counts, int size) {
 // The codes of one block with its own (dynamic) codes, and its bits.
 struct DynamicCodes {
   uint8_t Literal[kLiteralCodes], Distance[kDistanceCodes];  // code lengths
-  uint8_t Run[kLiteralCodes + kDistanceCodes];       // the code-length symbols 0..18
-  uint8_t RunExtra[kLiteralCodes + kDistanceCodes];  // the extra bits' value of each
+  uint8_t Run[kLiteralCodes + kDistanceCodes];               // the code-length symbols 0..18
+  uint8_t RunExtra[kLiteralCodes + kDistanceCodes];          // the extra bits' value of each
   size_t Runs = 0;
-  uint8_t CodeLength[19];                            // the code-length code's lengths
+  uint8_t CodeLength[19];  // the code-length code's lengths
   int Literals = 257, Distances = 1, CodeLengths = 4;
   uint64_t Bits = 0;  // header and data, without the 3 block-type bits
   void Add(int symbol, size_t extra) {
@@ -716,7 +722,8 @@ void DeflateBlocks(const uint8_t* data, size_t size, const DeflateOptions& optio
   for (size_t j = 1; j <= pieces; ++j) {
     for (size_t i = 0; i < j; ++i) {
       Counts range;
-      for (int s = 0; s < kLiteralCodes; ++s) range.Literal[s] = prefix[j].Literal[s] - prefix[i].Literal[s];
+      for (int s = 0; s < kLiteralCodes; ++s)
+        range.Literal[s] = prefix[j].Literal[s] - prefix[i].Literal[s];
       for (int s = 0; s < kDistanceCodes; ++s) {
         range.Distance[s] = prefix[j].Distance[s] - prefix[i].Distance[s];
       }

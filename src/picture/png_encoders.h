@@ -24,10 +24,10 @@ namespace cavalith {
 struct EncodedPicture {
   int32_t cave = 0;
   int32_t level = 0;
-  bool done = false;           // encoded (or failed)
-  bool ok = false;             // encoded in full
-  bool out_of_memory = false;  // the encoding ran out of memory
-  const char* fault = nullptr; // why the encoding failed, when it did
+  bool done = false;            // encoded (or failed)
+  bool ok = false;              // encoded in full
+  bool out_of_memory = false;   // the encoding ran out of memory
+  const char* fault = nullptr;  // why the encoding failed, when it did
   // The same cave as the picture before it in the run, with the same cells (the levels of a
   // map cave): the same bytes, so it is not encoded again.
   bool same_as_previous = false;
@@ -103,15 +103,13 @@ class PngEncoders {
   }
 
  private:
-
   void Work() {
     for (;;) {
       size_t i = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        room_.wait(lock, [&] {
-          return stop_ || next_ >= pictures_.size() || next_ < taken_ + ahead_;
-        });
+        room_.wait(lock,
+                   [&] { return stop_ || next_ >= pictures_.size() || next_ < taken_ + ahead_; });
         if (stop_ || next_ >= pictures_.size()) return;
         i = next_++;
       }

@@ -71,20 +71,11 @@ void FilterRow(int filter, const uint8_t* row, const uint8_t* above, size_t size
     const int c = i > 0 ? above[i - 1] : 0;
     int predicted = 0;
     switch (filter) {
-      case kPngFilterSub:
-        predicted = a;
-        break;
-      case kPngFilterUp:
-        predicted = b;
-        break;
-      case kPngFilterAverage:
-        predicted = (a + b) / 2;
-        break;
-      case kPngFilterPaeth:
-        predicted = Paeth(a, b, c);
-        break;
-      default:
-        break;
+      case kPngFilterSub: predicted = a; break;
+      case kPngFilterUp: predicted = b; break;
+      case kPngFilterAverage: predicted = (a + b) / 2; break;
+      case kPngFilterPaeth: predicted = Paeth(a, b, c); break;
+      default: break;
     }
     o[i] = static_cast<uint8_t>(row[i] - predicted);
   }
@@ -149,8 +140,8 @@ bool PngWriter::Begin(int64_t width, int64_t height, const std::vector<uint32_t>
       if (hint <= 32768) deflate_.Hints.push_back(static_cast<int>(hint));
     }
   } else {
-    const int opened = deflateInit2(&zlib_, compression.Level, Z_DEFLATED, 15,
-                                    compression.MemLevel, compression.Strategy);
+    const int opened = deflateInit2(&zlib_, compression.Level, Z_DEFLATED, 15, compression.MemLevel,
+                                    compression.Strategy);
     // No memory for the compressor is out of memory like any other, not a picture that failed.
     if (opened == Z_MEM_ERROR) throw std::bad_alloc();
     if (opened != Z_OK) {

@@ -85,7 +85,7 @@ class PngWriter {
   int depth_ = 8;
   int filter_ = kPngFilterNone;
   int flush_rows_ = 0;
-  int64_t rows_ = 0;                  // rows taken so far
+  int64_t rows_ = 0;  // rows taken so far
   size_t width_ = 0;
   size_t row_bytes_ = 0;              // packed bytes of a row, without the filter byte
   std::vector<uint8_t> previous_;     // the packed row above, for the filters
@@ -93,9 +93,9 @@ class PngWriter {
   std::vector<uint8_t> filtered_[5];  // the filter byte and the row, by each filter
   std::vector<uint8_t> compressed_;   // deflate's output for the next IDAT
   bool own_deflate_ = false;
-  DeflateOptions deflate_;            // the own encoder's options
-  std::vector<uint8_t> gathered_;     // the filtered rows so far, for the own encoder
-  std::vector<char> out_;             // chunks waiting for the next write to the sink
+  DeflateOptions deflate_;         // the own encoder's options
+  std::vector<uint8_t> gathered_;  // the filtered rows so far, for the own encoder
+  std::vector<char> out_;          // chunks waiting for the next write to the sink
 };
 
 }  // namespace cavalith

@@ -12,9 +12,9 @@
 namespace cavalith {
 
 const char* const ItemDisplayName[16] = {
-    "Rockford",     "Exit",         "Hidden Exit", "Titanium Wall", "Empty Space", "Dirt",
-    "Boulder",      "Diamond",      "Wall",        "Magic Wall",    "Growing Wall", "Firefly",
-    "Butterfly",    "Amoeba",       "Slime",       "Rockford Doll"};
+    "Rockford",  "Exit",    "Hidden Exit", "Titanium Wall", "Empty Space",  "Dirt",
+    "Boulder",   "Diamond", "Wall",        "Magic Wall",    "Growing Wall", "Firefly",
+    "Butterfly", "Amoeba",  "Slime",       "Rockford Doll"};
 static_assert(std::size(ItemDisplayName) == 16, "one display name per ItemCode");
 
 std::string ItemGraphics[16];
@@ -63,7 +63,7 @@ void ReadSectionRows(LineReader& file, int item, std::string& line) {
         ReportError(kErrorItemSize, std::string(kEndOfFile) + " before " + RowName(item, row));
       }
       ReportError(kErrorItemSize, RowName(item, row) + " has " + std::to_string(line.size()) +
-                         " characters, not 16");
+                                      " characters, not 16");
     }
     picture += line;
   }

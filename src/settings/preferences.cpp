@@ -56,8 +56,8 @@ PreferenceKey NumberKey(std::string_view key, std::string_view lower, int32_t* f
 }
 
 // A text that must be exactly one of two words.
-PreferenceKey ChoiceKey(std::string_view key, std::string_view lower, int error,
-                        std::string* field, std::string_view first, std::string_view second) {
+PreferenceKey ChoiceKey(std::string_view key, std::string_view lower, int error, std::string* field,
+                        std::string_view first, std::string_view second) {
   PreferenceKey k = TextKey(key, lower, field);
   k.kind = ValueKind::kChoice;
   k.error = error;
@@ -117,8 +117,7 @@ void HandleLine(const std::string& line, LineReader& file) {
       FlagKey("ConvertAllLevels=", "convertalllevels=", kErrorConvertAllLevelsValue,
               &s.ConvertAllLevels),
       FlagKey("MakeHTML=", "makehtml=", kErrorMakeHtmlValue, &s.MakeHTML),
-      FlagKey("MessageDetails=", "messagedetails=", kErrorMessageDetailsValue,
-              &s.MessageDetails),
+      FlagKey("MessageDetails=", "messagedetails=", kErrorMessageDetailsValue, &s.MessageDetails),
       NumberKey("BorderWidth=", "borderwidth=", &s.BorderWidth),
       NumberKey("EmptyLinesAfterCave=", "emptylinesaftercave=", &s.EmptyLinesAfterCave),
       NumberKey("EmptyLinesAfterIntermission=", "emptylinesafterintermission=",
@@ -136,9 +135,7 @@ void HandleLine(const std::string& line, LineReader& file) {
     if (key_length == 0) continue;
     const std::string value = line.substr(key_length);
     switch (k.kind) {
-      case ValueKind::kText:
-        *k.text = value;
-        break;
+      case ValueKind::kText: *k.text = value; break;
       case ValueKind::kFlag:
         if (value == "on") {
           *k.flag = true;

@@ -17,16 +17,16 @@ TEST_F(FieldScanningTest, ParseNumber) {
       {"-", 0},
       {"-25", -25},
       {"007", 7},
-      {"4a2", 402},         // a non-digit keeps its place
-      {"+5", 5},            // "+" is a character that adds nothing
-      {"--5", -5},          // only the first "-" is a sign; the second keeps a place
-      {"1 2", 102},         // a blank keeps its place too
+      {"4a2", 402},  // a non-digit keeps its place
+      {"+5", 5},     // "+" is a character that adds nothing
+      {"--5", -5},   // only the first "-" is a sign; the second keeps a place
+      {"1 2", 102},  // a blank keeps its place too
       {"2147483647", 2147483647},
       {"-2147483647", -2147483647},
-      {"2147483648", 2147483647},   // one past the limit is held to it
+      {"2147483648", 2147483647},  // one past the limit is held to it
       {"-2147483648", -2147483647},
       {"99999999999999999999", 2147483647},
-      {"000000000000000000000000042", 42},  // leading zeros: read normally
+      {"000000000000000000000000042", 42},               // leading zeros: read normally
       {std::string("1").append(1000, 'x'), 2147483647},  // place value far past the limit
       {std::string(1000, 'x').append("7"), 7},
   };

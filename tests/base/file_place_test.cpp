@@ -56,11 +56,11 @@ TEST_F(FilePlaceTest, LookFindsWhereANameLeads) {
   const Case cases[] = {
       {"new.bmp", 0, FileKind::kNone, "new.bmp"},
       {"sub/deeper/real.bmp", 0, FileKind::kRegular, "real.bmp"},
-      {"far.bmp", 0, FileKind::kRegular, "real.bmp"},   // two links, relative to their folders
+      {"far.bmp", 0, FileKind::kRegular, "real.bmp"},  // two links, relative to their folders
       {"sub", 0, FileKind::kDirectory, "sub"},
       {"null.bmp", 0, FileKind::kOther, "null"},
       {"loop.bmp", ELOOP, FileKind::kNone, ""},
-      {"dangling.bmp", ENOENT, FileKind::kNone, ""},     // its folder does not exist
+      {"dangling.bmp", ENOENT, FileKind::kNone, ""},  // its folder does not exist
       {"sub/", EISDIR, FileKind::kNone, ""},
       {"", ENOENT, FileKind::kNone, ""},
   };

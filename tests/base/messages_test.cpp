@@ -1,9 +1,9 @@
 // Messages: the three report paths, the log header and the fatal path.
 #include "base/messages.h"
-#include "base/output_files.h"
 
 #include <cerrno>
 
+#include "base/output_files.h"
 #include "cavefile/game_properties.h"
 #include "settings/preferences.h"
 #include "test_support.h"
@@ -79,7 +79,7 @@ TEST_F(MessagesTest, QuotedTextIsCutToAReadableLength) {
       {forty + "b", "\"" + forty + "...\""},
       {std::string(39, 'a') + "\xc3\xa4", "\"" + std::string(39, 'a') + "...\""},  // no half ä
       {std::string(38, 'a') + "\xc3\xa4x", "\"" + std::string(38, 'a') + "\xc3\xa4...\""},
-      {"[Foo\n</p>", "\"[Foo...\""},  // a line end would break the line
+      {"[Foo\n</p>", "\"[Foo...\""},     // a line end would break the line
       {"a\tb\r\xff", "\"a\tb\r\xff\""},  // other bytes as they stand
   };
   for (const auto& c : cases) EXPECT_EQ(Quoted(c.text), c.quoted) << c.text;
@@ -93,7 +93,8 @@ TEST_F(MessagesTest, DetailLineForms) {
     std::string what;
     std::string detail;
   } cases[] = {
-      {"game.bd", 57, 3, "\"DIAMONDS\" is no item word", "game.bd:57: cave 3: \"DIAMONDS\" is no item word"},
+      {"game.bd", 57, 3, "\"DIAMONDS\" is no item word",
+       "game.bd:57: cave 3: \"DIAMONDS\" is no item word"},
       {"game.bd", 4, 0, "end of file", "game.bd:4: end of file"},
       {"game.bd", 0, 0, "end of file", "game.bd:1: end of file"},  // nothing read yet
       {"", 0, 2, "what", "cave 2: what"},

@@ -79,8 +79,8 @@ TEST_F(OutputFilesTest, RefusedNamesEndWithTheErrorAndTouchNothing) {
     ASSERT_TRUE(MakeSymlink("earlier.bmp", "earlier_link.bmp"));
     ASSERT_TRUE(MakeSymlink("loop_b.bmp", "loop_a.bmp"));
     ASSERT_TRUE(MakeSymlink("loop_a.bmp", "loop_b.bmp"));
-    refused.insert(refused.end(), {"input_link.bmp", "log_link.html", "earlier_link.bmp",
-                                   "loop_a.bmp"});
+    refused.insert(refused.end(),
+                   {"input_link.bmp", "log_link.html", "earlier_link.bmp", "loop_a.bmp"});
   }
   const std::string log_before = ReadFile(kLogFileName);
   const std::set<std::string> names_before = Names();
@@ -107,8 +107,8 @@ TEST_F(OutputFilesTest, WriteProtectedFileIsRefused) {
 
 TEST_F(OutputFilesTest, FileIsReplacedOnlyWhenComplete) {
   WriteFile("pic.bmp", "old picture");
-  fs::permissions("pic.bmp", fs::perms::owner_read | fs::perms::owner_write |
-                                 fs::perms::group_read);
+  fs::permissions("pic.bmp",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   std::FILE* file = BeginOutputFile("pic.bmp", 11);
   ASSERT_NE(file, nullptr);
   ASSERT_GE(std::fputs("new picture", file), 0);

@@ -56,7 +56,7 @@ TEST_F(PlatformTest, NamesInAnyLettersAndOfAnyLength) {
   std::filesystem::create_directory(PathFromName("Spiele \xC3\xB6"));
   const std::vector<std::string> names = {
       "plain.txt",
-      "H\xC3\xB6hle \xC3\xB6.bd",                           // Höhle ö.bd
+      "H\xC3\xB6hle \xC3\xB6.bd",                             // Höhle ö.bd
       "\xD0\xBF\xD0\xB5\xD1\x89\xD0\xB5\xD1\x80\xD0\xB0.bd",  // пещера.bd
       "\xE6\xB4\x9E\xE7\xAA\x9F \xE2\x82\xAC.bd",             // 洞窟 €.bd
       "Spiele \xC3\xB6/\xE6\xB4\x9E\xE7\xAA\x9F.bd",
@@ -144,11 +144,14 @@ TEST_F(PlatformTest, WideNames) {
     EXPECT_EQ(Utf8FromWide(c.wide), c.name);
   }
   // Not UTF-8 (a lone F6, an overlong "/", a surrogate half): the ANSI code page.
-  for (const std::string name : {"H\xF6hle.bd", "a\xC0\xAF" "b", "\xED\xA0\x80.bd"}) {
+  for (const std::string name : {"H\xF6hle.bd",
+                                 "a\xC0\xAF"
+                                 "b",
+                                 "\xED\xA0\x80.bd"}) {
     SCOPED_TRACE(name);
     wchar_t ansi[64];
-    const int count = ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()),
-                                            ansi, 64);
+    const int count =
+        ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), ansi, 64);
     EXPECT_TRUE(WideFromName(name, false) == std::wstring(ansi, count));
   }
   // A long name gets the prefix of an absolute long name; a short one stays as it is.
@@ -168,8 +171,7 @@ TEST_F(PlatformTest, ConsoleTexts) {
   };
   const Case cases[] = {
       {"Name of BD game: H\xF6hle.", L"Name of BD game: H\u00F6hle."},
-      {"H\xC3\xB6hle.bd:3: \"\xD6\" in column 1",
-       L"H\u00F6hle.bd:3: \"\u00D6\" in column 1"},
+      {"H\xC3\xB6hle.bd:3: \"\xD6\" in column 1", L"H\u00F6hle.bd:3: \"\u00D6\" in column 1"},
       {"\xE2\x82\xAC \x80 \xE2\x82", L"\u20AC \u20AC \u00E2\u201A"},  // 1252: 80 is the euro
       {"\xF0\x9F\x98\x80 \xC0\xAF", L"\U0001F600 \u00C0\u00AF"},
       {"", L""},

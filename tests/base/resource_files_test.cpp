@@ -24,11 +24,11 @@ TEST_F(ResourceFilesTest, WorkingDirectoryFirstThenTheInstalledFolder) {
   const std::string missing = std::strerror(ENOENT);
   struct Case {
     const char* name;
-    const char* here;       // what the working directory holds under the name: a file, a
-                            // folder ("/") or nothing (null)
-    bool installed;         // whether the installed folder has a file of the name
-    const char* opened;     // the first line read: "here", "installed", or null: not opened
-    bool information;       // whether information 14 names the installed file
+    const char* here;    // what the working directory holds under the name: a file, a
+                         // folder ("/") or nothing (null)
+    bool installed;      // whether the installed folder has a file of the name
+    const char* opened;  // the first line read: "here", "installed", or null: not opened
+    bool information;    // whether information 14 names the installed file
   } cases[] = {
       {"preferences.txt", "here", true, "here", false},
       {"preferences.txt", "here", false, "here", false},

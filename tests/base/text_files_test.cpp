@@ -171,9 +171,17 @@ TEST_F(TextFilesTest, AUtf8MarkAtTheStartIsPassedOver) {
       {mark + "\r\n", {"", ""}, 1},
       {mark + mark + "a", {mark + "a"}, 1},  // only the one mark
       {"a\n" + mark + "b", {"a", mark + "b"}, 2},
-      {"\xEF\xBB" "a", {"\xEF\xBB" "a"}, 1},  // no whole mark
+      {"\xEF\xBB"
+       "a",
+       {"\xEF\xBB"
+        "a"},
+       1},  // no whole mark
       {"\xEF\xBB", {"\xEF\xBB"}, 1},
-      {"\xBB\xBF" "a", {"\xBB\xBF" "a"}, 1},
+      {"\xBB\xBF"
+       "a",
+       {"\xBB\xBF"
+        "a"},
+       1},
   };
   for (const auto& c : cases) {
     WriteFile("t.txt", c.text);
@@ -218,7 +226,10 @@ TEST_F(TextFilesTest, AUtf16FileEndsTheRunWithError42) {
     }
   }
   // A mark of UTF-16 further on, or the bytes FF or FE alone, are ordinary bytes.
-  for (const std::string text : {"a\n\xFF\xFE", "\xFF" "a", "\xFE", "\xFE\xFE"}) {
+  for (const std::string text : {"a\n\xFF\xFE",
+                                 "\xFF"
+                                 "a",
+                                 "\xFE", "\xFE\xFE"}) {
     WriteFile("u.txt", text);
     LineReader reader;
     EXPECT_TRUE(reader.Open("u.txt")) << text;
@@ -253,7 +264,7 @@ TEST_F(TextFilesTest, InputFromMemoryTakesThePlaceOfItsFileOnly) {
   EXPECT_EQ(Lines(reader), (std::vector<std::string>{"other", ""}));
   SetInputTextForTest("missing.bd", "there");
   EXPECT_TRUE(reader.Open("missing.bd"));  // no file needed
-  ResetProgramState();  // ends it, as an empty name does
+  ResetProgramState();                     // ends it, as an empty name does
   EXPECT_FALSE(reader.Open("missing.bd"));
   ASSERT_TRUE(reader.Open("game.bd"));
   EXPECT_EQ(Lines(reader), (std::vector<std::string>{"from the file", ""}));

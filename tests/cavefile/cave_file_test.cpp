@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "cavefile/cave_reader_fixture.h"
 #include "base/messages.h"
+#include "cavefile/cave_reader_fixture.h"
 #include "driver/run_sequence.h"
 #include "settings/preferences.h"
 

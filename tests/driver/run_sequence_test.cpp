@@ -93,8 +93,9 @@ TEST_F(RunSequenceTest, ClosingWaitOnlyWhereTheWindowWouldVanish) {
 
 TEST_F(RunSequenceTest, Banners) {
   ShowBanner(true);
-  EXPECT_EQ(console_,
-            "\nCavalith v 1.2                          \n========================================\n\n");
+  EXPECT_EQ(
+      console_,
+      "\nCavalith v 1.2                          \n========================================\n\n");
   console_.clear();
   ShowBanner(false);
   EXPECT_EQ(console_,
@@ -123,7 +124,7 @@ TEST_F(RunSequenceTest, TheTypedName) {
       {"\t'/home/me/My Cave.bd' ", "/home/me/My Cave.bd"},
       {"\"C:\\Games\\My Cave.bd\"", "C:\\Games\\My Cave.bd"},
       {"\" spaced.bd \"", " spaced.bd "},  // the blanks inside the quotes are the name's
-      {"\"game.bd'", "\"game.bd'"},          // mismatched quotes stay
+      {"\"game.bd'", "\"game.bd'"},        // mismatched quotes stay
       {"'game.bd", "'game.bd"},
       {"game.bd\"", "game.bd\""},
       {"\"\"game.bd\"\"", "\"game.bd\""},  // one pair only

@@ -2,10 +2,9 @@
 // counts and coordinates, broken templates and odd file names. Every one must end as the
 // program says it does, a complete run or its error with status 1, never a crash or a hang.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
@@ -84,7 +83,7 @@ struct BadInput {
   // Writes the inputs into the directory, which holds the default resources already.
   std::function<void(const WorkDir&)> prepare;
   std::vector<std::string> args;
-  std::string input;    // standard input
+  std::string input;  // standard input
   int status;
   std::string console;  // the whole console of the run
   // Further checks of the files the run left; may be empty.
@@ -152,89 +151,141 @@ std::vector<BadInput> BadInputs() {
       "Raster=-5 -5 2000000000 2000000000 0 0 DIAMOND\n"
       "Raster=5 5 -2000000000 2000000000 1 1 DIAMOND\n";
   const std::string nine_graphics = [] {
-    const char* names[] = {"Rockford", "Exit", "Hidden Exit", "Titanium Wall", "Empty Space",
-                           "Dirt", "Boulder", "Diamond", "Wall", "Magic Wall", "Growing Wall",
-                           "Firefly", "Butterfly", "Amoeba", "Slime", "Rockford Doll"};
+    const char* names[] = {"Rockford",    "Exit",       "Hidden Exit",  "Titanium Wall",
+                           "Empty Space", "Dirt",       "Boulder",      "Diamond",
+                           "Wall",        "Magic Wall", "Growing Wall", "Firefly",
+                           "Butterfly",   "Amoeba",     "Slime",        "Rockford Doll"};
     std::string text;
     for (const char* name : names) text += "["s + name + "]\n" + Repeated("9999999999999999\n", 16);
     return text;
   }();
   const std::string game_with_nul_keys =
       "[BDCFF]\n[game]\nNa\0me=Hidden\nName=Nul\0Game\nLev\0els=3\nLevels=2\nCaves=1\n\n"
-      "[cave]\nCol\0ors=Red\n"s + kColors + "[map]\nW\0W\n\0\n[/map]\n[/cave]\n[/game]\n[/BDCFF]\n"s;
+      "[cave]\nCol\0ors=Red\n"s +
+      kColors + "[map]\nW\0W\n\0\n[/map]\n[/cave]\n[/game]\n[/BDCFF]\n"s;
   const std::string warning_4 = "Warning: Unknown item in objects! Empty Space inserted.\n";
   const std::string two_caves = Game("Levels=1\nCaves=2\n", ObjectsCave("") + ObjectsCave(""));
   const std::string template_head = "# # # # # # # # #HTML-begin#";
 
   return {
       // A binary file as each input.
-      {"binary cave file", CaveFile(BinaryBytes(1 << 20, 1)), {"game.bd"}, "", 1,
-       kShortBanner + ErrorLines("[BDCFF] tag not found!"), {}},
+      {"binary cave file",
+       CaveFile(BinaryBytes(1 << 20, 1)),
+       {"game.bd"},
+       "",
+       1,
+       kShortBanner + ErrorLines("[BDCFF] tag not found!"),
+       {}},
       {"binary preferences file",
-       CaveFileAnd(kOneCave, "preferences.txt", BinaryBytes(1 << 16, 2)), {"game.bd"}, "", 0,
-       OneCaveRun(), {}},
+       CaveFileAnd(kOneCave, "preferences.txt", BinaryBytes(1 << 16, 2)),
+       {"game.bd"},
+       "",
+       0,
+       OneCaveRun(),
+       {}},
       {"binary graphics file",
-       CaveFileAnd(kOneCave, "graphics_original.txt", BinaryBytes(1 << 16, 3)), {"game.bd"}, "",
-       1, kShortBanner + ErrorLines("Item not found in graphics file!"), {}},
-      {"binary template", CaveFileAnd(kOneCave, "html_structure.txt", BinaryBytes(1 << 16, 4)),
-       {"game.bd"}, "", 1,
+       CaveFileAnd(kOneCave, "graphics_original.txt", BinaryBytes(1 << 16, 3)),
+       {"game.bd"},
+       "",
+       1,
+       kShortBanner + ErrorLines("Item not found in graphics file!"),
+       {}},
+      {"binary template",
+       CaveFileAnd(kOneCave, "html_structure.txt", BinaryBytes(1 << 16, 4)),
+       {"game.bd"},
+       "",
+       1,
        kShortBanner + kName + "Processing BDCFF caves  1.\n" + kPicsOfOne +
            ErrorLines("#HTML-begin# not found in HTML structure file!"),
        {}},
 
       // One line of 50 MB: skipped before the file tag, a map row, a number, a comment.
-      {"50 MB line before the file tag", CaveFile(std::string(kFiftyMegabytes, 'x') + "\n" + kOneCave),
-       {"game.bd"}, "", 0, OneCaveRun(), {}},
-      {"50 MB line without a line end", CaveFile(std::string(kFiftyMegabytes, '[')),
-       {"game.bd"}, "", 1, kShortBanner + ErrorLines("[BDCFF] tag not found!"), {}},
+      {"50 MB line before the file tag",
+       CaveFile(std::string(kFiftyMegabytes, 'x') + "\n" + kOneCave),
+       {"game.bd"},
+       "",
+       0,
+       OneCaveRun(),
+       {}},
+      {"50 MB line without a line end",
+       CaveFile(std::string(kFiftyMegabytes, '[')),
+       {"game.bd"},
+       "",
+       1,
+       kShortBanner + ErrorLines("[BDCFF] tag not found!"),
+       {}},
       {"50 MB map row",
        CaveFile(Game("Levels=1\nCaves=1\n", MapCave(std::string(kFiftyMegabytes, 'd') + "\n"))),
-       {"game.bd"}, "", 0,
+       {"game.bd"},
+       "",
+       0,
        kShortBanner + kName + "Processing BDCFF caves Warning: Max. cave width of 40 exceeded!\n" +
            " 1.\n" + kPicsOfOne + kPage,
        {}},
       {"50 MB number in the preferences",
        CaveFileAnd(kOneCave, "preferences.txt",
                    "BorderWidth=" + std::string(kFiftyMegabytes, '0') + "5\n"),
-       {"game.bd"}, "", 0, OneCaveRun(),
+       {"game.bd"},
+       "",
+       0,
+       OneCaveRun(),
        [](const WorkDir& dir) { ExpectFileSize(dir, "game_cave01.bmp", 54 + 1952 * 362); }},
       {"50 MB comment in the graphics file",
        [](const WorkDir& dir) {
          dir.Write("game.bd", kOneCave);
-         dir.Write("graphics_original.txt", std::string(kFiftyMegabytes, '#') + "\n" +
-                                                dir.Read("graphics_original.txt"));
+         dir.Write("graphics_original.txt",
+                   std::string(kFiftyMegabytes, '#') + "\n" + dir.Read("graphics_original.txt"));
        },
-       {"game.bd"}, "", 0, OneCaveRun(), {}},
+       {"game.bd"},
+       "",
+       0,
+       OneCaveRun(),
+       {}},
 
       // NUL bytes: keys that hold one are no keys; in a value, a map row or an item word they
       // are characters like any other.
-      {"NUL bytes in keys, values and map rows", CaveFile(game_with_nul_keys), {"game.bd"}, "", 0,
+      {"NUL bytes in keys, values and map rows",
+       CaveFile(game_with_nul_keys),
+       {"game.bd"},
+       "",
+       0,
        kShortBanner + "Name of BD game: Nul\0Game.\n"s + "Processing BDCFF caves " +
            Repeated("Warning: Unknown item in map! Empty Space inserted.\n", 4) + " 1.\n" +
            kPicsOfOne + kPage,
        [](const WorkDir& dir) { EXPECT_TRUE(dir.Exists("game_cave01_level1.bmp")); }},
       {"NUL bytes in preference keys and values",
        CaveFileAnd(kOneCave, "preferences.txt", "Make\0HTML=off\nBorderWidth=1\0\n"s),
-       {"game.bd"}, "", 0, OneCaveRun(),
+       {"game.bd"},
+       "",
+       0,
+       OneCaveRun(),
        [](const WorkDir& dir) { ExpectFileSize(dir, "game_cave01.bmp", 54 + 1980 * 372); }},
       {"NUL byte in an item word",
        CaveFile(Game("Levels=1\nCaves=1\n", ObjectsCave("Point=1 1 DIA\0MOND\n"s))),
-       {"game.bd"}, "", 0,
+       {"game.bd"},
+       "",
+       0,
        kShortBanner + kName + "Processing BDCFF caves " + warning_4 + " 1.\n" + kPicsOfOne + kPage,
        {}},
 
       // Counts past the table.
       {"200 caves",
        CaveFile(Game("Levels=1\nCaves=200\n", Repeated(ObjectsCave("Point=1 1 DIAMOND\n"), 200))),
-       {"game.bd"}, "", 0,
+       {"game.bd"},
+       "",
+       0,
        kShortBanner + kName + "Processing BDCFF caves " + Numbers(60) + ".\n" +
            "Creating pics of caves " + Numbers(60) + ".\n" + kPage,
        [](const WorkDir& dir) {
          EXPECT_TRUE(dir.Exists("game_cave60.bmp"));
          EXPECT_FALSE(dir.Exists("game_cave61.bmp"));
        }},
-      {"Levels=999999999999", CaveFile(Game("Levels=999999999999\nCaves=1\n", ObjectsCave(""))),
-       {"game.bd"}, "", 0, OneCaveRun(),
+      {"Levels=999999999999",
+       CaveFile(Game("Levels=999999999999\nCaves=1\n", ObjectsCave(""))),
+       {"game.bd"},
+       "",
+       0,
+       OneCaveRun(),
        [](const WorkDir& dir) {
          EXPECT_TRUE(dir.Exists("game_cave01_level1.bmp"));
          EXPECT_FALSE(dir.Exists("game_cave01_level6.bmp"));
@@ -242,7 +293,10 @@ std::vector<BadInput> BadInputs() {
       {"Levels=999999999999 with every level drawn",
        CaveFileAnd(Game("Levels=999999999999\nCaves=1\n", ObjectsCave("")), "preferences.txt",
                    "ConvertAllLevels=on\n"),
-       {"game.bd"}, "", 0, OneCaveRun(),
+       {"game.bd"},
+       "",
+       0,
+       OneCaveRun(),
        [](const WorkDir& dir) {
          EXPECT_TRUE(dir.Exists("game_cave01_level5.bmp"));
          EXPECT_FALSE(dir.Exists("game_cave01_level6.bmp"));
@@ -251,86 +305,126 @@ std::vector<BadInput> BadInputs() {
       // Coordinates, counts and steps of two billion: the cells in the grid are drawn at once,
       // the rest is skipped; the corner and line checks still hold.
       {"coordinates of two billion in every command",
-       CaveFile(Game("Levels=5\nCaves=1\n", ObjectsCave(huge_commands))), {"game.bd"}, "", 0,
-       OneCaveRun(), {}},
+       CaveFile(Game("Levels=5\nCaves=1\n", ObjectsCave(huge_commands))),
+       {"game.bd"},
+       "",
+       0,
+       OneCaveRun(),
+       {}},
       {"impossible line of two billion",
        CaveFile(Game("Levels=1\nCaves=1\n", ObjectsCave("Line=-2000000000 0 2000000000 1 WALL\n"))),
-       {"game.bd"}, "", 1,
+       {"game.bd"},
+       "",
+       1,
        kShortBanner + kName + "Processing BDCFF caves " +
            ErrorLines("Line: impossible line definition!"),
        {}},
       {"rectangle of two billion from the wrong corner",
-       CaveFile(Game("Levels=1\nCaves=1\n",
-                     ObjectsCave("Rectangle=2000000000 0 -2000000000 0 WALL\n"))),
-       {"game.bd"}, "", 1,
+       CaveFile(
+           Game("Levels=1\nCaves=1\n", ObjectsCave("Rectangle=2000000000 0 -2000000000 0 WALL\n"))),
+       {"game.bd"},
+       "",
+       1,
        kShortBanner + kName + "Processing BDCFF caves " +
            ErrorLines("Rectangle: must start with upper left corner!"),
        {}},
       {"filled rectangle of two billion from the wrong corner",
-       CaveFile(Game("Levels=1\nCaves=1\n",
-                     ObjectsCave("FillRect=0 2000000000 0 -2000000000 WALL\n"))),
-       {"game.bd"}, "", 1,
+       CaveFile(
+           Game("Levels=1\nCaves=1\n", ObjectsCave("FillRect=0 2000000000 0 -2000000000 WALL\n"))),
+       {"game.bd"},
+       "",
+       1,
        kShortBanner + kName + "Processing BDCFF caves " +
            ErrorLines("FilRect: must start with upper left corner!"),
        {}},
       {"rasters of two billion with steps 0, 1 and -1",
-       CaveFile(Game("Levels=5\nCaves=1\n", ObjectsCave(raster_commands))), {"game.bd"}, "", 0,
-       OneCaveRun(), {}},
+       CaveFile(Game("Levels=5\nCaves=1\n", ObjectsCave(raster_commands))),
+       {"game.bd"},
+       "",
+       0,
+       OneCaveRun(),
+       {}},
       // An unknown word is converted for every cell drawn: where both steps are 0 the counts
       // are held to 40 and 22, so it is reported 880 times per level.
       {"raster of two billion with step 0 and an unknown word",
-       CaveFile(Game("Levels=1\nCaves=1\n",
-                     ObjectsCave("Raster=5 5 2000000000 2000000000 0 0 ROCK\n"))),
-       {"game.bd"}, "", 0,
+       CaveFile(
+           Game("Levels=1\nCaves=1\n", ObjectsCave("Raster=5 5 2000000000 2000000000 0 0 ROCK\n"))),
+       {"game.bd"},
+       "",
+       0,
        kShortBanner + kName + "Processing BDCFF caves " + Repeated(warning_4, 880) + " 1.\n" +
            kPicsOfOne + kPage,
        {}},
 
       // Frames of two billion pixels: too large for the picture's size field, or no picture
       // at all but its headers.
-      {"BorderWidth=2000000000", CaveFileAnd(kOneCave, "preferences.txt", "BorderWidth=2000000000\n"),
-       {"game.bd"}, "", 1,
+      {"BorderWidth=2000000000",
+       CaveFileAnd(kOneCave, "preferences.txt", "BorderWidth=2000000000\n"),
+       {"game.bd"},
+       "",
+       1,
        kShortBanner + kName + "Processing BDCFF caves  1.\n" + "Creating pics of caves " +
            ErrorLines("Creation of BMP pic failed!"),
        [](const WorkDir& dir) { EXPECT_FALSE(dir.Exists("game_cave01.bmp")); }},
       {"BorderWidth=2147483648 is held to 2147483647",
-       CaveFileAnd(kOneCave, "preferences.txt", "BorderWidth=2147483648\n"), {"game.bd"}, "", 1,
+       CaveFileAnd(kOneCave, "preferences.txt", "BorderWidth=2147483648\n"),
+       {"game.bd"},
+       "",
+       1,
        kShortBanner + kName + "Processing BDCFF caves  1.\n" + "Creating pics of caves " +
            ErrorLines("Creation of BMP pic failed!"),
        {}},
       // A picture with no pixels is no picture: the run ends before any file is created.
-      {"BorderWidth=-2000000000", CaveFileAnd(two_caves, "preferences.txt", "BorderWidth=-2000000000\n"),
-       {"game.bd"}, "", 1,
+      {"BorderWidth=-2000000000",
+       CaveFileAnd(two_caves, "preferences.txt", "BorderWidth=-2000000000\n"),
+       {"game.bd"},
+       "",
+       1,
        kShortBanner + kName + "Processing BDCFF caves  1 2.\nCreating pics of caves " +
            ErrorLines("Creation of BMP pic failed!"),
        [](const WorkDir& dir) {
          EXPECT_FALSE(dir.Exists("game_cave01.bmp"));
          EXPECT_FALSE(dir.Exists("game.html"));
        }},
-      {"BorderWidth=-2147483648", CaveFileAnd(kOneCave, "preferences.txt", "BorderWidth=-2147483648\n"),
-       {"game.bd"}, "", 1,
+      {"BorderWidth=-2147483648",
+       CaveFileAnd(kOneCave, "preferences.txt", "BorderWidth=-2147483648\n"),
+       {"game.bd"},
+       "",
+       1,
        kShortBanner + kName + "Processing BDCFF caves  1.\nCreating pics of caves " +
            ErrorLines("Creation of BMP pic failed!"),
        [](const WorkDir& dir) { EXPECT_FALSE(dir.Exists("game_cave01.bmp")); }},
 
       // Broken templates.
-      {"template of only #", CaveFileAnd(kOneCave, "html_structure.txt", "#"), {"game.bd"}, "", 1,
+      {"template of only #",
+       CaveFileAnd(kOneCave, "html_structure.txt", "#"),
+       {"game.bd"},
+       "",
+       1,
        kShortBanner + kName + "Processing BDCFF caves  1.\n" + kPicsOfOne +
            ErrorLines("#HTML-begin# not found in HTML structure file!"),
        [](const WorkDir& dir) { EXPECT_FALSE(dir.Exists("game.html")); }},
-      {"template of only [", CaveFileAnd(kOneCave, "html_structure.txt", "["), {"game.bd"}, "", 1,
+      {"template of only [",
+       CaveFileAnd(kOneCave, "html_structure.txt", "["),
+       {"game.bd"},
+       "",
+       1,
        kShortBanner + kName + "Processing BDCFF caves  1.\n" + kPicsOfOne +
            ErrorLines("#HTML-begin# not found in HTML structure file!"),
        {}},
       {"[ with no ] in the head and cave parts",
-       CaveFileAnd(two_caves, "html_structure.txt",
-                   template_head + "<h1>[GameName</h1>#Caves-begin#<p>[Screen#Caves-end#[#HTML-end#"),
-       {"game.bd"}, "", 0,
+       CaveFileAnd(
+           two_caves, "html_structure.txt",
+           template_head + "<h1>[GameName</h1>#Caves-begin#<p>[Screen#Caves-end#[#HTML-end#"),
+       {"game.bd"},
+       "",
+       0,
        kShortBanner + kName + "Processing BDCFF caves  1 2.\nCreating pics of caves  1 2.\n" +
            "Writing HTML file... " +
            Repeated("Warning: Unknown command string in HTML structure file!\n", 3) + "Done.\n",
        [](const WorkDir& dir) {
-         EXPECT_EQ(dir.Read("game.html"), "<h1><br>\n<br>\n<br>\n<br>\n<p><br>\n<br>\n<p><br>\n<br>\n[");
+         EXPECT_EQ(dir.Read("game.html"),
+                   "<h1><br>\n<br>\n<br>\n<br>\n<p><br>\n<br>\n<p><br>\n<br>\n[");
        }},
 
       // Item pictures of slot characters outside 0..4 are drawn in slot 0: with Red in slot 0,
@@ -342,19 +436,41 @@ std::vector<BadInput> BadInputs() {
          dir.Write("preferences.txt",
                    "AlwaysUseDefaultColors=on\nDefaultColorSet=Red Black Brown LightRed White\n");
        },
-       {"game.bd"}, "", 0, OneCaveRun(),
+       {"game.bd"},
+       "",
+       0,
+       OneCaveRun(),
        [](const WorkDir& dir) { ExpectOneColourPicture(dir, "game_cave01.bmp", "\x42\x4D\x9B"); }},
 
       // Names that open no cave file.
-      {"empty cave file name", CaveFile(kOneCave), {""}, "", 1,
-       kShortBanner + ErrorLines("Input file not found!"), {}},
-      {"empty cave file name typed", CaveFile(kOneCave), {}, "\n", 1,
-       kLongBanner + "Enter name of the input file:\n>> "s + ErrorLines("Input file not found!"), {}},
+      {"empty cave file name",
+       CaveFile(kOneCave),
+       {""},
+       "",
+       1,
+       kShortBanner + ErrorLines("Input file not found!"),
+       {}},
+      {"empty cave file name typed",
+       CaveFile(kOneCave),
+       {},
+       "\n",
+       1,
+       kLongBanner + "Enter name of the input file:\n>> "s + ErrorLines("Input file not found!"),
+       {}},
       {"cave file name that is a directory",
-       [](const WorkDir& dir) { dir.Write("folder.bd/game.bd", kOneCave); }, {"folder.bd"}, "", 1,
-       kShortBanner + ErrorLines("Input file not found!"), {}},
-      {"cave file name that is the working directory", CaveFile(kOneCave), {"."}, "", 1,
-       kShortBanner + ErrorLines("Input file not found!"), {}},
+       [](const WorkDir& dir) { dir.Write("folder.bd/game.bd", kOneCave); },
+       {"folder.bd"},
+       "",
+       1,
+       kShortBanner + ErrorLines("Input file not found!"),
+       {}},
+      {"cave file name that is the working directory",
+       CaveFile(kOneCave),
+       {"."},
+       "",
+       1,
+       kShortBanner + ErrorLines("Input file not found!"),
+       {}},
   };
 }
 
@@ -374,10 +490,10 @@ TEST(BadInputTest, EndsInACompleteRunOrItsErrorNeverACrashOrHang) {
 
 // How the standard streams of a run are broken.
 enum class Console {
-  kOutputClosed,     // started without standard output
+  kOutputClosed,  // started without standard output
   kInputAndOutputClosed,
-  kOutputPipeGone,   // standard output a pipe whose reading end is closed
-  kOutputDiskFull,   // standard output /dev/full
+  kOutputPipeGone,  // standard output a pipe whose reading end is closed
+  kOutputDiskFull,  // standard output /dev/full
 };
 
 // Runs the binary on game.bd in dir with the broken console; the exit status, or -1 when it
@@ -393,9 +509,7 @@ int RunWithConsole(const WorkDir& dir, Console console) {
     const int null_in = open("/dev/null", O_RDONLY);
     dup2(null_in, 0);
     switch (console) {
-      case Console::kOutputClosed:
-        close(1);
-        break;
+      case Console::kOutputClosed: close(1); break;
       case Console::kInputAndOutputClosed:
         close(0);
         close(1);
@@ -405,9 +519,7 @@ int RunWithConsole(const WorkDir& dir, Console console) {
         close(pipe_fds[0]);
         close(pipe_fds[1]);
         break;
-      case Console::kOutputDiskFull:
-        dup2(open("/dev/full", O_WRONLY), 1);
-        break;
+      case Console::kOutputDiskFull: dup2(open("/dev/full", O_WRONLY), 1); break;
     }
     execl(binary, binary, "game.bd", static_cast<char*>(nullptr));
     _exit(127);

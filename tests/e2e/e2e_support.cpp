@@ -1,9 +1,8 @@
 // End-to-end runs of the real binary.
 #include "e2e/e2e_support.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,9 +32,15 @@ std::string SettingsBlock(const std::string& convert_all_levels, const std::stri
          "AlwaysUseDefaultColors:      off\n"
          "DefaultColorSet:             Black Black Brown LightRed White \n"
          "ColorModificationMode:       1\n"
-         "ConvertAllLevels:            " + convert_all_levels + "\n"
-         "MakeHTML:                    " + make_html + "\n"
-         "LevelMode:                   " + level_mode + "\n"
+         "ConvertAllLevels:            " +
+         convert_all_levels +
+         "\n"
+         "MakeHTML:                    " +
+         make_html +
+         "\n"
+         "LevelMode:                   " +
+         level_mode +
+         "\n"
          "FormatPicsInHTML:            bmp\n"
          "EmptyLinesAfterCave:         2\n"
          "EmptyLinesAfterIntermission: 2\n"
@@ -175,7 +180,8 @@ int WorkDir::Start(const std::vector<std::string>& args, const std::string& inpu
     int out_fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err_fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(127);
-    if (user != -1 && (setgid(static_cast<gid_t>(user)) != 0 || setuid(static_cast<uid_t>(user)) != 0)) {
+    if (user != -1 &&
+        (setgid(static_cast<gid_t>(user)) != 0 || setuid(static_cast<uid_t>(user)) != 0)) {
       _exit(127);
     }
     if (chdir(path_.c_str()) != 0) _exit(127);
@@ -233,9 +239,9 @@ std::string ProgramSanitizer() {
     const char* sanitizer;
   };
   constexpr Trace kTraces[] = {
-      {"__asan_init", "AddressSanitizer"}, {"libasan.so", "AddressSanitizer"},
+      {"__asan_init", "AddressSanitizer"},     {"libasan.so", "AddressSanitizer"},
       {"__hwasan_init", "HWAddressSanitizer"}, {"__tsan_init", "ThreadSanitizer"},
-      {"libtsan.so", "ThreadSanitizer"}, {"__msan_init", "MemorySanitizer"},
+      {"libtsan.so", "ThreadSanitizer"},       {"__msan_init", "MemorySanitizer"},
   };
   const std::string binary = ReadAll(EnvOrThrow("CAVALITH_BIN"));
   for (const Trace& t : kTraces) {

@@ -144,8 +144,8 @@ TEST(EditorsTest, AMarkFurtherOnIsTextOfTheFile) {
   dir.Write("game.bd", kUtf8Mark + kUtf8Mark + kGame);
   const RunResult r = dir.Run({"game.bd"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, std::string(kShortBanner) +
-                           "Error: [BDCFF] tag not found!\nPress ENTER to exit.\n");
+  EXPECT_EQ(r.console,
+            std::string(kShortBanner) + "Error: [BDCFF] tag not found!\nPress ENTER to exit.\n");
 }
 
 TEST(EditorsTest, AUtf16InputFileEndsTheRunWithError42WhenItsStageOpensIt) {
@@ -155,7 +155,7 @@ TEST(EditorsTest, AUtf16InputFileEndsTheRunWithError42WhenItsStageOpensIt) {
   const std::string error = "Error: Text file in UTF-16 found, save it as UTF-8!\n";
   struct Case {
     std::string file;
-    std::string before;  // what the console shows before the error, after the banner
+    std::string before;                // what the console shows before the error, after the banner
     std::vector<std::string> outputs;  // the files besides the inputs and the log
   };
   const Case cases[] = {
@@ -176,11 +176,10 @@ TEST(EditorsTest, AUtf16InputFileEndsTheRunWithError42WhenItsStageOpensIt) {
       inputs[c.file] = Utf16(inputs[c.file], little);
       const Outcome got = RunWith(inputs);
       EXPECT_EQ(got.run.status, 1);
-      const std::string detail =
-          c.file == "preferences.txt"
-              ? ""
-              : c.file + ": starts with the UTF-16 byte-order mark " +
-                    (little ? "FF FE" : "FE FF") + "\n";
+      const std::string detail = c.file == "preferences.txt"
+                                     ? ""
+                                     : c.file + ": starts with the UTF-16 byte-order mark " +
+                                           (little ? "FF FE" : "FE FF") + "\n";
       EXPECT_EQ(got.run.console,
                 kShortBanner + c.before + error + detail + "Press ENTER to exit.\n");
       const std::string log = got.files.at("Cavalith_v1-2.log");
@@ -198,8 +197,8 @@ TEST(EditorsTest, AUtf16InputFileEndsTheRunWithError42WhenItsStageOpensIt) {
 // A cave file of one cave, named as given, with its names and texts.
 std::string OneCave(const std::string& game_name = "Test", const std::string& cave_name = "Only",
                     const std::string& remark = "") {
-  return "[BDCFF]\n[game]\nName=" + game_name + "\nLevels=1\nCaves=1\n\n[cave]\nName=" +
-         cave_name + (remark.empty() ? "" : "\nRemark=" + remark) +
+  return "[BDCFF]\n[game]\nName=" + game_name + "\nLevels=1\nCaves=1\n\n[cave]\nName=" + cave_name +
+         (remark.empty() ? "" : "\nRemark=" + remark) +
          "\nColors=Black Black Brown LightRed White\n[objects]\n[/objects]\n[/cave]\n"
          "[/game]\n[/BDCFF]\n";
 }
@@ -246,8 +245,8 @@ TEST(NamesTest, TheCommandLineArgumentIsTakenAsGiven) {
   for (const char* argument : {"\"game.bd\"", " game.bd", "'game.bd'"}) {
     const RunResult r = dir.Run({argument});
     EXPECT_EQ(r.status, 1) << argument;
-    EXPECT_EQ(r.console, std::string(kShortBanner) +
-                             "Error: Input file not found!\nPress ENTER to exit.\n")
+    EXPECT_EQ(r.console,
+              std::string(kShortBanner) + "Error: Input file not found!\nPress ENTER to exit.\n")
         << argument;
   }
 }

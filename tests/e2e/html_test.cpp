@@ -10,13 +10,14 @@
 namespace cavalith_e2e {
 namespace {
 
-const char kError24[] = "Writing HTML file... Error: Creation of HTML file failed!\n"
-                        "Press ENTER to exit.\n";
+const char kError24[] =
+    "Writing HTML file... Error: Creation of HTML file failed!\n"
+    "Press ENTER to exit.\n";
 
 // Two caves and an intermission of two levels, each built from an empty objects section.
 std::string SmallGame(const std::string& levels = "2") {
-  std::string game = "[BDCFF]\n[game]\nName=Small Game\nAuthor=Someone\nLevels=" + levels +
-                     "\nCaves=3\n\n";
+  std::string game =
+      "[BDCFF]\n[game]\nName=Small Game\nAuthor=Someone\nLevels=" + levels + "\nCaves=3\n\n";
   const char* caves[] = {"Name=First\nCaveTime=150 140\nDiamondsRequired=10 12\n",
                          "Name=Second\nAmoebaTime=40\nRemark=A remark\n",
                          "Name=Third\nIntermission=true\nSlimePermeability=0.5\n"};
@@ -47,14 +48,15 @@ TEST(HtmlTest, DefaultTemplateListsEveryCave) {
   EXPECT_NE(page.find("<title>Small Game &ndash; caves</title>"), std::string::npos);
   EXPECT_EQ(Count(page, "<article class=\"card Cave\">"), 2u);
   EXPECT_EQ(Count(page, "<article class=\"card Intermission\">"), 1u);
-  for (const char* picture : {"game_cave01_level1.bmp", "game_cave02_level1.bmp",
-                              "game_cave03_level1.bmp"}) {
+  for (const char* picture :
+       {"game_cave01_level1.bmp", "game_cave02_level1.bmp", "game_cave03_level1.bmp"}) {
     EXPECT_TRUE(dir.Exists(picture)) << picture;
     EXPECT_EQ(Count(page, std::string("\"") + picture + "\""), 2u) << picture;  // link, picture
   }
   // The heading holds the name, and the number for a cave without one; every picture its size.
-  EXPECT_NE(page.find("<h2><span class=\"name\">Second</span><span class=\"number\">Cave 2</span></h2>"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("<h2><span class=\"name\">Second</span><span class=\"number\">Cave 2</span></h2>"),
+      std::string::npos);
   EXPECT_EQ(Count(page, "width=\"648\" height=\"360\""), 3u);
   EXPECT_NE(page.find("<dd>0.5</dd>"), std::string::npos);
   EXPECT_NE(page.find("<dd>Someone</dd>"), std::string::npos);

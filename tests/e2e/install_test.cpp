@@ -81,9 +81,9 @@ class InstallTest : public ::testing::Test {
   // console and standard error go to folder.console and folder.errors.
   int RunInstalled(const fs::path& prefix, const std::string& folder, const std::string& args) {
     const fs::path dir = dir_.path() / folder;
-    const std::string command = "cd " + Quoted(dir.string()) + " && " +
-                                Quoted((prefix / "bin/cavalith").string()) + " " + args +
-                                " </dev/null 2>" + Quoted((dir_.path() / (folder + ".errors")).string());
+    const std::string command =
+        "cd " + Quoted(dir.string()) + " && " + Quoted((prefix / "bin/cavalith").string()) + " " +
+        args + " </dev/null 2>" + Quoted((dir_.path() / (folder + ".errors")).string());
     return Shell(command, dir_.path() / (folder + ".console"));
   }
 
@@ -147,8 +147,9 @@ TEST_F(InstallTest, ResourceFilesComeFromTheInstalledDataFolder) {
   for (const std::string& name : outputs) {
     EXPECT_EQ(dir_.Read("empty/" + name), dir_.Read("copied/" + name)) << name;
   }
-  EXPECT_EQ(FilesBelow(prefix / "share/cavalith"),
-            (std::set<std::string>{"preferences.txt", "graphics_original.txt", "html_structure.txt"}));
+  EXPECT_EQ(
+      FilesBelow(prefix / "share/cavalith"),
+      (std::set<std::string>{"preferences.txt", "graphics_original.txt", "html_structure.txt"}));
 
   // A file of the working directory comes first: only the two others are taken from the data
   // folder.
@@ -171,8 +172,8 @@ TEST_F(InstallTest, FileMissingFromBothPlacesIsItsError) {
   // The shipped preferences (from the data folder) turn the detail lines on: both places named.
   const std::string error =
       "Error: HTML structure file not found!\n"
-      "html_structure.txt: No such file or directory; " + data +
-      "html_structure.txt: No such file or directory\n";
+      "html_structure.txt: No such file or directory; " +
+      data + "html_structure.txt: No such file or directory\n";
   const std::string console = dir_.Read("game.console");
   EXPECT_EQ(console.find("Writing HTML file"), std::string::npos) << console;  // not begun
   EXPECT_NE(console.find(error + "Press ENTER to exit.\n"), std::string::npos) << console;
@@ -180,8 +181,9 @@ TEST_F(InstallTest, FileMissingFromBothPlacesIsItsError) {
   // Without a preferences file anywhere: error 37, the run ends before anything is read.
   fs::remove(prefix / "share/cavalith/preferences.txt");
   EXPECT_EQ(RunInstalled(prefix, "game", "crystal_depths.bd"), 1);
-  EXPECT_EQ(dir_.Read("game.console"),
-            std::string(kShortBanner) + "Error: Preferences file not found!\nPress ENTER to exit.\n");
+  EXPECT_EQ(
+      dir_.Read("game.console"),
+      std::string(kShortBanner) + "Error: Preferences file not found!\nPress ENTER to exit.\n");
 }
 
 TEST_F(InstallTest, InstalledTree) {
@@ -193,9 +195,9 @@ TEST_F(InstallTest, InstalledTree) {
       << dir_.Read("install.log");
   EXPECT_EQ(FilesBelow(prefix), kInstalledFiles);
   // The installed program runs, and the resource files are those of the repository.
-  EXPECT_EQ(Shell(Quoted((prefix / "bin/cavalith").string()) + " --version",
-                  dir_.path() / "version.log"),
-            0);
+  EXPECT_EQ(
+      Shell(Quoted((prefix / "bin/cavalith").string()) + " --version", dir_.path() / "version.log"),
+      0);
   EXPECT_EQ(dir_.Read("version.log"), "Cavalith 1.2\n");
   for (const char* name : {"preferences.txt", "graphics_original.txt", "html_structure.txt"}) {
     dir_.CopyFromSource(std::string("resources/") + name, name);
@@ -203,7 +205,9 @@ TEST_F(InstallTest, InstalledTree) {
   }
   // The copyright file holds the licence.
   std::string licence = dir_.Read("prefix/share/doc/cavalith/copyright");
-  EXPECT_EQ(licence.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  EXPECT_EQ(licence.rfind(
+                "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+            0u);
   EXPECT_NE(licence.find("\nLicense: Expat\n Permission is hereby granted, free of charge,"),
             std::string::npos)
       << licence;
@@ -249,9 +253,9 @@ TEST_F(InstallTest, DebianPackage) {
       << dir_.Read("dpkg.log");
   EXPECT_EQ(FilesBelow(unpacked / "usr"), kInstalledFiles);
   EXPECT_EQ(FilesBelow(unpacked).size(), kInstalledFiles.size());  // nothing outside /usr
-  ASSERT_EQ(Shell("dpkg-deb -f " + Quoted(deb.string()) + " Package Version",
-                  dir_.path() / "fields.log"),
-            0);
+  ASSERT_EQ(
+      Shell("dpkg-deb -f " + Quoted(deb.string()) + " Package Version", dir_.path() / "fields.log"),
+      0);
   EXPECT_EQ(dir_.Read("fields.log"), "Package: cavalith\nVersion: 1.2\n");
   // Debian's checks of a package: not one error or warning.
   if (Shell("command -v lintian", dir_.path() / "which.log") != 0) {

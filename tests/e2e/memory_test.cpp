@@ -85,8 +85,9 @@ TEST(MemoryTest, LineWithoutEndBeyondTheLimitIsError40) {
     EXPECT_EQ(r.console, kShortBanner + error + detail + "Press ENTER to exit.\n");
     std::string settings = SettingsBlock();
     if (c.details) settings.insert(settings.size() - 1, kDetailsSetting);  // before its blank line
-    EXPECT_EQ(dir.Read(kLogName), kLogHeader + settings +
-                                      "Graphics file graphics_original.txt read.\n" + error + detail);
+    EXPECT_EQ(
+        dir.Read(kLogName),
+        kLogHeader + settings + "Graphics file graphics_original.txt read.\n" + error + detail);
   }
 }
 

@@ -9,10 +9,10 @@
 namespace cavalith_e2e {
 namespace {
 
-const char* const kItemNames[16] = {
-    "Rockford",     "Exit",         "Hidden Exit", "Titanium Wall", "Empty Space", "Dirt",
-    "Boulder",      "Diamond",      "Wall",        "Magic Wall",    "Growing Wall", "Firefly",
-    "Butterfly",    "Amoeba",       "Slime",       "Rockford Doll"};
+const char* const kItemNames[16] = {"Rockford",    "Exit",       "Hidden Exit",  "Titanium Wall",
+                                    "Empty Space", "Dirt",       "Boulder",      "Diamond",
+                                    "Wall",        "Magic Wall", "Growing Wall", "Firefly",
+                                    "Butterfly",   "Amoeba",     "Slime",        "Rockford Doll"};
 
 // Test pattern: every item in slot 1, except the boulder (its top left quarter in slot 3) and
 // the diamond (its bottom right pixel in slot 4). Neither is symmetric, so a flipped picture
@@ -79,13 +79,13 @@ TEST(PictureRunTest, ImageMagickReadsThePictureAsDrawn) {
       const char* rgb;
     };
     const Pixel pixels[] = {
-        {0, 0, "155,77,66"},                                   // frame: Red, slot 0
-        {b - 1, b + 100, "155,77,66"},                         // frame, left side
-        {b, b, "120,191,78"},                                  // a space: Green, slot 1
-        {b + 2 * 16 + 3, b + 16 + 2, "233,245,130"},           // boulder, top left: Yellow
-        {b + 2 * 16 + 12, b + 16 + 2, "120,191,78"},           // boulder, top right: slot 1
-        {b + 2 * 16 + 3, b + 16 + 12, "120,191,78"},           // boulder, bottom left: slot 1
-        {b + 37 * 16 + 15, b + 20 * 16 + 15, "255,255,255"},   // diamond, last pixel: White
+        {0, 0, "155,77,66"},                                  // frame: Red, slot 0
+        {b - 1, b + 100, "155,77,66"},                        // frame, left side
+        {b, b, "120,191,78"},                                 // a space: Green, slot 1
+        {b + 2 * 16 + 3, b + 16 + 2, "233,245,130"},          // boulder, top left: Yellow
+        {b + 2 * 16 + 12, b + 16 + 2, "120,191,78"},          // boulder, top right: slot 1
+        {b + 2 * 16 + 3, b + 16 + 12, "120,191,78"},          // boulder, bottom left: slot 1
+        {b + 37 * 16 + 15, b + 20 * 16 + 15, "255,255,255"},  // diamond, last pixel: White
         {b + 37 * 16 + 14, b + 20 * 16 + 15, "120,191,78"},
     };
     for (const Pixel& p : pixels) {

@@ -15,8 +15,8 @@ TEST(RunTest, MissingPreferencesInBatchForm) {
   WorkDir dir;
   RunResult r = dir.Run({"game.bd", "ignored"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console,
-            std::string(kShortBanner) + "Error: Preferences file not found!\nPress ENTER to exit.\n");
+  EXPECT_EQ(r.console, std::string(kShortBanner) +
+                           "Error: Preferences file not found!\nPress ENTER to exit.\n");
   EXPECT_EQ(r.errors, "");
   EXPECT_EQ(dir.Read("Cavalith_v1-2.log"),
             std::string(kLogHeader) + "Error: Preferences file not found!\n");
@@ -26,8 +26,8 @@ TEST(RunTest, MissingPreferencesInInteractiveFormComesBeforeTheQuestion) {
   WorkDir dir;
   RunResult r = dir.Run({}, "game.bd\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console,
-            std::string(kLongBanner) + "Error: Preferences file not found!\nPress ENTER to exit.\n");
+  EXPECT_EQ(r.console, std::string(kLongBanner) +
+                           "Error: Preferences file not found!\nPress ENTER to exit.\n");
 }
 
 TEST(RunTest, LogThatCannotBeCreated) {

@@ -42,7 +42,8 @@ const char kThreeLevels[] =
     "[/game]\n[/BDCFF]\n";
 
 // A second run draws every cave in other colours, so its pictures differ from the first's.
-const char kOtherColours[] = "AlwaysUseDefaultColors=on\nDefaultColorSet=Red Green Blue Yellow White\n";
+const char kOtherColours[] =
+    "AlwaysUseDefaultColors=on\nDefaultColorSet=Red Green Blue Yellow White\n";
 
 // The pictures and page of a complete run of game (with preferences) in a folder of its own.
 struct Outputs {
@@ -70,8 +71,8 @@ class SmallDisk {
  public:
   SmallDisk(const fs::path& at, const char* size) : at_(at) {
     fs::create_directories(at);
-    const std::string command =
-        "mount -t tmpfs -o size=" + std::string(size) + " cavalith_test '" + at.string() + "' 2>/dev/null";
+    const std::string command = "mount -t tmpfs -o size=" + std::string(size) + " cavalith_test '" +
+                                at.string() + "' 2>/dev/null";
     mounted_ = geteuid() == 0 && std::system(command.c_str()) == 0;
   }
   ~SmallDisk() {
@@ -84,8 +85,8 @@ class SmallDisk {
     ASSERT_EQ(statvfs(at_.c_str(), &st), 0);
     const uint64_t free_bytes = uint64_t{st.f_bavail} * st.f_frsize;
     ASSERT_GT(free_bytes, room);
-    const std::string command = "head -c " + std::to_string(free_bytes - room) +
-                                " /dev/zero > '" + (at_ / "filler").string() + "'";
+    const std::string command = "head -c " + std::to_string(free_bytes - room) + " /dev/zero > '" +
+                                (at_ / "filler").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
 
@@ -94,8 +95,8 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-const std::vector<std::string> kPictures = {"game_cave01.bmp", "game_cave02.bmp",
-                                            "game_cave03.bmp", "game_cave04.bmp"};
+const std::vector<std::string> kPictures = {"game_cave01.bmp", "game_cave02.bmp", "game_cave03.bmp",
+                                            "game_cave04.bmp"};
 
 // A complete run of the four caves in disk/ with the default preferences; returns its outputs.
 Outputs CompleteRunOnDisk(const WorkDir& dir) {
@@ -119,7 +120,8 @@ TEST(SafeOutputsTest, DiskThatFillsDuringThePicturesKeepsEveryPictureWhole) {
   const RunResult r = dir.Run({"disk/game.bd"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.console.find("Creating pics of caves  1 2Error: Creation of BMP pic failed!\n"),
-            std::string::npos) << r.console;
+            std::string::npos)
+      << r.console;
   for (size_t i = 0; i < kPictures.size(); ++i) {
     const std::string bytes = dir.Read("disk/" + kPictures[i]);
     EXPECT_TRUE(bytes == (i < 2 ? second.pictures[i] : first.pictures[i])) << kPictures[i];
@@ -141,7 +143,8 @@ TEST(SafeOutputsTest, DiskThatFillsDuringThePageKeepsTheEarlierPage) {
   const RunResult r = dir.Run({"disk/game.bd"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.console.find("Writing HTML file... Error: Creation of HTML file failed!\n"),
-            std::string::npos) << r.console;
+            std::string::npos)
+      << r.console;
   EXPECT_TRUE(dir.Read("disk/game.html") == first.page);
   for (size_t i = 0; i < kPictures.size(); ++i) {
     EXPECT_TRUE(dir.Read("disk/" + kPictures[i]) == first.pictures[i]) << kPictures[i];
@@ -234,7 +237,8 @@ TEST(SafeOutputsTest, LinkToAFileInAnotherFolderGetsTheNewPicture) {
   EXPECT_TRUE(fs::is_symlink(dir.path() / "game_cave01.bmp"));
   EXPECT_TRUE(dir.Read("kept/real.bmp") == reference.pictures[0]);
   EXPECT_EQ(HiddenNames(dir.path() / "kept"), std::vector<std::string>{});
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "kept"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "kept"), fs::directory_iterator()),
+            1);
 }
 
 TEST(SafeOutputsTest, WriteProtectedOutputIsItsErrorAndStays) {
@@ -255,8 +259,8 @@ TEST(SafeOutputsTest, WriteProtectedOutputIsItsErrorAndStays) {
     dir.Write("game.bd", kFourCaves);
     dir.Write(c.name, "kept");
     fs::permissions(dir.path(), fs::perms::all);
-    fs::permissions(dir.path() / c.name, fs::perms::owner_read | fs::perms::group_read |
-                                             fs::perms::others_read);
+    fs::permissions(dir.path() / c.name,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const RunResult r = dir.Wait(dir.Start({"game.bd"}, "", kNobody));
     if (r.status == 127 && r.console.empty()) {
       GTEST_SKIP() << "the program cannot be started as another user from where it lies";

@@ -156,8 +156,9 @@ TEST(SharedFoldersTest, FileSizeLimitIsError11AndLeavesNothing) {
     WorkDir dir;
     dir.CopyShippedResources();
     dir.Write("game.bd", kOneCave);
-    const std::string out = Capture("cd '" + dir.path().string() + "' && prlimit --fsize=" +
-                                    limit + " '" + binary + "' game.bd </dev/null 2>&1; echo \"status $?\"");
+    const std::string out =
+        Capture("cd '" + dir.path().string() + "' && prlimit --fsize=" + limit + " '" + binary +
+                "' game.bd </dev/null 2>&1; echo \"status $?\"");
     EXPECT_NE(out.find("Error: Creation of BMP pic failed!\ngame_cave01.bmp: File too large\n"),
               std::string::npos)
         << out;
@@ -175,9 +176,8 @@ TEST(SharedFoldersTest, FolderThatRefusesNewFilesKeepsEveryPicture) {
   dir.Write("pics/game.bd", kThreeLevels);
   dir.Write("preferences.txt", std::string(kLargePictures) + "MessageDetails=on\n");
   ASSERT_EQ(dir.Run({"pics/game.bd"}).status, 0);
-  const std::vector<std::string> pictures = {"pics/game_cave01_level1.bmp",
-                                             "pics/game_cave01_level2.bmp",
-                                             "pics/game_cave01_level3.bmp"};
+  const std::vector<std::string> pictures = {
+      "pics/game_cave01_level1.bmp", "pics/game_cave01_level2.bmp", "pics/game_cave01_level3.bmp"};
   std::vector<std::string> earlier;
   for (const std::string& name : pictures) {
     earlier.push_back(dir.Read(name));
@@ -248,10 +248,10 @@ TEST(SharedFoldersTest, StaleTemporaryFileOfAGoneRunIsRemovedByTheNextRun) {
   WorkDir dir;
   dir.CopyResources();
   dir.Write("game.bd", kOneCave);
-  const std::string gone = ".game_cave01.bmp.99999999.tmp";          // no such process
+  const std::string gone = ".game_cave01.bmp.99999999.tmp";  // no such process
   const std::string gone_try = ".game_cave01.bmp.99999999-3.tmp";
   const std::string running = ".game_cave01.bmp." + std::to_string(getpid()) + ".tmp";
-  const std::string other_name = ".other.bmp.99999999.tmp";         // not a name of this run
+  const std::string other_name = ".other.bmp.99999999.tmp";  // not a name of this run
   for (const std::string& name : {gone, gone_try, running, other_name}) dir.Write(name, "left");
   const RunResult r = dir.Run({"game.bd"});
   EXPECT_EQ(r.status, 0) << r.console;
@@ -288,9 +288,10 @@ TEST(SharedFoldersTest, AsRootALinkOfAnotherUserInAStickyFolderIsNotFollowed) {
       continue;
     }
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.console.find("Error: Creation of BMP pic failed!\n"
-                             "shared/game_cave01.bmp: is a link of another user in a shared folder\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.console.find("Error: Creation of BMP pic failed!\n"
+                       "shared/game_cave01.bmp: is a link of another user in a shared folder\n"),
+        std::string::npos)
         << r.console;
     EXPECT_EQ(dir.Read("victim.txt"), "private");
   }
@@ -335,7 +336,8 @@ TEST(SharedFoldersTest, InterruptSentToAPngWorkerThreadIsNotTakenThere) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (sent == 0 && std::chrono::steady_clock::now() < deadline) {
       std::error_code error;
-      for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+      for (const auto& task :
+           fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         const int tid = std::stoi(task.path().filename().string());
         if (tid == pid) continue;
         if (syscall(SYS_tgkill, pid, tid, SIGTERM) == 0) ++sent;

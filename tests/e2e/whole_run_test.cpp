@@ -1,11 +1,10 @@
 // Whole conversions from the command line or the console: every console and log byte of a run,
 // the files the run leaves in its working directory, and the example game.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
@@ -24,7 +23,6 @@ namespace cavalith_e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 // Three caves: two from small maps, an intermission from objects.
 const char kGame[] =
@@ -152,10 +150,15 @@ TEST(WholeRunTest, BatchFormWithThePage) {
             "3/ Intermission game_cave03.bmp\n<br>\n<br>\n"
             "<p>end</p>\n");
   // One level: the picture names carry no level number. Nothing else is left behind.
-  const std::set<std::string> expected = {
-      kLogName,          "game.bd",         "game.html",          "game_cave01.bmp",
-      "game_cave02.bmp", "game_cave03.bmp", "graphics_original.txt", "html_structure.txt",
-      "preferences.txt"};
+  const std::set<std::string> expected = {kLogName,
+                                          "game.bd",
+                                          "game.html",
+                                          "game_cave01.bmp",
+                                          "game_cave02.bmp",
+                                          "game_cave03.bmp",
+                                          "graphics_original.txt",
+                                          "html_structure.txt",
+                                          "preferences.txt"};
   EXPECT_EQ(Listing(dir), expected);
   for (const char* picture : {"game_cave01.bmp", "game_cave02.bmp", "game_cave03.bmp"}) {
     ExpectDefaultPicture(dir, picture);
@@ -202,7 +205,8 @@ TEST(WholeRunTest, InteractiveFormAsksForTheName) {
     EXPECT_EQ(dir.Read(kLogName), kLogHeader + SettingsBlock("off", "on", "1") +
                                       "Graphics file graphics_original.txt read.\n"
                                       "Name of BD game: Tiny Trio.\n"
-                                      "BDCFF file " + c.name +
+                                      "BDCFF file " +
+                                      c.name +
                                       " read. There are 3 caves in 1 levels processed.\n"
                                       "BMP pics created.\n"
                                       "HTML output file written.\n")
@@ -301,8 +305,7 @@ TEST(WholeRunTest, InteractiveFormEndsOnlyAfterEnter) {
   const WaitingRun run = RunWaitingForEnter(dir, "game.bd");
   EXPECT_TRUE(run.still_running_at_the_wait) << run.console;
   // Everything is in the log before the wait.
-  EXPECT_TRUE(EndsWith(run.log_at_the_wait, "HTML output file written.\n"))
-      << run.log_at_the_wait;
+  EXPECT_TRUE(EndsWith(run.log_at_the_wait, "HTML output file written.\n")) << run.log_at_the_wait;
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(EndsWith(run.console, "Writing HTML file... Done.\nPress ENTER to exit.\n"))
       << run.console;
@@ -342,16 +345,26 @@ TEST(WholeRunTest, LevelsOfEveryCave) {
     std::vector<std::string> page_caves;  // the cave parts of the page, in order
     std::vector<std::string> pictures;
   } cases[] = {
-      {"ConvertAllLevels=on\nLevelMode=1\n", "on", "1", "2",
+      {"ConvertAllLevels=on\nLevelMode=1\n",
+       "on",
+       "1",
+       "2",
        {"1/1", "2/1", "3/1", "1/2", "2/2", "3/2"},
        {"game_cave01_level1.bmp", "game_cave01_level2.bmp", "game_cave02_level1.bmp",
         "game_cave02_level2.bmp", "game_cave03_level1.bmp", "game_cave03_level2.bmp"}},
-      {"ConvertAllLevels=on\nLevelMode=2\n", "on", "2", "2",
+      {"ConvertAllLevels=on\nLevelMode=2\n",
+       "on",
+       "2",
+       "2",
        {"1/1", "1/2", "2/1", "2/2", "3/1", "3/2"},
        {"game_cave01_level1.bmp", "game_cave01_level2.bmp", "game_cave02_level1.bmp",
         "game_cave02_level2.bmp", "game_cave03_level1.bmp", "game_cave03_level2.bmp"}},
       // Only the first level, but still named as one of several.
-      {"ConvertAllLevels=off\nLevelMode=2\n", "off", "2", "1", {"1/1", "2/1", "3/1"},
+      {"ConvertAllLevels=off\nLevelMode=2\n",
+       "off",
+       "2",
+       "1",
+       {"1/1", "2/1", "3/1"},
        {"game_cave01_level1.bmp", "game_cave02_level1.bmp", "game_cave03_level1.bmp"}},
   };
   for (const Case& c : cases) {
@@ -370,20 +383,22 @@ TEST(WholeRunTest, LevelsOfEveryCave) {
                              "Creating pics of caves  1 2 3.\n"
                              "Writing HTML file... Done.\n")
         << c.preferences;
-    EXPECT_EQ(dir.Read(kLogName),
-              kLogHeader + SettingsBlock(c.convert_all_levels, "on", c.level_mode) +
-                  "Graphics file graphics_original.txt read.\n"
-                  "Name of BD game: Tiny Trio.\n"
-                  "BDCFF file game.bd read. There are 3 caves in " + c.levels_in_summary +
-                  " levels processed.\n"
-                  "BMP pics created.\n"
-                  "HTML output file written.\n")
+    EXPECT_EQ(dir.Read(kLogName), kLogHeader +
+                                      SettingsBlock(c.convert_all_levels, "on", c.level_mode) +
+                                      "Graphics file graphics_original.txt read.\n"
+                                      "Name of BD game: Tiny Trio.\n"
+                                      "BDCFF file game.bd read. There are 3 caves in " +
+                                      c.levels_in_summary +
+                                      " levels processed.\n"
+                                      "BMP pics created.\n"
+                                      "HTML output file written.\n")
         << c.preferences;
     std::string page = "2 levels: <br>\n<br>\n<br>\n<br>\n";
     for (const std::string& part : c.page_caves) page += part + " <br>\n<br>\n";
     EXPECT_EQ(dir.Read("game.html"), page + ".") << c.preferences;
-    std::set<std::string> expected = {kLogName, "game.bd", "game.html", "graphics_original.txt",
-                                      "html_structure.txt", "preferences.txt"};
+    std::set<std::string> expected = {
+        kLogName,         "game.bd", "game.html", "graphics_original.txt", "html_structure.txt",
+        "preferences.txt"};
     for (const std::string& picture : c.pictures) {
       expected.insert(picture);
       ExpectDefaultPicture(dir, picture);
@@ -397,8 +412,7 @@ TEST(WholeRunTest, WarningsStandInTheProgressLines) {
   const std::string summary = "BDCFF file game.bd read. There are 3 caves in 1 levels processed.\n";
   const std::string map_warning = "Warning: Unknown item in map! Empty Space inserted.\n";
   const std::string color_warning = "Warning: Unknown color found! Gray2 inserted.\n";
-  const std::string keyword_warning =
-      "Warning: Unknown command string in HTML structure file!\n";
+  const std::string keyword_warning = "Warning: Unknown command string in HTML structure file!\n";
   struct Case {
     std::string game;
     std::string page_template;
@@ -478,8 +492,11 @@ TEST(WholeRunTest, ExampleGame) {
                      "processed.\nBMP pics created.\nHTML output file written.\n"),
             std::string::npos)
       << log;
-  std::set<std::string> expected = {kLogName, "crystal_depths.bd", "crystal_depths.html",
-                                    "graphics_original.txt", "html_structure.txt",
+  std::set<std::string> expected = {kLogName,
+                                    "crystal_depths.bd",
+                                    "crystal_depths.html",
+                                    "graphics_original.txt",
+                                    "html_structure.txt",
                                     "preferences.txt"};
   for (int cave = 1; cave <= 16; ++cave) {
     const std::string picture = std::string("crystal_depths_cave") + (cave < 10 ? "0" : "") +
@@ -545,8 +562,7 @@ TEST(WholeRunTest, ExampleGameInEveryLevel) {
     std::set<std::string> pictures;
     for (int level = 1; level <= 5; ++level) {
       pictures.insert(dir.Read(std::string("crystal_depths_cave") + (cave < 10 ? "0" : "") +
-                               std::to_string(cave) + "_level" + std::to_string(level) +
-                               ".bmp"));
+                               std::to_string(cave) + "_level" + std::to_string(level) + ".bmp"));
     }
     const bool random = cave == 3 || cave == 12 || cave == 14;
     EXPECT_EQ(pictures.size(), random ? 5u : 1u) << "cave " << cave;

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "cavefile/cave_table.h"
-#include "cavefile/game_properties.h"
 #include "base/messages.h"
 #include "base/output_files.h"
+#include "cavefile/cave_table.h"
+#include "cavefile/game_properties.h"
 #include "driver/run_sequence.h"
 #include "html/html_structure.h"
 #include "settings/preferences.h"
@@ -76,8 +76,11 @@ class HtmlPageTest : public CavalithTest {
 
 // A cave with every property given, as the second cave of a game of three levels.
 void FillSecondCave() {
-  GameInfo = GameInfoRecord{"Name", "2007-07-01", "Someone", "example.invalid", "Original",
-                            "Font", "a remark", "a description", 3, 4};
+  GameInfo = GameInfoRecord{"Name",     "2007-07-01",
+                            "Someone",  "example.invalid",
+                            "Original", "Font",
+                            "a remark", "a description",
+                            3,          4};
   CaveRecord& c = CaveTable[1];
   c.CaveName = "Second";
   c.CaveRemark = "its remark";
@@ -168,8 +171,7 @@ TEST_F(HtmlPageTest, ConditionsAtTheirBounds) {
       {"caves 0", [] { GameInfo.Caves = 0; }, "[Caves]", ""},
       {"caves -1", [] { GameInfo.Caves = -1; }, "[Caves]", ""},
       {"required -9", [] { CaveTable[0].DiamondsRequired[0] = -9; }, "[DiamondsRequired]", "-9"},
-      {"time -2147483647", [] { CaveTable[0].CaveTime[0] = -2147483647; }, "[Time]",
-       "-2147483647"},
+      {"time -2147483647", [] { CaveTable[0].CaveTime[0] = -2147483647; }, "[Time]", "-2147483647"},
       {"intermission", [] { CaveTable[0].Intermission = true; }, "[Type]", "Intermission"},
   };
   for (const Case& c : cases) {
@@ -198,8 +200,8 @@ TEST_F(HtmlPageTest, PictureSizeFollowsTheBorderWidthOfThePreferences) {
     CloseLog();
     HtmlStructure.HtmlHeadPart = "[PictureWidth]x[PictureHeight]|";
     EXPECT_EQ(PageOf("<img width=\"[PictureWidth]\" height=\"[PictureHeight]\">"),
-              std::string(c.width) + "x" + c.height + "|<img width=\"" + c.width +
-                  "\" height=\"" + c.height + "\">")
+              std::string(c.width) + "x" + c.height + "|<img width=\"" + c.width + "\" height=\"" +
+                  c.height + "\">")
         << "BorderWidth " << c.border;
     EXPECT_EQ(console_, "") << "BorderWidth " << c.border;
   }
@@ -287,7 +289,7 @@ TEST_F(HtmlPageTest, FilenameIsWrittenAsAUrlPath) {
       {"AZaz09-._~_cave01.bmp", "bmp", "AZaz09-._~_cave01.bmp"},  // unchanged
       {".hidden_cave01.bmp", "bmp", ".hidden_cave01.bmp"},
       {"sub dir/my game_cave01.bmp", "bmp", "my%20game_cave01.bmp"},  // folder part left out
-      {"game_cave01.bmp", "j#g", "game_cave01.j%23g"},  // the format too
+      {"game_cave01.bmp", "j#g", "game_cave01.j%23g"},                // the format too
       {"my game_cave01.bmp", "", "my%20game_cave01."},
       {"", "a b", "a%20b"},
   };
@@ -345,15 +347,14 @@ TEST_F(HtmlPageTest, TextsAreWrittenAsCharacterData) {
       StartCase();
       *f.text = c.text;
       const std::string keyword = std::string("[") + f.keyword + "]";
-      const std::string part = "<p title=\"" + keyword + "\" data-x='" + keyword + "'>" +
-                               keyword + "</p>";
+      const std::string part =
+          "<p title=\"" + keyword + "\" data-x='" + keyword + "'>" + keyword + "</p>";
       const std::string written = std::string("<p title=\"") + c.written + "\" data-x='" +
                                   c.written + "'>" + c.written + "</p>";
       HtmlStructure.HtmlHeadPart = "<h1>" + keyword + "</h1>\n";
       HtmlStructure.HtmlTailPart = "<p>" + keyword + " & <i>tail</i></p>\n";
-      EXPECT_EQ(PageOf(part),
-                "<h1>" + std::string(c.written) + "</h1>\n" + written + "<p>" + keyword +
-                    " & <i>tail</i></p>\n")
+      EXPECT_EQ(PageOf(part), "<h1>" + std::string(c.written) + "</h1>\n" + written + "<p>" +
+                                  keyword + " & <i>tail</i></p>\n")
           << f.keyword << " " << c.text;
     }
   }
@@ -421,8 +422,8 @@ TEST_F(HtmlPageTest, UnclosedBracketEndsThePartWithOneWarning) {
   CaveTable[1].CaveName = "Second";
   ASSERT_EQ(WritePage("<h1>[GameName</h1>\n", "<p>[CaveName] and [Screen\n", "<i>[</i>"), -1);
   EXPECT_EQ(ReadFile("game.html"), "<h1><p>First and <p>Second and <i>[</i>");
-  EXPECT_EQ(console_, std::string("Writing HTML file... ") + kWarning5 + kWarning5 + kWarning5 +
-                          "Done.\n");
+  EXPECT_EQ(console_,
+            std::string("Writing HTML file... ") + kWarning5 + kWarning5 + kWarning5 + "Done.\n");
 }
 
 TEST_F(HtmlPageTest, WarningsStandBetweenTheProgressTextAndDone) {
@@ -430,10 +431,10 @@ TEST_F(HtmlPageTest, WarningsStandBetweenTheProgressTextAndDone) {
   GameInfo.Caves = 2;
   ASSERT_EQ(WritePage("[Head]", "[Screen][Cave]", "[Tail]"), -1);
   EXPECT_EQ(ReadFile("game.html"), "12[Tail]");
-  EXPECT_EQ(console_, std::string("Writing HTML file... ") + kWarning5 + kWarning5 + kWarning5 +
-                          "Done.\n");
-  EXPECT_EQ(LogText(), std::string(kWarning5) + kWarning5 + kWarning5 +
-                           "HTML output file written.\n");
+  EXPECT_EQ(console_,
+            std::string("Writing HTML file... ") + kWarning5 + kWarning5 + kWarning5 + "Done.\n");
+  EXPECT_EQ(LogText(),
+            std::string(kWarning5) + kWarning5 + kWarning5 + "HTML output file written.\n");
 }
 
 TEST_F(HtmlPageTest, CleanRunWritesProgressDoneAndLogLine) {

@@ -10,8 +10,7 @@ namespace cavalith {
 namespace {
 
 // Free text with exactly eight "#", so that the ninth opens the first marker.
-const std::string kOpening =
-    "Template\n# one\n# two\n#three #four\n##six\n# seven\n# eight\n";
+const std::string kOpening = "Template\n# one\n# two\n#three #four\n##six\n# seven\n# eight\n";
 
 class HtmlStructureTest : public CavalithTest {
  protected:
@@ -23,11 +22,10 @@ class HtmlStructureTest : public CavalithTest {
 };
 
 TEST_F(HtmlStructureTest, PartsHoldTheTextBetweenTheMarkers) {
-  ASSERT_EQ(Read(kOpening +
-                 "#HTML-begin#\n<h1>[GameName]</h1>\n"
-                 "#Caves-begin#  <p>[CaveName]</p>\n\n"
-                 "#Caves-end#\n<p>[GameName]</p>\n"
-                 "#HTML-end#\nnot read: # [x] #HTML-begin#\n"),
+  ASSERT_EQ(Read(kOpening + "#HTML-begin#\n<h1>[GameName]</h1>\n"
+                            "#Caves-begin#  <p>[CaveName]</p>\n\n"
+                            "#Caves-end#\n<p>[GameName]</p>\n"
+                            "#HTML-end#\nnot read: # [x] #HTML-begin#\n"),
             -1);
   EXPECT_EQ(HtmlStructure.HtmlHeadPart, "\n<h1>[GameName]</h1>\n");
   EXPECT_EQ(HtmlStructure.HtmlCavePart, "  <p>[CaveName]</p>\n\n");
@@ -74,11 +72,11 @@ TEST_F(HtmlStructureTest, MarkerFaults) {
   } cases[] = {
       {"", 28},
       {"no hash at all", 28},
-      {"#1#2#3#4#5#6#7#8", 28},                             // the ninth read meets the end
-      {"#1#2#3#4#5#6#7#8#", 28},                            // nothing after the ninth "#"
-      {"#1#2#3#4#5#6#7#8#HTML-begin", 25},                  // marker, then the end
-      {"#1#2#3#4#5#6#7#HTML-begin#H" + body, 28},           // seven in the opening
-      {"#1#2#3#4#5#6#7#8#9#HTML-begin#H" + body, 28},       // nine in the opening
+      {"#1#2#3#4#5#6#7#8", 28},                        // the ninth read meets the end
+      {"#1#2#3#4#5#6#7#8#", 28},                       // nothing after the ninth "#"
+      {"#1#2#3#4#5#6#7#8#HTML-begin", 25},             // marker, then the end
+      {"#1#2#3#4#5#6#7#HTML-begin#H" + body, 28},      // seven in the opening
+      {"#1#2#3#4#5#6#7#8#9#HTML-begin#H" + body, 28},  // nine in the opening
       {kOpening + "# HTML-begin#H" + body, 28},
       {kOpening + "#html-begin#H" + body, 28},
       {kOpening + "#HTML-begin\n#H" + body, 28},

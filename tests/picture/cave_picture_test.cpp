@@ -1,7 +1,6 @@
 // Cave pictures: BMP headers and sizes, pixels of frame and cells, the slot exchanges, the file
 // names, the progress line and error 11.
 #include "picture/cave_picture.h"
-#include "picture/picture_test_support.h"
 
 #include <cstdint>
 #include <cstring>
@@ -10,14 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "cavefile/cave_table.h"
-#include "cavefile/game_properties.h"
 #include "base/messages.h"
 #include "base/output_files.h"
+#include "cavefile/cave_table.h"
+#include "cavefile/game_properties.h"
 #include "driver/run_sequence.h"
+#include "picture/picture_fixture.h"
+#include "picture/picture_test_support.h"
 #include "settings/item_graphics.h"
 #include "settings/preferences.h"
-#include "picture/picture_fixture.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -29,11 +29,11 @@ TEST_F(PictureTest, HeadersForEachFrameWidth) {
     uint32_t width, height, image_size, file_size;
   };
   const Case cases[] = {
-      {4, 648, 360, 699840, 699894},    // the default: rows of 1944 bytes, no filling
-      {0, 640, 352, 675840, 675894},    // no frame
-      {5, 650, 362, 706624, 706678},    // rows of 1950 bytes and 2 filling bytes
-      {-2, 636, 348, 663984, 664038},   // cells cut on every side
-      {-175, 290, 2, 1744, 1798},       // rows of 870 bytes and 2 filling bytes
+      {4, 648, 360, 699840, 699894},   // the default: rows of 1944 bytes, no filling
+      {0, 640, 352, 675840, 675894},   // no frame
+      {5, 650, 362, 706624, 706678},   // rows of 1950 bytes and 2 filling bytes
+      {-2, 636, 348, 663984, 664038},  // cells cut on every side
+      {-175, 290, 2, 1744, 1798},      // rows of 870 bytes and 2 filling bytes
   };
   for (const Case& c : cases) {
     SetBorder(c.border);
@@ -78,9 +78,9 @@ TEST_F(PictureTest, LayoutAtTheLimitsOfTheSizeField) {
       {18670, true, 4294626534},  // 37980 x 37692, the largest frame that fits 32 bits
       {18671, false, 0},          // 4295155966 bytes would not fit
       {1000000000, false, 0},
-      {2147483647, false, 0},     // row size x height is beyond even 64 bits
-      {-175, true, 1798},         // two rows, the smallest picture
-      {-176, false, 0},           // no rows
+      {2147483647, false, 0},  // row size x height is beyond even 64 bits
+      {-175, true, 1798},      // two rows, the smallest picture
+      {-176, false, 0},        // no rows
   };
   for (const Case& c : cases) {
     SetBorder(c.border);
@@ -151,11 +151,11 @@ TEST_F(PictureTest, PixelsFollowTheRuleForEveryFrameWidth) {
 
 TEST_F(PictureTest, FrameAndChosenCellPixels) {
   for (int item = 0; item < kItemCount; ++item) ItemGraphics[item] = PlainPicture('1');
-  ItemGraphics[Boulder][0 * 16 + 1] = '2';     // top row, second pixel
-  ItemGraphics[Diamond][15 * 16 + 14] = '4';   // bottom row, second pixel from the right
+  ItemGraphics[Boulder][0 * 16 + 1] = '2';    // top row, second pixel
+  ItemGraphics[Diamond][15 * 16 + 14] = '4';  // bottom row, second pixel from the right
   ItemGraphics[Wall][3 * 16 + 0] = '3';
-  CaveCells[0][0][0][0] = Boulder;             // top left cell
-  CaveCells[0][0][21][39] = Diamond;           // bottom right cell
+  CaveCells[0][0][0][0] = Boulder;    // top left cell
+  CaveCells[0][0][21][39] = Diamond;  // bottom right cell
   CaveCells[0][0][2][5] = Wall;
   const std::string bmp = Draw(0, 0);
   struct Case {
@@ -163,11 +163,14 @@ TEST_F(PictureTest, FrameAndChosenCellPixels) {
     Rgb color;
   };
   const Case cases[] = {
-      {0, 0, kFrameColor},      {647, 359, kFrameColor}, {3, 100, kFrameColor},
-      {644, 100, kFrameColor},  {100, 3, kFrameColor},   {100, 356, kFrameColor},
-      {4, 4, kBackColor},       {5, 4, kRed},            {6, 4, kBackColor},
-      {5, 5, kBackColor},       {642, 355, kBlue},       {643, 355, kBackColor},
-      {642, 354, kBackColor},   {84, 39, kGreen},        {643, 4, kBackColor},
+      {0, 0, kFrameColor},    {647, 359, kFrameColor},
+      {3, 100, kFrameColor},  {644, 100, kFrameColor},
+      {100, 3, kFrameColor},  {100, 356, kFrameColor},
+      {4, 4, kBackColor},     {5, 4, kRed},
+      {6, 4, kBackColor},     {5, 5, kBackColor},
+      {642, 355, kBlue},      {643, 355, kBackColor},
+      {642, 354, kBackColor}, {84, 39, kGreen},
+      {643, 4, kBackColor},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PixelAt(bmp, c.x, c.y), Bgr(c.color)) << "x " << c.x << " y " << c.y;
@@ -221,11 +224,13 @@ TEST_F(PictureTest, PictureDrawnAgainShowsEveryChangeSinceTheLastOne) {
       {"nothing", [] {}},
       {"one cell", [] { CaveCells[0][1][10][20] = (CaveCells[0][1][10][20] + 1) % kItemCount; }},
       {"one colour", [] { CaveTable[0].ColorSet[2] = 0x123456; }},
-      {"a slot exchange", [] {
+      {"a slot exchange",
+       [] {
          Settings.ColorModificationMode = 2;
          CaveTable[0].HasAmoeba = true;
        }},
-      {"an item picture", [] {
+      {"an item picture",
+       [] {
          char& pixel = ItemGraphics[CaveCells[0][1][5][5]][17];
          pixel = static_cast<char>('0' + (pixel - '0' + 1) % kColorSlots);
        }},
@@ -379,13 +384,23 @@ TEST_F(PictureTest, FileNamesProgressAndLog) {
   const Case cases[] = {
       {"one level", 1, 2, false, {"demo_cave01.bmp", "demo_cave02.bmp"}, " 1 2"},
       {"one level, all levels on", 1, 1, true, {"demo_cave01.bmp"}, " 1"},
-      {"five levels, first only", 5, 2, false,
-       {"demo_cave01_level1.bmp", "demo_cave02_level1.bmp"}, " 1 2"},
-      {"two levels, all of them", 2, 2, true,
+      {"five levels, first only",
+       5,
+       2,
+       false,
+       {"demo_cave01_level1.bmp", "demo_cave02_level1.bmp"},
+       " 1 2"},
+      {"two levels, all of them",
+       2,
+       2,
+       true,
        {"demo_cave01_level1.bmp", "demo_cave01_level2.bmp", "demo_cave02_level1.bmp",
         "demo_cave02_level2.bmp"},
        " 1 2"},
-      {"five levels, all of them", 5, 1, true,
+      {"five levels, all of them",
+       5,
+       1,
+       true,
        {"demo_cave01_level1.bmp", "demo_cave01_level2.bmp", "demo_cave01_level3.bmp",
         "demo_cave01_level4.bmp", "demo_cave01_level5.bmp"},
        " 1"},
@@ -467,7 +482,7 @@ TEST_F(PictureTest, FailingWriteIsError11AndNoSuccessLine) {
   GameInfo.Caves = 2;
   ASSERT_TRUE(MakeSymlink("/dev/full", "demo_cave02.bmp"));
   for (int32_t border : {4, -175}) {  // a whole picture, and the smallest one
-    ResetOutputFiles();                // each as a run of its own
+    ResetOutputFiles();               // each as a run of its own
     SetBorder(border);
     console_.clear();
     OpenTestLog();

@@ -95,7 +95,8 @@ TEST(DeflateStreamTest, EveryInputReadsBackThroughInflate) {
   std::vector<std::pair<std::string, DeflateOptions>> settings = {
       {"defaults", DeflateOptions()},
       {"picture hints and blocks", PictureOptions(321)},
-      {"no rounds, short chains, small blocks", [] {
+      {"no rounds, short chains, small blocks",
+       [] {
          DeflateOptions o;
          o.Rounds = 0, o.MaxChain = 4, o.NiceLength = 16, o.SplitBytes = 1000;
          o.Hints = {1, 32768, 40000, 0};

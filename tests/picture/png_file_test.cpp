@@ -14,8 +14,8 @@
 #include "base/messages.h"
 #include "base/output_files.h"
 #include "picture/cave_picture.h"
-#include "picture/picture_test_support.h"
 #include "picture/picture_fixture.h"
+#include "picture/picture_test_support.h"
 
 namespace cavalith {
 namespace {
@@ -486,10 +486,10 @@ TEST_F(PngTest, LevelLikeTheOneBeforeIsWrittenWithItsBytesAndEveryChangeShows) {
   };
   for (int level = 1; level < 5; ++level) same_as(0, level, 0);
   CaveCells[0][2][7][9] = (CaveCells[0][2][7][9] + 1) % kItemCount;  // one cell changed
-  same_as(0, 3, 2);                                                    // like the changed one
-  CaveCells[0][4][CaveHeight - 1][CaveWidth - 1] =                    // the last cell changed
+  same_as(0, 3, 2);                                                  // like the changed one
+  CaveCells[0][4][CaveHeight - 1][CaveWidth - 1] =                   // the last cell changed
       (CaveCells[0][4][CaveHeight - 1][CaveWidth - 1] + 1) % kItemCount;
-  std::memcpy(CaveCells[1][0], CaveCells[0][4], sizeof(LevelGrid));    // like the one before
+  std::memcpy(CaveCells[1][0], CaveCells[0][4], sizeof(LevelGrid));  // like the one before
   for (int level = 1; level < 5; ++level) same_as(1, level, 0);
   struct LimitBack {
     ~LimitBack() { SetPngEncoderLimit(0); }

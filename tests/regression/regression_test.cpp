@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include "base/messages.h"
 #include "cavefile/cave_file.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/game_properties.h"
-#include "base/messages.h"
 #include "driver/run_sequence.h"
 #include "html/html_page.h"
 #include "picture/cave_picture.h"
@@ -23,23 +23,23 @@ namespace {
 
 // The stage that read the input, with what the fuzz target does after it.
 enum class Stage {
-  kCaveFile,     // ReadCaveFile of game.bd, then level 0 of every cave drawn to memory
-  kPreferences,  // ReadPreferences, then a picture of cave 0 drawn to memory
-  kItemGraphics, // ReadItemGraphics, then a picture of cave 0 drawn to memory
-  kPage,         // WriteHtmlPage from html_structure.txt and a one-cave table
+  kCaveFile,      // ReadCaveFile of game.bd, then level 0 of every cave drawn to memory
+  kPreferences,   // ReadPreferences, then a picture of cave 0 drawn to memory
+  kItemGraphics,  // ReadItemGraphics, then a picture of cave 0 drawn to memory
+  kPage,          // WriteHtmlPage from html_structure.txt and a one-cave table
 };
 
 // A picture file whose name the page may be given instead of a real file.
 enum class PageTrap { kNone, kFullDisk };
 
 struct Finding {
-  const char* fault;        // what went wrong, and how it showed
+  const char* fault;  // what went wrong, and how it showed
   Stage stage;
   std::string input;        // the bytes of the stage's input file
   std::string preferences;  // "preferences.txt", read first (empty: the defaults)
   PageTrap trap;
-  int error;                // the error the stage ends with; -1: it runs to its end
-  std::string console;      // the end of the console
+  int error;            // the error the stage ends with; -1: it runs to its end
+  std::string console;  // the end of the console
 };
 
 const Finding kFindings[] = {

@@ -14,14 +14,22 @@ TEST_F(ColorNamesTest, KnownNames) {
     const char* lower;
     Rgb rgb;
   } cases[] = {
-      {"Black", "black", 0x000000},       {"White", "white", 0xFFFFFF},
-      {"Red", "red", 0x9B4D42},           {"Cyan", "cyan", 0x8CD6DF},
-      {"Purple", "purple", 0x9D54C4},     {"Green", "green", 0x78BF4E},
-      {"Blue", "blue", 0x4B3DB7},         {"Yellow", "yellow", 0xE9F582},
-      {"Orange", "orange", 0xA36E30},     {"Brown", "brown", 0x6B5500},
-      {"LightRed", "lightred", 0xD2887E}, {"Gray1", "gray1", 0x646464},
-      {"Gray2", "gray2", 0x929292},       {"LightGreen", "lightgreen", 0xC1FF9A},
-      {"LightBlue", "lightblue", 0x8D80F3}, {"Gray3", "gray3", 0xC1C1C1},
+      {"Black", "black", 0x000000},
+      {"White", "white", 0xFFFFFF},
+      {"Red", "red", 0x9B4D42},
+      {"Cyan", "cyan", 0x8CD6DF},
+      {"Purple", "purple", 0x9D54C4},
+      {"Green", "green", 0x78BF4E},
+      {"Blue", "blue", 0x4B3DB7},
+      {"Yellow", "yellow", 0xE9F582},
+      {"Orange", "orange", 0xA36E30},
+      {"Brown", "brown", 0x6B5500},
+      {"LightRed", "lightred", 0xD2887E},
+      {"Gray1", "gray1", 0x646464},
+      {"Gray2", "gray2", 0x929292},
+      {"LightGreen", "lightgreen", 0xC1FF9A},
+      {"LightBlue", "lightblue", 0x8D80F3},
+      {"Gray3", "gray3", 0xC1C1C1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ColorFromName(c.name), c.rgb) << c.name;
@@ -32,8 +40,8 @@ TEST_F(ColorNamesTest, KnownNames) {
 
 TEST_F(ColorNamesTest, UnknownNamesWarnAndGiveGray2) {
   OpenTestLog();
-  const char* unknown[] = {"LIGHTBLUE", "Lightblue", "lightBlue", "Light Blue", "Grey2",
-                           "",          "Black ",    "\tBlack"};
+  const char* unknown[] = {"LIGHTBLUE", "Lightblue", "lightBlue", "Light Blue",
+                           "Grey2",     "",          "Black ",    "\tBlack"};
   for (const char* name : unknown) EXPECT_EQ(ColorFromName(name), 0x929292) << name;
   std::string expected;
   for (size_t i = 0; i < std::size(unknown); ++i) {

@@ -117,7 +117,7 @@ TEST_F(PreferencesTest, EveryKeyInBothSpellings) {
 TEST_F(PreferencesTest, IgnoredLines) {
   ASSERT_EQ(Read("MAKEHTML=off\nMakeHtml=off\nMakeHTML =off\n MakeHTML=off\n; comment\n"
                  "# heading\nFoo=1\n\nBorderWidth\n"),
-                -1);
+            -1);
   EXPECT_EQ(LogText(), kDefaultBlock);
 }
 
@@ -126,8 +126,15 @@ TEST_F(PreferencesTest, NumberValues) {
     std::string value;
     int32_t border;
   } cases[] = {
-      {"1 2", 12}, {"-2", -2}, {"0", 0}, {"", 0}, {"   ", 0}, {"--5", -5}, {"4a2", 402},
-      {"99999999999", 2147483647}, {"-99999999999", -2147483647},
+      {"1 2", 12},
+      {"-2", -2},
+      {"0", 0},
+      {"", 0},
+      {"   ", 0},
+      {"--5", -5},
+      {"4a2", 402},
+      {"99999999999", 2147483647},
+      {"-99999999999", -2147483647},
   };
   for (const auto& c : cases) {
     ResetSettings();
@@ -205,9 +212,9 @@ TEST_F(PreferencesTest, MessageDetailsIsOffByDefaultAndShownInTheBlockOnlyWhenOn
     ASSERT_EQ(Read(c.text), -1) << c.text;
     EXPECT_EQ(Settings.MessageDetails, c.details) << c.text;
     const std::string block(kDefaultBlock);
-    EXPECT_EQ(LogText(), c.details ? block.substr(0, block.size() - 1) +
-                                         "MessageDetails:              on\n\n"
-                                   : block)
+    EXPECT_EQ(LogText(),
+              c.details ? block.substr(0, block.size() - 1) + "MessageDetails:              on\n\n"
+                        : block)
         << c.text;
   }
 }
@@ -230,8 +237,8 @@ TEST_F(PreferencesTest, AFaultGetsTheDetailsThatTheWholeFileAsksFor) {
     SetConsoleForTest(&console_, "");
     Read(c.text);
     const std::string error_line = console_.substr(0, console_.find('\n') + 1);
-    EXPECT_EQ(console_, error_line + (c.detail.empty() ? "" : c.detail + "\n") +
-                            "Press ENTER to exit.\n")
+    EXPECT_EQ(console_,
+              error_line + (c.detail.empty() ? "" : c.detail + "\n") + "Press ENTER to exit.\n")
         << c.text;
   }
 }
@@ -257,7 +264,8 @@ TEST_F(PreferencesTest, PictureFormatInBothSpellingsAndItsLineOfTheBlock) {
     ASSERT_NE(block.find(title), std::string::npos) << c.text;
     EXPECT_EQ(block.substr(block.find(title) + title.size()), c.block_end) << c.text;
     EXPECT_EQ(block.substr(0, block.find(title)),
-              std::string(kDefaultBlock).substr(0, block.find(title))) << c.text;
+              std::string(kDefaultBlock).substr(0, block.find(title)))
+        << c.text;
   }
   EXPECT_EQ(ErrorText(39), "Preferences: PictureFormat must be \"bmp\" or \"png\"!");
   // With both keys, the PictureFormat line comes first.

@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
     std::fputs("usage: hold_open FILE\n", stderr);
     return 2;
   }
-  const HANDLE file = ::CreateFileA(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = ::CreateFileA(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "hold_open: cannot open %s (system error %lu)\n", argv[1],
                  ::GetLastError());
