@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -269,6 +270,18 @@ void ExpectCompletePicture(const std::string& bytes, const std::string& name) {
   ASSERT_GE(bytes.size(), 54u) << name;
   EXPECT_EQ(bytes.substr(0, 2), "BM") << name;
   EXPECT_EQ(U32At(bytes, 2), bytes.size()) << name;
+}
+
+bool AwaitReplaced(const fs::path& name) {
+  struct stat before;
+  if (stat(name.c_str(), &before) != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    struct stat now;
+    if (stat(name.c_str(), &now) == 0 && now.st_ino != before.st_ino) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
 }
 
 }  // namespace cavalith_e2e

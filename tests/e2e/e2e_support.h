@@ -87,6 +87,9 @@ uint32_t U32At(const std::string& bytes, size_t at);
 // Expects bytes to be a whole BMP picture: "BM" and the length that its header gives.
 void ExpectCompletePicture(const std::string& bytes, const std::string& name);
 
+// Waits until name is another file than now (replaced by a rename); false after 20 s.
+bool AwaitReplaced(const std::filesystem::path& name);
+
 // The short banner of the batch form.
 extern const char* const kShortBanner;
 // The boxed banner of the interactive form.

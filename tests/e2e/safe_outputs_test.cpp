@@ -152,19 +152,6 @@ TEST(SafeOutputsTest, DiskThatFillsDuringThePageKeepsTheEarlierPage) {
   EXPECT_EQ(HiddenNames(dir.path() / "disk"), std::vector<std::string>{});
 }
 
-// Waits until the file name is another file than now (replaced by a rename); false after 20 s.
-bool AwaitReplaced(const fs::path& name) {
-  struct stat before;
-  if (stat(name.c_str(), &before) != 0) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    struct stat now;
-    if (stat(name.c_str(), &now) == 0 && now.st_ino != before.st_ino) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return false;
-}
-
 TEST(SafeOutputsTest, InterruptedRunLeavesNoTemporaryFileAndEveryPictureWhole) {
   const std::vector<std::string> pictures = {"game_cave01_level1.bmp", "game_cave01_level2.bmp",
                                              "game_cave01_level3.bmp"};

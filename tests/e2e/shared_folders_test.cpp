@@ -46,19 +46,6 @@ void TurnLink(const fs::path& name, const std::string& target) {
   fs::rename(fresh, name);
 }
 
-// Waits until name is another file than now (replaced by a rename); false after 20 s.
-bool AwaitReplaced(const fs::path& name) {
-  struct stat before;
-  if (stat(name.c_str(), &before) != 0) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    struct stat now;
-    if (stat(name.c_str(), &now) == 0 && now.st_ino != before.st_ino) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return false;
-}
-
 TEST(SharedFoldersTest, LinksTurnedDuringRunsNeverChangeAnInput) {
   // The picture's name turns between a decoy and the cave file, the log's between a decoy and
   // the preferences, all the while: whichever the one look finds, no input is written.
