@@ -53,6 +53,14 @@ void CavalithTest::WriteFile(const std::string& name, const std::string& bytes) 
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::set<std::string> CavalithTest::Names(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 std::string CavalithTest::ReadFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   std::ostringstream text;

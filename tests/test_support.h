@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 namespace cavalith {
@@ -45,6 +46,8 @@ class CavalithTest : public ::testing::Test {
   static void WriteFile(const std::string& name, const std::string& bytes);
   // Reads a whole file; empty when it does not exist.
   static std::string ReadFile(const std::string& name);
+  // The names in a folder, hidden ones included.
+  static std::set<std::string> Names(const std::filesystem::path& folder = ".");
   // Opens the log as the run would, with its header.
   void OpenTestLog();
   // The log's text so far (after the header when skip_header).

@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 
 class FilePlaceTest : public CavalithTest {
  protected:
-  static std::set<std::string> Names(const fs::path& folder = ".") {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
   // Writes bytes as a new file at place and puts it in place; 0 or the errno value.
   static int Put(FilePlace& place, const std::string& bytes) {
     NewFile made;

@@ -19,14 +19,6 @@ namespace fs = std::filesystem;
 
 class OutputFilesTest : public CavalithTest {
  protected:
-  // The names in a folder, hidden ones included.
-  static std::set<std::string> Names(const fs::path& folder = ".") {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
   // Writes text as the output name, all through; the error code it ended with, or -1.
   static int WriteOutput(const std::string& name, const std::string& text, int code = 11) {
     return ErrorCodeOf([&] {
