@@ -180,6 +180,12 @@ std::FILE* BeginOutputFile(const std::string& name, int error_code) {
   return output.file;
 }
 
+void ReserveOutputSpace(uint64_t size) {
+  if (output.file != nullptr && output.place.Kind != FileKind::kOther) {
+    ReserveFileSpace(output.made, size);
+  }
+}
+
 void FinishOutputFile() {
   std::FILE* file = output.file;
   if (file == nullptr) return;

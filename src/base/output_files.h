@@ -5,6 +5,7 @@
 #ifndef CAVALITH_BASE_OUTPUT_FILES_H_
 #define CAVALITH_BASE_OUTPUT_FILES_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -44,6 +45,10 @@ inline constexpr std::string_view kFolderRefusesReason = "the folder refuses new
 inline constexpr std::string_view kForeignLinkReason =
     "is a link of another user in a shared folder";
 
+// Tells the system the size the output in progress will have, before its first byte (see
+// ReserveFileSpace); nothing for a device or a pipe written in place.
+void ReserveOutputSpace(uint64_t size);
+
 // Closes the output in progress and gives it its name, replacing the earlier file. Ends the
 // run with its error code when the close or the rename fails; the temporary file is removed.
 void FinishOutputFile();
@@ -78,6 +83,8 @@ class PendingOutputFile {
 
   // The stream the file's bytes go to.
   std::FILE* File() const { return file_; }
+  // The size the file will have, told before its first byte (ReserveOutputSpace).
+  void Reserve(uint64_t size) { ReserveOutputSpace(size); }
   // Closes the file and gives it its name (see FinishOutputFile, which ends the run when it
   // cannot).
   void Commit() {

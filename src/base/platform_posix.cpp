@@ -345,6 +345,21 @@ int CreateFileBeside(const FilePlace& place, NewFile& file) {
   return 0;
 }
 
+void ReserveFileSpace(NewFile& file, uint64_t size) {
+#if defined(__linux__)
+  // The blocks only: the file's length stays as the writes make it. Not posix_fallocate,
+  // which writes the file through once more where the file system has no such call. A
+  // failure (no such call, no room, past the size limit) is left to the write, which then
+  // reports it as a write.
+  if (file.File != nullptr && size > 0 && size <= static_cast<uint64_t>(INT64_MAX)) {
+    (void)::fallocate(::fileno(file.File), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+  }
+#else
+  (void)file;
+  (void)size;
+#endif
+}
+
 int PutInPlace(const FilePlace& place, NewFile& file) {
   const int folder = FolderOf(place);
   if (file.Unnamed) {

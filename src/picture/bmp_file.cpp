@@ -65,6 +65,7 @@ bool DrawBmp(int32_t cave, int32_t level, const CaveItemRows& rows, const Pictur
              PictureSink& sink) {
   DrawBuffers& buffers = draw_buffers;
   if (!layout.Fits) return false;
+  sink.Expect(static_cast<size_t>(layout.FileSize));
   const LevelGrid& cells = CaveCells[cave][level];
   if (buffers.holds_picture && buffers.width == layout.Width && buffers.height == layout.Height &&
       buffers.border == Settings.BorderWidth &&

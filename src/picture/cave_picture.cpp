@@ -25,13 +25,14 @@ namespace {
 // Writes into the output file begun by WriteLevelPicture.
 class FilePictureSink : public PictureSink {
  public:
-  explicit FilePictureSink(std::FILE* file) : file_(file) {}
+  explicit FilePictureSink(PendingOutputFile& file) : file_(file) {}
   bool Write(const char* data, size_t size) override {
-    return std::fwrite(data, 1, size, file_) == size;
+    return std::fwrite(data, 1, size, file_.File()) == size;
   }
+  void Expect(size_t size) override { file_.Reserve(size); }
 
  private:
-  std::FILE* file_;
+  PendingOutputFile& file_;
 };
 
 void WriteBmpPicture(int32_t cave, int32_t level, const CaveItemRows& rows) {
@@ -45,6 +46,7 @@ void WriteEncodedPicture(const EncodedPicture& picture) {
   WriteLevelPicture(picture.cave, picture.level, [&](const PictureLayout&, PictureSink& sink) {
     // A failed encoding is reported with its own reason, not with a stale errno.
     if (!picture.ok) OutputFileFailed(picture.fault != nullptr ? picture.fault : "");
+    sink.Expect(picture.bytes.size());
     return sink.Write(picture.bytes.data(), picture.bytes.size());
   });
 }
@@ -83,7 +85,7 @@ void WriteLevelPicture(int32_t cave, int32_t level,
   PendingOutputFile file(name, kErrorPictureFailed);
   // The chunks are large already; unbuffered, each goes out as one write.
   std::setvbuf(file.File(), nullptr, _IONBF, 0);
-  FilePictureSink sink(file.File());
+  FilePictureSink sink(file);
   if (!draw(layout, sink)) OutputFileFailed();  // a full disk, say
   file.Commit();
 }

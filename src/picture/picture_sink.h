@@ -13,6 +13,9 @@ class PictureSink {
   virtual ~PictureSink() = default;
   // Takes the next bytes of the picture; false when they could not be written.
   virtual bool Write(const char* data, size_t size) = 0;
+  // Told the picture's whole size before its first byte, where the writer knows it, so that
+  // room for it can be made at once.
+  virtual void Expect(size_t size) { (void)size; }
 };
 
 // A sink that appends every byte to Bytes.
@@ -22,6 +25,7 @@ class MemoryPictureSink : public PictureSink {
     Bytes.append(data, size);
     return true;
   }
+  void Expect(size_t size) override { Bytes.reserve(Bytes.size() + size); }
   std::string Bytes;
 };
 

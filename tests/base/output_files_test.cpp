@@ -161,6 +161,40 @@ TEST_F(OutputFilesTest, LinkKeepsPointingAtTheNewContent) {
   EXPECT_EQ(Names(), (std::set<std::string>{"pictures", "pic.bmp", "dangling.bmp"}));
 }
 
+TEST_F(OutputFilesTest, ReservedRoomNeverChangesTheBytes) {
+  // The size told ahead is only room: whatever it says, the file holds what was written, over a
+  // new name, over an old file, and through a device written in place.
+  const std::string text(5000, 'p');
+  struct Case {
+    const char* name;
+    uint64_t reserved;
+  };
+  const Case cases[] = {{"none.bmp", 0},        {"exact.bmp", 5000},   {"less.bmp", 10},
+                        {"more.bmp", 1u << 20}, {"old.bmp", 1u << 20}, {"huge.bmp", ~uint64_t{0}}};
+  WriteFile("old.bmp", std::string(9000, 'o'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorCodeOf([&] {
+                PendingOutputFile file(c.name, 11);
+                file.Reserve(c.reserved);
+                ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file.File()), text.size());
+                file.Commit();
+              }),
+              -1);
+    EXPECT_EQ(ReadFile(c.name), text);
+  }
+  if (kPosixSystem) {
+    ASSERT_TRUE(MakeSymlink("/dev/null", "null.bmp"));
+    EXPECT_EQ(ErrorCodeOf([&] {
+                PendingOutputFile file("null.bmp", 11);
+                file.Reserve(1u << 20);
+                file.Commit();
+              }),
+              -1);
+    EXPECT_TRUE(fs::is_symlink("null.bmp"));
+  }
+}
+
 TEST_F(OutputFilesTest, DeviceIsWrittenInPlace) {
   SKIP_WITHOUT_POSIX();
   ASSERT_TRUE(MakeSymlink("/dev/null", "null.bmp"));
