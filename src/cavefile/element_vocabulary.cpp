@@ -198,6 +198,11 @@ ItemCode UnknownItemName(const std::string& word) {
   return Space;
 }
 
+bool FindMapChar(char ch, ItemCode& item) {
+  item = kMapCharTable[static_cast<unsigned char>(ch)];
+  return item != kUnknownMapChar;
+}
+
 ItemCode ItemFromMapChar(char ch) {
   const ItemCode item = kMapCharTable[static_cast<unsigned char>(ch)];
   if (item != kUnknownMapChar) return item;

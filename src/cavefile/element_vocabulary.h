@@ -37,6 +37,10 @@ ItemCode ItemFromName(const std::string& word);
 // What ItemFromName gives for word, already known to be unknown: warning 4 and Space.
 ItemCode UnknownItemName(const std::string& word);
 
+// Looks a map character up (exact, with case) without reporting anything; false when it is none
+// of the map characters.
+bool FindMapChar(char ch, ItemCode& item);
+
 // The item of a map character (exact, with case). An unknown one gives warning 3 and Space.
 ItemCode ItemFromMapChar(char ch);
 

@@ -30,9 +30,15 @@ void ReadMapSection(int32_t cave) {
       const size_t cells = line.size() < static_cast<size_t>(CaveWidth) ? line.size() : CaveWidth;
       for (size_t column = 0; column < cells; ++column) {
         MessagePlace.Column = static_cast<int32_t>(column + 1);
+        // Looked up once for all the levels; an unknown character is reported for each.
+        ItemCode item = Space;
+        if (!FindMapChar(line[column], item)) {
+          for (int32_t level = 0; level < GameInfo.Levels; ++level) {
+            item = ItemFromMapChar(line[column]);
+          }
+        }
         for (int32_t level = 0; level < GameInfo.Levels; ++level) {
-          SetCell(cave, level, ItemFromMapChar(line[column]), static_cast<int32_t>(row),
-                  static_cast<int32_t>(column));
+          SetCell(cave, level, item, static_cast<int32_t>(row), static_cast<int32_t>(column));
         }
       }
     }
