@@ -1,8 +1,9 @@
 // Picture benchmark: converts a generated game of 60 caves with 5 levels, every level drawn
-// (300 pictures, about 210 MB), and compares the time with two baselines that write the same
-// number of bytes to the same file names: one plain write per file, and the least that a safe
+// (300 pictures, about 210 MB), and compares the time with baselines that write the same
+// number of bytes to the same file names: one plain write per file; the least that a safe
 // replacement costs, one plain write per file into a temporary file beside it that is then
-// renamed to the file's name.
+// renamed to the file's name; and that same write and rename with the file's room reserved
+// before the write, as the program reserves it.
 //
 //   picture_bench [rounds] [folder]
 //
@@ -90,30 +91,60 @@ double TimeRenameBaseline(const fs::path& dir,
   return Seconds(start);
 }
 
-// WriteCavePictures alone, over the table read from dir.
-double TimeInProcess(const fs::path& dir) {
+// The write + rename baseline with the room for each file reserved before its write.
+double TimeReservedRenameBaseline(const fs::path& dir,
+                                  const std::vector<std::pair<std::string, size_t>>& files) {
+  size_t largest = 0;
+  for (const auto& file : files) largest = std::max(largest, file.second);
+  std::vector<char> bytes(largest, 0x5A);
+  const Clock::time_point start = Clock::now();
+  for (const auto& [name, size] : files) {
+    const std::string path = (dir / name).string();
+    const std::string temp = (dir / ("." + name + ".tmp")).string();
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+#if defined(__linux__)
+    if (fd >= 0) (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+#endif
+    if (fd < 0 || ::write(fd, bytes.data(), size) != static_cast<ssize_t>(size) ||
+        ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+      std::fprintf(stderr, "baseline write and rename of %s failed\n", path.c_str());
+      std::exit(1);
+    }
+  }
+  return Seconds(start);
+}
+
+struct InProcessRun {
+  double read_seconds = 0;   // the preferences, the item graphics and the cave file
+  double write_seconds = 0;  // WriteCavePictures
+};
+
+// The reading and WriteCavePictures, over the table read from dir, in this process.
+InProcessRun TimeInProcess(const fs::path& dir) {
   const fs::path back = fs::current_path();
   fs::current_path(dir);
   std::string console;
   cavalith::ResetProgramState();
   cavalith::SetConsoleForTest(&console, "");
-  double seconds = 0;
+  InProcessRun run;
   try {
+    const Clock::time_point read_start = Clock::now();
     cavalith::ReadPreferences();
     cavalith::ReadItemGraphics();
     cavalith::InputFileName = "game.bd";
     cavalith::DeriveBaseName();
     cavalith::ReadCaveFile();
+    run.read_seconds = Seconds(read_start);
     const Clock::time_point start = Clock::now();
     cavalith::WriteCavePictures();
-    seconds = Seconds(start);
+    run.write_seconds = Seconds(start);
   } catch (const cavalith::FatalError& e) {
     std::fprintf(stderr, "in-process run failed with error %d:\n%s", e.code, console.c_str());
     std::exit(1);
   }
   cavalith::ResetProgramState();
   fs::current_path(back);
-  return seconds;
+  return run;
 }
 
 struct BinaryRun {
@@ -121,8 +152,8 @@ struct BinaryRun {
   long peak_kib = 0;
 };
 
-// The whole program on dir, as a child process.
-BinaryRun TimeBinary(const fs::path& dir) {
+// The whole program on dir, as a child process, with the given arguments.
+BinaryRun TimeBinary(const fs::path& dir, const char* argument = "game.bd") {
   const Clock::time_point start = Clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -130,7 +161,7 @@ BinaryRun TimeBinary(const fs::path& dir) {
     if (null_fd < 0 || ::chdir(dir.c_str()) != 0) _exit(127);
     dup2(null_fd, 0);
     dup2(null_fd, 1);
-    execl(CAVALITH_BIN_PATH, CAVALITH_BIN_PATH, "game.bd", static_cast<char*>(nullptr));
+    execl(CAVALITH_BIN_PATH, CAVALITH_BIN_PATH, argument, static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -169,11 +200,11 @@ int main(int argc, char** argv) {
   fs::remove_all(probe);
   std::printf("%zu pictures, %.1f MB, in %s\n", files.size(), total / 1e6, root.c_str());
 
-  std::vector<double> baseline, renamed, in_process, binary;
+  std::vector<double> baseline, renamed, reserved, reading, in_process, binary, start;
   long peak_kib = 0;
   std::printf(
-      "rounds: ms of the plain write, of write + rename, of WriteCavePictures and of the "
-      "program; the program's ratios to both baselines\n");
+      "rounds: ms of the plain write, of write + rename, of write + rename with room reserved, "
+      "of WriteCavePictures and of the program; the program's ratios to the three baselines\n");
   for (int round = 0; round < rounds; ++round) {
     const fs::path base_dir = root / "baseline";
     fs::remove_all(base_dir);
@@ -186,10 +217,16 @@ int main(int argc, char** argv) {
     ::sync();
     renamed.push_back(TimeRenameBaseline(base_dir, files));
     fs::remove_all(base_dir);
+    fs::create_directories(base_dir);
+    ::sync();
+    reserved.push_back(TimeReservedRenameBaseline(base_dir, files));
+    fs::remove_all(base_dir);
 
     const fs::path writer_dir = FreshInputs(root, "writer", game, graphics);
     ::sync();
-    in_process.push_back(TimeInProcess(writer_dir));
+    const InProcessRun in_run = TimeInProcess(writer_dir);
+    reading.push_back(in_run.read_seconds);
+    in_process.push_back(in_run.write_seconds);
     if (Pictures(writer_dir).size() != files.size()) {
       std::fprintf(stderr, "the in-process run wrote other pictures\n");
       return 1;
@@ -201,10 +238,13 @@ int main(int argc, char** argv) {
     const BinaryRun run = TimeBinary(run_dir);
     binary.push_back(run.seconds);
     peak_kib = std::max(peak_kib, run.peak_kib);
+    // The start and end of the process alone, reading and writing nothing.
+    start.push_back(TimeBinary(run_dir, "--version").seconds);
     fs::remove_all(run_dir);
-    std::printf("  %d: %6.1f %6.1f %6.1f %6.1f   %.3f %.3f\n", round + 1, baseline.back() * 1e3,
-                renamed.back() * 1e3, in_process.back() * 1e3, binary.back() * 1e3,
-                binary.back() / baseline.back(), binary.back() / renamed.back());
+    std::printf("  %d: %6.1f %6.1f %6.1f %6.1f %6.1f   %.3f %.3f %.3f\n", round + 1,
+                baseline.back() * 1e3, renamed.back() * 1e3, reserved.back() * 1e3,
+                in_process.back() * 1e3, binary.back() * 1e3, binary.back() / baseline.back(),
+                binary.back() / renamed.back(), binary.back() / reserved.back());
   }
   fs::remove_all(root);
 
@@ -223,12 +263,21 @@ int main(int argc, char** argv) {
   std::printf("  baseline, one write per file:       %8.1f ms\n", Median(baseline) * 1e3);
   std::printf("  baseline, write + rename per file:  %8.1f ms   %s to the plain write\n",
               Median(renamed) * 1e3, ratios(renamed, baseline).c_str());
-  std::printf("  WriteCavePictures in process:       %8.1f ms   %s, %s to write + rename\n",
+  std::printf("  baseline, the same with room reserved: %5.1f ms   %s to the plain write\n",
+              Median(reserved) * 1e3, ratios(reserved, baseline).c_str());
+  std::printf("  WriteCavePictures in process:       %8.1f ms   %s, %s to write + rename,\n",
               Median(in_process) * 1e3, ratios(in_process, baseline).c_str(),
               ratios(in_process, renamed).c_str());
-  std::printf("  whole program (read + write):       %8.1f ms   %s, %s to write + rename\n",
+  std::printf("                                                 %s to it with room reserved\n",
+              ratios(in_process, reserved).c_str());
+  std::printf("  whole program (read + write):       %8.1f ms   %s, %s to write + rename,\n",
               Median(binary) * 1e3, ratios(binary, baseline).c_str(),
               ratios(binary, renamed).c_str());
+  std::printf("                                                 %s to it with room reserved\n",
+              ratios(binary, reserved).c_str());
+  std::printf("  of which reading, in process:       %8.1f ms\n", Median(reading) * 1e3);
+  std::printf("  of which the process's start and end: %6.1f ms (the program run with --version)\n",
+              Median(start) * 1e3);
   std::printf("  peak memory of the program:         %8.1f MB\n", peak_kib / 1024.0);
   return 0;
 }
