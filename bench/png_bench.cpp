@@ -157,20 +157,28 @@ void CompareCandidates(const fs::path& dir) {
   std::printf(
       "every picture into memory on one thread, by compression (total bytes, time, "
       "each beside the default):\n");
-  double default_bytes = 0, default_seconds = 0;
-  for (const Candidate& candidate : kCandidates) {
+  // Every picture with one compression; the total bytes.
+  auto compress_all = [](const cavalith::PngCompression& compression) {
     size_t total = 0;
-    const Clock::time_point start = Clock::now();
     for (int cave = 0; cave < kCaves; ++cave) {
       for (int level = 0; level < kLevels; ++level) {
         CountingSink sink;
-        if (!cavalith::DrawCavePng(cave, level, sink, candidate.compression)) {
+        if (!cavalith::DrawCavePng(cave, level, sink, compression)) {
           std::fprintf(stderr, "picture %d/%d was not drawn\n", cave, level);
           std::exit(1);
         }
         total += sink.bytes;
       }
     }
+    return total;
+  };
+  // A first pass, not timed, so that the default is not timed with cold buffers and caches
+  // (it came out about a seventh slower than the same bytes made right after it).
+  compress_all(kCandidates[0].compression);
+  double default_bytes = 0, default_seconds = 0;
+  for (const Candidate& candidate : kCandidates) {
+    const Clock::time_point start = Clock::now();
+    const size_t total = compress_all(candidate.compression);
     const double seconds = Seconds(start);
     if (default_bytes == 0) default_bytes = static_cast<double>(total), default_seconds = seconds;
     std::printf("  %-52s %9zu bytes %7.0f ms   size %.3f  time %.2f\n", candidate.name, total,
