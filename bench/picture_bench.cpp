@@ -53,27 +53,14 @@ std::vector<std::pair<std::string, size_t>> Pictures(const fs::path& dir) {
   return files;
 }
 
-// One plain write per file of the same names and sizes.
-double TimeBaseline(const fs::path& dir, const std::vector<std::pair<std::string, size_t>>& files) {
-  size_t largest = 0;
-  for (const auto& file : files) largest = std::max(largest, file.second);
-  std::vector<char> bytes(largest, 0x5A);
-  const Clock::time_point start = Clock::now();
-  for (const auto& [name, size] : files) {
-    const std::string path = (dir / name).string();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, bytes.data(), size) != static_cast<ssize_t>(size) ||
-        ::close(fd) != 0) {
-      std::fprintf(stderr, "baseline write of %s failed\n", path.c_str());
-      std::exit(1);
-    }
-  }
-  return Seconds(start);
-}
+// How a baseline writes each file: plainly over its name; into a temporary file beside it that
+// is then renamed to the name, the least that a safe replacement costs; or that same write and
+// rename with the file's room reserved before the write, as the program reserves it.
+enum class Baseline { kPlain, kRename, kReservedRename };
 
-// One plain write per file into a temporary file beside it, then a rename to its name.
-double TimeRenameBaseline(const fs::path& dir,
-                          const std::vector<std::pair<std::string, size_t>>& files) {
+// One write per file of the same names and sizes, as the baseline writes it.
+double TimeBaseline(const fs::path& dir, const std::vector<std::pair<std::string, size_t>>& files,
+                    Baseline how) {
   size_t largest = 0;
   for (const auto& file : files) largest = std::max(largest, file.second);
   std::vector<char> bytes(largest, 0x5A);
@@ -81,33 +68,17 @@ double TimeRenameBaseline(const fs::path& dir,
   for (const auto& [name, size] : files) {
     const std::string path = (dir / name).string();
     const std::string temp = (dir / ("." + name + ".tmp")).string();
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0 || ::write(fd, bytes.data(), size) != static_cast<ssize_t>(size) ||
-        ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-      std::fprintf(stderr, "baseline write and rename of %s failed\n", path.c_str());
-      std::exit(1);
-    }
-  }
-  return Seconds(start);
-}
-
-// The write + rename baseline with the room for each file reserved before its write.
-double TimeReservedRenameBaseline(const fs::path& dir,
-                                  const std::vector<std::pair<std::string, size_t>>& files) {
-  size_t largest = 0;
-  for (const auto& file : files) largest = std::max(largest, file.second);
-  std::vector<char> bytes(largest, 0x5A);
-  const Clock::time_point start = Clock::now();
-  for (const auto& [name, size] : files) {
-    const std::string path = (dir / name).string();
-    const std::string temp = (dir / ("." + name + ".tmp")).string();
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const bool renamed = how != Baseline::kPlain;
+    const int fd = renamed ? ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)
+                           : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 #if defined(__linux__)
-    if (fd >= 0) (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    if (fd >= 0 && how == Baseline::kReservedRename) {
+      (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    }
 #endif
     if (fd < 0 || ::write(fd, bytes.data(), size) != static_cast<ssize_t>(size) ||
-        ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-      std::fprintf(stderr, "baseline write and rename of %s failed\n", path.c_str());
+        ::close(fd) != 0 || (renamed && ::rename(temp.c_str(), path.c_str()) != 0)) {
+      std::fprintf(stderr, "baseline write of %s failed\n", path.c_str());
       std::exit(1);
     }
   }
@@ -211,15 +182,15 @@ int main(int argc, char** argv) {
     fs::create_directories(base_dir);
     // Each timing starts with no dirty pages of an earlier one waiting to be written back.
     ::sync();
-    baseline.push_back(TimeBaseline(base_dir, files));
+    baseline.push_back(TimeBaseline(base_dir, files, Baseline::kPlain));
     fs::remove_all(base_dir);
     fs::create_directories(base_dir);
     ::sync();
-    renamed.push_back(TimeRenameBaseline(base_dir, files));
+    renamed.push_back(TimeBaseline(base_dir, files, Baseline::kRename));
     fs::remove_all(base_dir);
     fs::create_directories(base_dir);
     ::sync();
-    reserved.push_back(TimeReservedRenameBaseline(base_dir, files));
+    reserved.push_back(TimeBaseline(base_dir, files, Baseline::kReservedRename));
     fs::remove_all(base_dir);
 
     const fs::path writer_dir = FreshInputs(root, "writer", game, graphics);
