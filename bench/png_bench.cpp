@@ -172,18 +172,30 @@ void CompareCandidates(const fs::path& dir) {
     }
     return total;
   };
-  // A first pass, not timed, so that the default is not timed with cold buffers and caches
-  // (it came out about a seventh slower than the same bytes made right after it).
+  // A first pass, not timed, warms the encoder's buffers and the caches. The default is timed
+  // once more after the others and the faster of its two times is the measure of the rest, as
+  // the machine's speed drifts over the minutes this takes.
   compress_all(kCandidates[0].compression);
-  double default_bytes = 0, default_seconds = 0;
+  struct Result {
+    const char* name;
+    size_t total;
+    double seconds;
+  };
+  std::vector<Result> results;
   for (const Candidate& candidate : kCandidates) {
     const Clock::time_point start = Clock::now();
     const size_t total = compress_all(candidate.compression);
-    const double seconds = Seconds(start);
-    if (default_bytes == 0) default_bytes = static_cast<double>(total), default_seconds = seconds;
-    std::printf("  %-52s %9zu bytes %7.0f ms   size %.3f  time %.2f\n", candidate.name, total,
-                seconds * 1e3, static_cast<double>(total) / default_bytes,
-                seconds / default_seconds);
+    results.push_back({candidate.name, total, Seconds(start)});
+  }
+  const Clock::time_point again = Clock::now();
+  const size_t again_total = compress_all(kCandidates[0].compression);
+  results.push_back({"default, once more after the others", again_total, Seconds(again)});
+  const double default_bytes = static_cast<double>(results.front().total);
+  const double default_seconds = std::min(results.front().seconds, results.back().seconds);
+  for (const Result& result : results) {
+    std::printf("  %-52s %9zu bytes %7.0f ms   size %.3f  time %.2f\n", result.name, result.total,
+                result.seconds * 1e3, static_cast<double>(result.total) / default_bytes,
+                result.seconds / default_seconds);
   }
   cavalith::ResetProgramState();
 }
