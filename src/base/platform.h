@@ -146,10 +146,10 @@ struct NewFile {
 // interruption removes. 0 or an errno value.
 int CreateFileBeside(const FilePlace& place, NewFile& file);
 
-// Tells the system that the new file will hold size bytes, before any is written, so that it
-// can make room for them at once: on a file system that allocates blocks as a write comes in,
-// one reservation costs less than finding room for each block. Only a hint: the file's length
-// stays what the writes make it, and a write that then finds no room fails as it would have.
+// Tells the system that the new file will hold size bytes, before any is written, on a file
+// system where making room for them at once costs less than finding it block by block as the
+// writes come in (ext4); nothing elsewhere. Only a hint: the file's length stays what the
+// writes make it, and a write that then finds no room fails as it would have.
 void ReserveFileSpace(NewFile& file, uint64_t size);
 
 // Gives the new file, flushed, place's name, replacing whatever entry is there: the entry

@@ -14,6 +14,11 @@
 
 #include "base/platform.h"
 
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
 
@@ -347,13 +352,16 @@ int CreateFileBeside(const FilePlace& place, NewFile& file) {
 
 void ReserveFileSpace(NewFile& file, uint64_t size) {
 #if defined(__linux__)
-  // The blocks only: the file's length stays as the writes make it. Not posix_fallocate,
-  // which writes the file through once more where the file system has no such call. A
-  // failure (no such call, no room, past the size limit) is left to the write, which then
-  // reports it as a write.
-  if (file.File != nullptr && size > 0 && size <= static_cast<uint64_t>(INT64_MAX)) {
-    (void)::fallocate(::fileno(file.File), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
-  }
+  if (file.File == nullptr || size == 0 || size > static_cast<uint64_t>(INT64_MAX)) return;
+  const int fd = ::fileno(file.File);
+  // Asked only of ext4, which otherwise finds room block by block as the writes come in: there
+  // the reservation makes a picture about a fifth cheaper. On XFS, Btrfs and tmpfs it makes
+  // one dearer instead (picture_bench, its reserved baseline).
+  struct statfs volume;
+  if (::fstatfs(fd, &volume) != 0 || volume.f_type != EXT4_SUPER_MAGIC) return;
+  // The blocks only: the file's length stays as the writes make it. A failure (no room, past
+  // the size limit) is left to the write, which then reports it as a write.
+  (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
 #else
   (void)file;
   (void)size;

@@ -531,15 +531,10 @@ int CreateFileBeside(const FilePlace& place, NewFile& file) {
 }
 
 void ReserveFileSpace(NewFile& file, uint64_t size) {
-  // The allocation only: the file's length stays as the writes make it. A failure is left to
-  // the write.
-  if (file.File == nullptr || size == 0 || size > static_cast<uint64_t>(INT64_MAX)) return;
-  const intptr_t handle = ::_get_osfhandle(::_fileno(file.File));
-  if (handle == -1) return;
-  FILE_ALLOCATION_INFO allocation;
-  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-  (void)::SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), FileAllocationInfo,
-                                     &allocation, sizeof allocation);
+  // Nothing is asked: what a reservation would save or cost on Windows's file systems is not
+  // measured.
+  (void)file;
+  (void)size;
 }
 
 int PutInPlace(const FilePlace& place, NewFile& file) {

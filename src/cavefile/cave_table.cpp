@@ -1,7 +1,6 @@
 // Cave table.
 #include "cavefile/cave_table.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "base/messages.h"
@@ -63,10 +62,10 @@ void InitCave(int32_t cave) {
 
 void FillCells(int32_t cave, int32_t level, ItemCode item, int32_t first_row, int32_t last_row,
                int32_t first_column, int32_t last_column) {
-  if (first_column > last_column) return;
   for (int32_t row = first_row; row <= last_row; ++row) {
-    ItemCode* const cells = &CaveCells[cave][level][row][first_column];
-    std::fill(cells, cells + (last_column - first_column + 1), item);
+    for (int32_t column = first_column; column <= last_column; ++column) {
+      SetCell(cave, level, item, row, column);
+    }
   }
 }
 
