@@ -3,14 +3,18 @@
 // number of bytes to the same file names: one plain write per file; the least that a safe
 // replacement costs, one plain write per file into a temporary file beside it that is then
 // renamed to the file's name; and that same write and rename with the file's room reserved
-// before the write, as the program reserves it.
+// before the write, as the program reserves it on ext4.
 //
 //   picture_bench [rounds] [folder]
 //
-// Each round times, in fresh folders, one right after the other: both baselines;
+// Each round times, in fresh folders, one right after the other: the three baselines in this
+// process; the same three, each in a process of its own (forked, timed from the fork to its
+// end), which pays for a new process's placement and start as the program does;
 // WriteCavePictures alone, in this process, over the table that the reader filled; and the
-// whole program as a child process, whose peak memory is taken from its resource usage. Each
-// round's ratios are printed, then their medians and spread.
+// whole program as a child process, whose peak memory is taken from its resource usage. The
+// program is measured against the baselines of its own kind: the whole program against those
+// of their own process, WriteCavePictures against those in this process. Each round's ratios
+// are printed, then their medians and spread.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -81,6 +85,24 @@ double TimeBaseline(const fs::path& dir, const std::vector<std::pair<std::string
       std::fprintf(stderr, "baseline write of %s failed\n", path.c_str());
       std::exit(1);
     }
+  }
+  return Seconds(start);
+}
+
+// The baseline in a process of its own: from the fork to the child's end.
+double TimeBaselineProcess(const fs::path& dir,
+                           const std::vector<std::pair<std::string, size_t>>& files, Baseline how) {
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    TimeBaseline(dir, files, how);
+    _exit(0);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "the baseline process failed\n");
+    std::exit(1);
   }
   return Seconds(start);
 }
@@ -171,26 +193,29 @@ int main(int argc, char** argv) {
   fs::remove_all(probe);
   std::printf("%zu pictures, %.1f MB, in %s\n", files.size(), total / 1e6, root.c_str());
 
-  std::vector<double> baseline, renamed, reserved, reading, in_process, binary, start;
+  const Baseline kinds[] = {Baseline::kPlain, Baseline::kRename, Baseline::kReservedRename};
+  std::vector<double> here[3], forked[3];  // the baselines, in this process and as processes
+  std::vector<double> reading, in_process, binary, start;
   long peak_kib = 0;
   std::printf(
-      "rounds: ms of the plain write, of write + rename, of write + rename with room reserved, "
-      "of WriteCavePictures and of the program; the program's ratios to the three baselines\n");
+      "rounds: ms of the plain write, of write + rename and of write + rename with room "
+      "reserved, each in this process, then each as a process; of WriteCavePictures; of the "
+      "program; the program's ratios to the three baselines as processes\n");
   for (int round = 0; round < rounds; ++round) {
     const fs::path base_dir = root / "baseline";
-    fs::remove_all(base_dir);
-    fs::create_directories(base_dir);
-    // Each timing starts with no dirty pages of an earlier one waiting to be written back.
-    ::sync();
-    baseline.push_back(TimeBaseline(base_dir, files, Baseline::kPlain));
-    fs::remove_all(base_dir);
-    fs::create_directories(base_dir);
-    ::sync();
-    renamed.push_back(TimeBaseline(base_dir, files, Baseline::kRename));
-    fs::remove_all(base_dir);
-    fs::create_directories(base_dir);
-    ::sync();
-    reserved.push_back(TimeBaseline(base_dir, files, Baseline::kReservedRename));
+    // Each timing starts in a fresh folder, with no dirty pages of an earlier one waiting to
+    // be written back.
+    auto fresh_folder = [&] {
+      fs::remove_all(base_dir);
+      fs::create_directories(base_dir);
+      ::sync();
+    };
+    for (int kind = 0; kind < 3; ++kind) {
+      fresh_folder();
+      here[kind].push_back(TimeBaseline(base_dir, files, kinds[kind]));
+      fresh_folder();
+      forked[kind].push_back(TimeBaselineProcess(base_dir, files, kinds[kind]));
+    }
     fs::remove_all(base_dir);
 
     const fs::path writer_dir = FreshInputs(root, "writer", game, graphics);
@@ -212,10 +237,11 @@ int main(int argc, char** argv) {
     // The start and end of the process alone, reading and writing nothing.
     start.push_back(TimeBinary(run_dir, "--version").seconds);
     fs::remove_all(run_dir);
-    std::printf("  %d: %6.1f %6.1f %6.1f %6.1f %6.1f   %.3f %.3f %.3f\n", round + 1,
-                baseline.back() * 1e3, renamed.back() * 1e3, reserved.back() * 1e3,
-                in_process.back() * 1e3, binary.back() * 1e3, binary.back() / baseline.back(),
-                binary.back() / renamed.back(), binary.back() / reserved.back());
+    std::printf("  %d: %5.1f %5.1f %5.1f  %5.1f %5.1f %5.1f  %5.1f %5.1f   %.3f %.3f %.3f\n",
+                round + 1, here[0].back() * 1e3, here[1].back() * 1e3, here[2].back() * 1e3,
+                forked[0].back() * 1e3, forked[1].back() * 1e3, forked[2].back() * 1e3,
+                in_process.back() * 1e3, binary.back() * 1e3, binary.back() / forked[0].back(),
+                binary.back() / forked[1].back(), binary.back() / forked[2].back());
   }
   fs::remove_all(root);
 
@@ -226,29 +252,33 @@ int main(int argc, char** argv) {
     std::vector<double> sorted = r;
     std::sort(sorted.begin(), sorted.end());
     char text[80];
-    std::snprintf(text, sizeof text, "ratio %.3f (%.3f .. %.3f)", Median(r), sorted.front(),
+    std::snprintf(text, sizeof text, "%.3f (%.3f .. %.3f)", Median(r), sorted.front(),
                   sorted.back());
     return std::string(text);
   };
+  // A measurement against the three baselines of its kind.
+  auto against = [&](const char* name, const std::vector<double>& run,
+                     const std::vector<double>* base) {
+    std::printf("  %-38s %6.1f ms   ratio %s to the plain write,\n", name, Median(run) * 1e3,
+                ratios(run, base[0]).c_str());
+    std::printf("  %-38s              %s to write + rename, %s to it with room reserved\n", "",
+                ratios(run, base[1]).c_str(), ratios(run, base[2]).c_str());
+  };
   std::printf("medians of %d rounds, ratios within a round:\n", rounds);
-  std::printf("  baseline, one write per file:       %8.1f ms\n", Median(baseline) * 1e3);
-  std::printf("  baseline, write + rename per file:  %8.1f ms   %s to the plain write\n",
-              Median(renamed) * 1e3, ratios(renamed, baseline).c_str());
-  std::printf("  baseline, the same with room reserved: %5.1f ms   %s to the plain write\n",
-              Median(reserved) * 1e3, ratios(reserved, baseline).c_str());
-  std::printf("  WriteCavePictures in process:       %8.1f ms   %s, %s to write + rename,\n",
-              Median(in_process) * 1e3, ratios(in_process, baseline).c_str(),
-              ratios(in_process, renamed).c_str());
-  std::printf("                                                 %s to it with room reserved\n",
-              ratios(in_process, reserved).c_str());
-  std::printf("  whole program (read + write):       %8.1f ms   %s, %s to write + rename,\n",
-              Median(binary) * 1e3, ratios(binary, baseline).c_str(),
-              ratios(binary, renamed).c_str());
-  std::printf("                                                 %s to it with room reserved\n",
-              ratios(binary, reserved).c_str());
-  std::printf("  of which reading, in process:       %8.1f ms\n", Median(reading) * 1e3);
-  std::printf("  of which the process's start and end: %6.1f ms (the program run with --version)\n",
-              Median(start) * 1e3);
-  std::printf("  peak memory of the program:         %8.1f MB\n", peak_kib / 1024.0);
+  const char* const names[] = {"one write per file", "write + rename per file",
+                               "write + rename, room reserved"};
+  for (int kind = 0; kind < 3; ++kind) {
+    std::printf("  baseline, %-30s %6.1f ms in this process, %6.1f ms as a process\n", names[kind],
+                Median(here[kind]) * 1e3, Median(forked[kind]) * 1e3);
+  }
+  against("WriteCavePictures in process:", in_process, here);
+  against("whole program (read + write):", binary, forked);
+  std::printf("  %-38s              %s to write + rename in this process\n", "",
+              ratios(binary, here[1]).c_str());
+  std::printf("  of which reading, in process:          %6.1f ms\n", Median(reading) * 1e3);
+  std::printf(
+      "  of which the process's start and end:  %6.1f ms (the program run with --version)\n",
+      Median(start) * 1e3);
+  std::printf("  peak memory of the program:            %6.1f MB\n", peak_kib / 1024.0);
   return 0;
 }
