@@ -356,9 +356,16 @@ void ReserveFileSpace(NewFile& file, uint64_t size) {
   const int fd = ::fileno(file.File);
   // Asked only of ext4, which otherwise finds room block by block as the writes come in: there
   // the reservation makes a picture about a fifth cheaper. On XFS, Btrfs and tmpfs it makes
-  // one dearer instead (picture_bench, its reserved baseline).
-  struct statfs volume;
-  if (::fstatfs(fd, &volume) != 0 || volume.f_type != EXT4_SUPER_MAGIC) return;
+  // one dearer instead (picture_bench, its reserved baseline). The answer is kept for the
+  // volume last asked about, as a run writes its pictures on one.
+  static uint64_t known_volume = 0;
+  static bool known_pays = false;
+  if (file.Id.Volume == 0 || file.Id.Volume != known_volume) {
+    struct statfs volume;
+    known_pays = ::fstatfs(fd, &volume) == 0 && volume.f_type == EXT4_SUPER_MAGIC;
+    known_volume = file.Id.Volume;
+  }
+  if (!known_pays) return;
   // The blocks only: the file's length stays as the writes make it. A failure (no room, past
   // the size limit) is left to the write, which then reports it as a write.
   (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
