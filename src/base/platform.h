@@ -163,8 +163,8 @@ void DiscardNewFile(const FilePlace& place, NewFile& file);
 // folder (".NAME.NUMBER.tmp" whose process is gone). What cannot be removed stays.
 void RemoveStaleTemporaries(const FilePlace& place);
 
-// Forgets the folders RemoveStaleTemporaries has read (and the working folder's identity), as
-// for a new run.
+// Forgets the folders RemoveStaleTemporaries has read (and the working folder's identity) and
+// the volume ReserveFileSpace asked about, as for a new run.
 void ForgetScannedFolders();
 
 // Runs start, which starts threads, with the interruptions blocked for those threads, so that

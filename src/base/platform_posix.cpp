@@ -350,6 +350,14 @@ int CreateFileBeside(const FilePlace& place, NewFile& file) {
   return 0;
 }
 
+namespace {
+
+// The volume ReserveFileSpace asked about last, and whether reserving room pays there.
+uint64_t reserve_volume = 0;
+bool reserve_pays = false;
+
+}  // namespace
+
 void ReserveFileSpace(NewFile& file, uint64_t size) {
 #if defined(__linux__)
   if (file.File == nullptr || size == 0 || size > static_cast<uint64_t>(INT64_MAX)) return;
@@ -358,14 +366,12 @@ void ReserveFileSpace(NewFile& file, uint64_t size) {
   // the reservation makes a picture about a fifth cheaper. On XFS, Btrfs and tmpfs it makes
   // one dearer instead (picture_bench, its reserved baseline). The answer is kept for the
   // volume last asked about, as a run writes its pictures on one.
-  static uint64_t known_volume = 0;
-  static bool known_pays = false;
-  if (file.Id.Volume == 0 || file.Id.Volume != known_volume) {
+  if (file.Id.Volume == 0 || file.Id.Volume != reserve_volume) {
     struct statfs volume;
-    known_pays = ::fstatfs(fd, &volume) == 0 && volume.f_type == EXT4_SUPER_MAGIC;
-    known_volume = file.Id.Volume;
+    reserve_pays = ::fstatfs(fd, &volume) == 0 && volume.f_type == EXT4_SUPER_MAGIC;
+    reserve_volume = file.Id.Volume;
   }
-  if (!known_pays) return;
+  if (!reserve_pays) return;
   // The blocks only: the file's length stays as the writes make it. A failure (no room, past
   // the size limit) is left to the write, which then reports it as a write.
   (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
@@ -475,6 +481,7 @@ void RemoveStaleTemporaries(const FilePlace& place) {
 
 void ForgetScannedFolders() {
   working_folder_id = FileId();
+  reserve_volume = 0;
   if (scanned_folders != nullptr) scanned_folders->clear();
   if (stale_temporaries != nullptr) stale_temporaries->clear();
 }

@@ -204,8 +204,8 @@ bool FindMapChar(char ch, ItemCode& item) {
 }
 
 ItemCode ItemFromMapChar(char ch) {
-  const ItemCode item = kMapCharTable[static_cast<unsigned char>(ch)];
-  if (item != kUnknownMapChar) return item;
+  ItemCode item;
+  if (FindMapChar(ch, item)) return item;
   if (Settings.MessageDetails) {  // made only when shown, as for the words
     ReportWarning(kWarningUnknownMapChar, Quoted(std::string_view(&ch, 1)) + " in column " +
                                               std::to_string(MessagePlace.Column) +
