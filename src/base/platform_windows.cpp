@@ -305,21 +305,6 @@ std::FILE* OpenFile(const std::string& name, const char* mode) {
   return file;
 }
 
-int GetStreamKind(std::FILE* f, StreamKind& kind) {
-  struct stat st;
-  if (::fstat(fileno(f), &st) != 0) return errno;
-  kind = S_ISREG(st.st_mode)   ? StreamKind::kRegular
-         : S_ISDIR(st.st_mode) ? StreamKind::kDirectory
-                               : StreamKind::kOther;
-  return 0;
-}
-
-int64_t StreamPosition(std::FILE* f) { return static_cast<int64_t>(ftello(f)); }
-
-bool SetStreamPosition(std::FILE* f, int64_t position) {
-  return fseeko(f, static_cast<off_t>(position), SEEK_SET) == 0;
-}
-
 bool NameExists(const std::string& name) {
   // A link's own attributes: the link is not followed.
   return !HoldsNul(name) && !name.empty() &&
