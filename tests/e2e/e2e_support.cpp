@@ -62,6 +62,11 @@ std::string Capture(const std::string& command) {
   return output;
 }
 
+const char* const kThreeLevels =
+    "[BDCFF]\n[game]\nName=Large\nLevels=3\nCaves=1\n\n"
+    "[cave]\nName=One\nColors=Black Black Orange Gray1 White\n"
+    "[objects]\nPoint=4 4 BOULDER\n[/objects]\n[/cave]\n"
+    "[/game]\n[/BDCFF]\n";
 const char* const kShortBanner =
     "\nCavalith v 1.2                          \n========================================\n\n";
 const char* const kLongBanner =

@@ -90,6 +90,9 @@ void ExpectCompletePicture(const std::string& bytes, const std::string& name);
 // Waits until name is another file than now (replaced by a rename); false after 20 s.
 bool AwaitReplaced(const std::filesystem::path& name);
 
+// A game of one objects cave with three levels.
+extern const char* const kThreeLevels;
+
 // The short banner of the batch form.
 extern const char* const kShortBanner;
 // The boxed banner of the interactive form.

@@ -34,13 +34,6 @@ const char kFourCaves[] =
     "[objects]\nRectangle=1 1 30 20 WALL\n[/objects]\n[/cave]\n"
     "[/game]\n[/BDCFF]\n";
 
-// One cave of three levels.
-const char kThreeLevels[] =
-    "[BDCFF]\n[game]\nName=Large\nLevels=3\nCaves=1\n\n"
-    "[cave]\nName=One\nColors=Black Black Orange Gray1 White\n"
-    "[objects]\nPoint=4 4 BOULDER\n[/objects]\n[/cave]\n"
-    "[/game]\n[/BDCFF]\n";
-
 // A second run draws every cave in other colours, so its pictures differ from the first's.
 const char kOtherColours[] =
     "AlwaysUseDefaultColors=on\nDefaultColorSet=Red Green Blue Yellow White\n";

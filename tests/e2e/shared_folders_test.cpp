@@ -29,12 +29,7 @@ const char kOneCave[] =
     "[objects]\nPoint=4 4 BOULDER\n[/objects]\n[/cave]\n"
     "[/game]\n[/BDCFF]\n";
 
-// One cave of three levels, drawn with a frame wide enough that each picture takes a while.
-const char kThreeLevels[] =
-    "[BDCFF]\n[game]\nName=Large\nLevels=3\nCaves=1\n\n"
-    "[cave]\nName=One\nColors=Black Black Orange Gray1 White\n"
-    "[objects]\nPoint=4 4 BOULDER\n[/objects]\n[/cave]\n"
-    "[/game]\n[/BDCFF]\n";
+// Drawn with a frame wide enough that each picture of kThreeLevels takes a while.
 const char kLargePictures[] = "ConvertAllLevels=on\nBorderWidth=2500\n";
 
 // Points the link name at target in one step (a new link renamed over it), as another
