@@ -1,7 +1,6 @@
 // Field scanning.
 #include "base/field_scanning.h"
 
-#include "base/messages.h"
 
 namespace cavalith {
 
@@ -52,21 +51,15 @@ int32_t ParseNumber(const std::string& text) {
   return static_cast<int32_t>(negative ? -total : total);
 }
 
-std::string ReadWordBeforeBlank(const std::string& line, int32_t& position) {
+bool TakeWordBeforeBlank(const std::string& line, int32_t& position, std::string& field) {
   const int32_t length = LineEnd(line);
-  if (position >= length) ReportError(kErrorEndOfLine, Quoted(line) + " ends too soon");
+  if (position >= length) return false;
   // The blank must stand before the line's last character.
   const size_t blank = line.find(' ', static_cast<size_t>(position));
-  if (blank == std::string::npos || blank + 1 >= static_cast<size_t>(length)) {
-    ReportError(kErrorEndOfLine, Quoted(line) + " ends too soon");
-  }
-  std::string field = line.substr(position, blank - position);
+  if (blank == std::string::npos || blank + 1 >= static_cast<size_t>(length)) return false;
+  field = line.substr(position, blank - position);
   position = static_cast<int32_t>(blank + 1);
-  return field;
-}
-
-int32_t ReadNumberBeforeBlank(const std::string& line, int32_t& position) {
-  return ParseNumber(ReadWordBeforeBlank(line, position));
+  return true;
 }
 
 std::string ReadWordToBlankOrEnd(const std::string& line, int32_t& position) {

@@ -17,10 +17,10 @@ int32_t ParseNumber(const std::string& text);
 // that reads fields until the position reaches the end compares with this, not with the size.
 int32_t LineEnd(const std::string& line);
 
-// The field up to the next blank, which must be followed by at least one more character;
-// position ends just after the blank. Error 22 when the line ends too soon.
-std::string ReadWordBeforeBlank(const std::string& line, int32_t& position);
-int32_t ReadNumberBeforeBlank(const std::string& line, int32_t& position);
+// The field up to the next blank, which must be followed by at least one more character, into
+// field; position ends just after the blank. False, with position as it was, when the line ends
+// too soon.
+bool TakeWordBeforeBlank(const std::string& line, int32_t& position, std::string& field);
 
 // The field up to the next blank or the end of the line; position ends just after the blank or
 // at the end. At the end of the line the field is empty and position stays.

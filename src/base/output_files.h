@@ -1,4 +1,4 @@
-// Output files: every picture and the page is made here. A file is checked against the run's
+// Output files: every picture, page and log is made here. A file is checked against the run's
 // inputs and outputs, written to a new temporary file beside it, and given its name only when
 // it is complete; so after a failed or interrupted run the earlier file of that name is still
 // there, whole, and no half-written file is left.
@@ -7,100 +7,97 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/platform.h"
 
 namespace cavalith {
 
-// Makes name one of the run's input files, over which no output and no log is made.
-void RegisterInputFile(const std::string& name);
-// Makes whatever file *name names when an output is made one of the run's input files: for a
-// name the run sets or changes as it goes (the cave file's, once typed). *name outlives the run.
-void RegisterInputName(const std::string* name);
-
-// True when name is the same file (links followed) as one of the run's input files
-// registered so far (RegisterInputFile).
-bool IsRunInputFile(const std::string& name);
-
-// Begins the output file name and returns the stream its bytes go to. Ends the run with
-// error_code (11 for a picture, 24 for the page) when the name is an input file of the run,
-// the log, or an output written earlier in the run, or when the file cannot be made.
-// The name is looked at once, links followed; a name that is a regular file, or none yet, is
-// written to a new file in the folder where the name leads and put in place of the name when it
-// is complete; a device or a pipe is written in place.
-// One output is in progress at a time.
-std::FILE* BeginOutputFile(const std::string& name, int error_code);
-
-// Looks at the log's name once and puts a new, empty file in its place, as an output is made
-// (a device or a pipe is opened in place); the stream, or null with reason telling why. Never
-// over one of the run's input files known so far.
-std::FILE* CreateLogFile(const std::string& name, std::string& reason);
-
-// Puts a new log file in place of the log's name (CreateLogFile) and writes its header. Error 38
-// when it cannot, or when the log's name is one of the run's input files known so far.
-void OpenLog();
-
 // Reasons of the program's own for an output that is not made.
+inline constexpr std::string_view kInputFileReason = "is an input file of this run";
 inline constexpr std::string_view kFolderRefusesReason = "the folder refuses new files";
 inline constexpr std::string_view kForeignLinkReason =
     "is a link of another user in a shared folder";
+inline constexpr std::string_view kLogReason = "is the log of this run";
+inline constexpr std::string_view kEarlierOutputReason = "is an output written earlier in this run";
 
-// Tells the system the size the output in progress will have, before its first byte (see
-// ReserveFileSpace); nothing for a device or a pipe written in place.
-void ReserveOutputSpace(uint64_t size);
-
-// Closes the output in progress and gives it its name, replacing the earlier file. Ends the
-// run with its error code when the close or the rename fails; the temporary file is removed.
-void FinishOutputFile();
-
-// Throws the output in progress away (see DiscardOutputFile) and ends the run with its error
-// code. For a write that failed.
-[[noreturn]] void OutputFileFailed();
-// The same for a failure whose reason is the program's own, given in the detail line.
-[[noreturn]] void OutputFileFailed(std::string_view reason);
-
-// Throws the output in progress away, if there is one: closes it and removes its temporary
-// file, so the earlier file of its name stays as it was. No message.
-void DiscardOutputFile();
-
-// One output file from its beginning (BeginOutputFile, with the error code) to its end: given
-// its name by Commit (FinishOutputFile), and thrown away (DiscardOutputFile) when it goes
-// uncommitted, as when an error or an exception leaves the writer.
-class PendingOutputFile {
+// The files of one run: its input files, over which no output and no log is made, and the
+// outputs it has made, none of which a later output may replace. Safe to share between threads.
+class RunFiles {
  public:
-  PendingOutputFile(const std::string& name, int error_code)
-      : file_(BeginOutputFile(name, error_code)) {}
-  ~PendingOutputFile() {
-    if (committed_) return;
-    try {
-      DiscardOutputFile();
-    } catch (...) {
-      // Nothing may leave a destructor; the run's end throws the output away once more.
-    }
-  }
-  PendingOutputFile(const PendingOutputFile&) = delete;
-  PendingOutputFile& operator=(const PendingOutputFile&) = delete;
+  // Makes name one of the run's input files: whatever file it names when an output is made.
+  void AddInput(const std::string& name);
+  // True when name is the same file (links followed) as one of the run's input files.
+  bool IsInput(const std::string& name) const;
 
-  // The stream the file's bytes go to.
-  std::FILE* File() const { return file_; }
-  // The size the file will have, told before its first byte (ReserveOutputSpace).
-  void Reserve(uint64_t size) { ReserveOutputSpace(size); }
-  // Closes the file and gives it its name (see FinishOutputFile, which ends the run when it
-  // cannot).
-  void Commit() {
-    committed_ = true;
-    FinishOutputFile();
-  }
+  // Why no output may be made over the file of identity id (check_outputs: not over the log or
+  // an earlier output either); empty when one may.
+  std::string_view Refusal(const FileId& id, bool check_outputs) const;
+  // Notes a file made by the run; the log once (is_log).
+  void AddMade(const FileId& id, bool is_log);
 
  private:
-  std::FILE* file_;
-  bool committed_ = false;
+  mutable std::mutex mutex_;
+  std::vector<std::string> inputs_;
+  std::set<FileId> made_;
+  bool log_made_ = false;
+  FileId log_id_;
 };
 
-// Throws away the output in progress and forgets the outputs written so far.
-void ResetOutputFiles();
-// Forgets the input files registered (RegisterInputFile).
-void ForgetInputFiles();
+// How an output's bytes go to its file.
+enum class OutputBuffering { kBuffered, kUnbuffered };
+
+// One output file from its beginning to its end. Made: the name is looked at once, links
+// followed; a name that is a regular file, or none yet, is written to a new file in the folder
+// where the name leads and put in place of the name by Commit; a device or a pipe is written in
+// place. Refused when the name is an input file of the run, the log, or an output written
+// earlier in the run. Not committed (an error, an exception that leaves the writer): thrown
+// away, the earlier file of its name as it was.
+class OutputFile {
+ public:
+  OutputFile(RunFiles& files, std::string name,
+             OutputBuffering buffering = OutputBuffering::kBuffered);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // False once the file could not be made or written; Reason() tells why.
+  bool ok() const { return reason_.empty(); }
+  const std::string& Name() const { return name_; }
+  const std::string& Reason() const { return reason_; }
+
+  // Writes bytes; false, with the reason, when the system refused them.
+  bool Write(const char* data, size_t size);
+  // Tells the system the size the file will have, before its first byte (see
+  // ReserveFileSpace); nothing for a device or a pipe written in place.
+  void Reserve(uint64_t size);
+  // Closes the file and gives it its name, replacing the earlier file; false, with the reason
+  // and the temporary file removed, when the close or the rename fails.
+  bool Commit();
+  // Marks the file as failed for a reason of the program's own, and throws it away.
+  void Fail(std::string_view reason);
+
+ private:
+  bool Failed(std::string reason);
+  void Discard();
+
+  RunFiles& files_;
+  std::string name_;
+  std::string reason_;
+  FilePlace place_;  // where the name led when it was looked at
+  NewFile made_;     // the new file; its File is null for a device written in place
+  std::FILE* file_ = nullptr;
+};
+
+// Looks at the log's name once and puts a new, empty file in its place, as an output is made
+// (a device or a pipe is opened in place); the stream, or null with reason telling why. Never
+// over one of the run's input files known so far. A link at the log's name is replaced, never
+// what it leads to.
+std::FILE* CreateLogFile(RunFiles& files, const std::string& name, std::string& reason);
 
 }  // namespace cavalith
 

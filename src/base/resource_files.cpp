@@ -2,78 +2,54 @@
 #include "base/resource_files.h"
 
 #include <cerrno>
-#include <cstring>
 
-#include "base/messages.h"
 #include "base/output_files.h"
 #include "base/platform.h"
 #include "base/text_files.h"
 
 namespace cavalith {
 
-namespace {
-
-constexpr int kInfoUsing = 14;
-
-std::string test_data_folder;
-std::vector<std::string> installed_read;
-
-}  // namespace
-
 std::string InstalledDataFolder() {
-  if (!test_data_folder.empty()) return test_data_folder;
   const std::string executable = RunningExecutablePath();
   if (executable.empty()) return {};
   return DataFolderBeside(executable);
 }
 
-void SetInstalledDataFolderForTest(const std::string& folder) { test_data_folder = folder; }
-
-bool OpenResourceFile(LineReader& reader, const std::string& name, ResourceNotice notice) {
-  // The quiet reading ahead refuses a file in UTF-16 rather than ending the run with its error.
-  const auto open = [&](const std::string& file) {
-    return notice == ResourceNotice::kQuiet ? reader.OpenUnlessUtf16(file) : reader.Open(file);
-  };
-  // A name that was not there but is found in the installed folder is no fault: what the place
-  // noted before stays as it was.
-  const std::string earlier_file = MessagePlace.FaultFile;
-  const std::string earlier_reason = MessagePlace.FaultReason;
-  const auto keep_earlier = [&] {
-    MessagePlace.FaultFile = earlier_file;
-    MessagePlace.FaultReason = earlier_reason;
-  };
-  MessagePlace.FaultReason.clear();
-  if (open(name)) {
-    keep_earlier();
-    return true;
+OpenedResource ResourceFiles::Open(LineReader& reader, const std::string& name) {
+  OpenedResource opened;
+  if (reader.Open(name)) {
+    opened.Opened = true;
+    return opened;
   }
+  opened.FaultFile = name;
+  opened.FaultReason = reader.Failure();
+  opened.Utf16 = !reader.Utf16Mark().empty();
   // Only a name that the working directory does not have at all is looked for elsewhere: a file
-  // that is there but cannot be read is the fault it always was. The reader has noted why the
-  // name could not be opened.
-  const std::string missing = std::strerror(ENOENT);
-  if (MessagePlace.FaultReason != missing || name.empty() || FileNamePartStart(name) != 0) {
-    return false;
+  // that is there but cannot be read is the fault it always was.
+  if (!reader.Missing() || name.empty() || FileNamePartStart(name) != 0 ||
+      installed_folder_.empty()) {
+    return opened;
   }
-  const std::string folder = InstalledDataFolder();
-  if (folder.empty()) return false;
-  const std::string installed = folder + name;
-  MessagePlace.FaultReason.clear();
-  if (open(installed)) {
-    keep_earlier();
-    installed_read.push_back(installed);
-    RegisterInputFile(installed);
-    if (notice == ResourceNotice::kInformation) ReportInfo(kInfoUsing, installed);
-    return true;
+  const std::string installed = installed_folder_ + name;
+  if (reader.Open(installed)) {
+    opened = OpenedResource();
+    opened.Opened = true;
+    opened.InstalledPath = installed;
+    installed_read_.push_back(installed);
+    if (files_ != nullptr) files_->AddInput(installed);
+    return opened;
+  }
+  if (!reader.Utf16Mark().empty()) {
+    // The installed file is there, but in UTF-16: that is the fault, of that file.
+    opened.FaultFile = installed;
+    opened.FaultReason = reader.Failure();
+    opened.Utf16 = true;
+    return opened;
   }
   // Both places, each with the reason it could not be read from.
-  const std::string reason =
-      MessagePlace.FaultReason.empty() ? std::string("not readable") : MessagePlace.FaultReason;
-  NoteFileFault(name, missing + "; " + installed + ": " + reason);
-  return false;
+  const std::string reason = reader.Failure().empty() ? "not readable" : reader.Failure();
+  opened.FaultReason = FailureReason(ENOENT) + "; " + installed + ": " + reason;
+  return opened;
 }
-
-const std::vector<std::string>& InstalledResourcesRead() { return installed_read; }
-
-void ResetResourceFiles() { installed_read.clear(); }
 
 }  // namespace cavalith

@@ -10,6 +10,7 @@
 namespace cavalith {
 
 class LineReader;
+class RunFiles;
 
 // The installed data folder, with a closing separator: on POSIX "share/cavalith/" in the folder
 // above the one that holds the running executable (/usr/bin/cavalith: /usr/share/cavalith/), on
@@ -17,25 +18,39 @@ class LineReader;
 // when the system does not tell where the executable is.
 std::string InstalledDataFolder();
 
-// Puts folder in place of the installed data folder (a closing separator included), for tests;
-// an empty folder puts the one found from the executable back.
-void SetInstalledDataFolderForTest(const std::string& folder);
+// What opening a resource file found.
+struct OpenedResource {
+  bool Opened = false;
+  // The full path of the file when it was taken from the installed data folder; empty for the
+  // working directory's.
+  std::string InstalledPath;
+  // When not opened: the file and the reason, as the detail line names them (both places when
+  // neither has it), and whether the file was refused for its UTF-16 mark.
+  std::string FaultFile;
+  std::string FaultReason;
+  bool Utf16 = false;
+};
 
-// How OpenResourceFile names a file taken from the installed data folder.
-enum class ResourceNotice { kInformation, kQuiet };
+// Where the resource files of a run are found: the working directory first, then the
+// installed data folder given (with its closing separator; empty: none).
+class ResourceFiles {
+ public:
+  explicit ResourceFiles(std::string installed_folder, RunFiles* files = nullptr)
+      : installed_folder_(std::move(installed_folder)), files_(files) {}
 
-// Opens the resource file name into reader: from the working directory; when the working
-// directory has no file of that name and the name has no folder part, from the installed data
-// folder, named by information 14 ("Using " + the full path + ".") unless quiet. False when
-// neither can be opened; the fault noted for the detail line then names both places.
-bool OpenResourceFile(LineReader& reader, const std::string& name,
-                      ResourceNotice notice = ResourceNotice::kInformation);
+  // Opens the resource file name into reader: from the working directory; when the working
+  // directory has no file of that name and the name has no folder part, from the installed
+  // data folder, whose file then becomes an input file of the run.
+  OpenedResource Open(LineReader& reader, const std::string& name);
 
-// The full paths of the files read from the installed data folder in this run.
-const std::vector<std::string>& InstalledResourcesRead();
+  // The full paths of the files read from the installed data folder so far.
+  const std::vector<std::string>& InstalledRead() const { return installed_read_; }
 
-// Forgets the files read from the installed data folder (the test folder stays).
-void ResetResourceFiles();
+ private:
+  std::string installed_folder_;
+  RunFiles* files_;
+  std::vector<std::string> installed_read_;
+};
 
 }  // namespace cavalith
 

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/messages.h"
 #include "base/platform.h"
 
 namespace cavalith {
@@ -18,10 +17,6 @@ constexpr size_t kReadChunk = 1 << 16;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16MarkLittle = "\xFF\xFE";
 constexpr std::string_view kUtf16MarkBig = "\xFE\xFF";
-
-// The input that SetInputTextForTest puts in place of a file.
-std::string test_input_name;
-std::string test_input_text;
 
 }  // namespace
 
@@ -47,72 +42,47 @@ std::FILE* OpenInputFile(const std::string& name, int& error) {
   return f;
 }
 
-void SetInputTextForTest(const std::string& name, std::string_view text) {
-  test_input_name = name;
-  test_input_text.assign(text.data(), text.size());
-}
-
 bool LineReader::Open(const std::string& name) {
-  std::string utf16;
-  if (OpenChecked(name, &utf16)) return true;
-  if (utf16.empty()) return false;
-  NoteFileFault(name, "starts with the UTF-16 byte-order mark " + utf16);
-  ReportError(kErrorUtf16TextFile);
-}
-
-bool LineReader::OpenUnlessUtf16(const std::string& name) {
-  std::string utf16;
-  return OpenChecked(name, &utf16);
-}
-
-bool LineReader::OpenChecked(const std::string& name, std::string* utf16) {
   Close();
-  utf16->clear();
-  if (!test_input_name.empty() && name == test_input_name) {
-    OpenText(test_input_text);
-  } else {
-    int error = 0;
-    std::FILE* f = OpenInputFile(name, error);
-    if (f == nullptr) {
-      NoteFileFault(name, error);
-      return false;
-    }
-    file_owner_.reset(f);
-    file_ = f;
-    StreamKind kind = StreamKind::kOther;
-    regular_file_ = GetStreamKind(f, kind) == 0 && kind == StreamKind::kRegular;
-    Fill();  // the first bytes, for the mark
+  name_ = name;
+  failure_.clear();
+  missing_ = false;
+  utf16_mark_.clear();
+  int error = 0;
+  std::FILE* f = OpenInputFile(name, error);
+  if (f == nullptr) {
+    failure_ = FailureReason(error);
+    missing_ = error == ENOENT;
+    return false;
   }
+  file_owner_.reset(f);
+  file_ = f;
+  StreamKind kind = StreamKind::kOther;
+  regular_file_ = GetStreamKind(f, kind) == 0 && kind == StreamKind::kRegular;
+  Fill();  // the first bytes, for the mark
   // The mark is no part of the text, and only at the very start: one further on is bytes.
   const std::string_view start(buffer_.data(), std::min<size_t>(buffer_.size(), 3));
   if (start.starts_with(kUtf8Mark)) {
     pos_ = kUtf8Mark.size();
   } else if (start.starts_with(kUtf16MarkLittle) || start.starts_with(kUtf16MarkBig)) {
-    *utf16 = start.starts_with(kUtf16MarkLittle) ? "FF FE" : "FE FF";
+    utf16_mark_ = start.starts_with(kUtf16MarkLittle) ? "FF FE" : "FE FF";
+    failure_ = "starts with the UTF-16 byte-order mark " + utf16_mark_;
     Close();
     return false;
   }
-  EnterFile(this, &line_number_, name);
   return true;
 }
 
-LineReader::~LineReader() {
-  // Only the pointer is let go: the place's texts may be gone already when the program ends.
-  if (MessagePlace.Reader == this) {
-    MessagePlace.Reader = nullptr;
-    MessagePlace.ReaderLine = nullptr;
-  }
-}
-
-void LineReader::OpenText(std::string text) {
+void LineReader::OpenText(std::string text, std::string name) {
   Close();
+  name_ = std::move(name);
   buffer_ = std::move(text);
   in_memory_ = true;
-  EnterFile(this, &line_number_, "");
+  // The mark is passed over in memory as in a file.
+  if (std::string_view(buffer_).starts_with(kUtf8Mark)) pos_ = kUtf8Mark.size();
 }
 
 void LineReader::Close() {
-  LeaveFile(this);
   line_number_ = 0;
   file_owner_.reset();
   file_ = nullptr;

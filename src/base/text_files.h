@@ -14,11 +14,6 @@ namespace cavalith {
 // why, when the name holds a NUL byte, names a folder, or the file cannot be opened.
 std::FILE* OpenInputFile(const std::string& name, int& error);
 
-// Makes every LineReader::Open of name read a copy of text instead of the file, until the next
-// call: tests and fuzz targets feed a stage its input from memory, without a file per input.
-// An empty name ends it.
-void SetInputTextForTest(const std::string& name, std::string_view text);
-
 // Reads a text file line by line. A line ends at LF, which is not part of it; a CR right before
 // the LF is dropped, any other CR (a last CR with no LF after it too) is an ordinary character.
 // Bytes pass unchanged, NUL included. At the end of the file it behaves as a line-by-line reader
@@ -29,23 +24,28 @@ void SetInputTextForTest(const std::string& name, std::string_view text);
 class LineReader {
  public:
   LineReader() = default;
-  ~LineReader();
+  ~LineReader() = default;
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Opens name (see OpenInputFile, and SetInputTextForTest); false when it cannot be opened. The
-  // open file becomes the place of messages (EnterFile); a file that cannot be opened is noted
-  // with its reason. A UTF-8 byte-order mark at the very start is passed over, as if the file
-  // began after it; a file that starts with a UTF-16 one (FF FE or FE FF) ends the run with
-  // error 42, noted with the file's name.
+  // Opens name (see OpenInputFile); false when it cannot be opened, with Failure() telling why.
+  // A UTF-8 byte-order mark at the very start is passed over, as if the file began after it; a
+  // file that starts with a UTF-16 one (FF FE or FE FF) is refused, Utf16Mark() naming the mark.
   bool Open(const std::string& name);
-  // Opens name as Open does, but refuses a file in UTF-16 (false) instead of ending the run; a
-  // file that cannot be opened is noted as by Open.
-  bool OpenUnlessUtf16(const std::string& name);
-  // Reads from text held in memory instead of a file (tests and fuzzing), a place without name.
-  void OpenText(std::string text);
+  // Reads from text held in memory instead of a file, named name in messages (none by default).
+  void OpenText(std::string text, std::string name = {});
   void Close();
   bool IsOpen() const { return file_ != nullptr || in_memory_; }
+
+  // The name of the file open (or last opened), as given to Open; empty for text in memory.
+  const std::string& Name() const { return name_; }
+  // Why the last Open failed: the system's reason ("No such file or directory"), or, for a file
+  // refused for its mark, "starts with the UTF-16 byte-order mark FF FE".
+  const std::string& Failure() const { return failure_; }
+  // True when the last Open failed because no file of that name exists.
+  bool Missing() const { return missing_; }
+  // The UTF-16 mark that the last Open refused ("FF FE" or "FE FF"); empty: none.
+  const std::string& Utf16Mark() const { return utf16_mark_; }
 
   // Reads the next line into line. After the read, AtEnd() tells whether the file has ended.
   void ReadLine(std::string& line);
@@ -56,9 +56,6 @@ class LineReader {
   int64_t LineNumber() const { return line_number_; }
 
  private:
-  // Opens name; passes over a UTF-8 mark at its start; false, the reader closed, when it cannot
-  // be opened or starts with a UTF-16 mark (then *utf16 holds the mark's bytes as text).
-  bool OpenChecked(const std::string& name, std::string* utf16);
   bool Fill();                              // refills the buffer; false at the end of the input
   void ReserveLongLine(std::string& line);  // room for the rest of a line past the buffer
 
@@ -73,6 +70,10 @@ class LineReader {
   size_t pos_ = 0;
   bool at_end_ = false;
   int64_t line_number_ = 0;
+  std::string name_;
+  std::string failure_;
+  bool missing_ = false;
+  std::string utf16_mark_;
 };
 
 }  // namespace cavalith

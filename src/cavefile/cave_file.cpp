@@ -1,123 +1,128 @@
-// The cave file.
-#include "cavefile/cave_file.h"
+// The cave file: its tags, the loop over its caves and the building of each cave's cells.
+#include <new>
 
-#include "base/messages.h"
-#include "base/run_names.h"
-#include "cavefile/cave_properties.h"
-#include "cavefile/cave_table.h"
+#include "cavefile/cave_reader.h"
 #include "cavefile/element_vocabulary.h"
-#include "cavefile/game_properties.h"
-#include "cavefile/map_section.h"
-#include "cavefile/objects_section.h"
-#include "cavefile/random_fill.h"
-#include "settings/preferences.h"
 
 namespace cavalith {
 
 namespace {
 
-// Caves past the table's last read since then, for the cave numbers of the messages.
-int32_t caves_dropped = 0;
-
-// The number of the cave being read, counted in the file from 1 (caves past the 60th too).
-int32_t CaveNumberInFile(int32_t cave) {
-  if (cave != kScratchCave) {
-    caves_dropped = 0;
-    return cave + 1;
-  }
-  return MaxCaves + ++caves_dropped;
-}
-
-void FillWithSteelWall(int32_t cave, int32_t level) {
-  FillCells(cave, level, ItemFromName("STEELWALL"), 0, CaveHeight - 1, 0, CaveWidth - 1);
+void FillWithSteelWall(LevelGrid& cells) {
+  FillCells(cells, SteelWall, 0, CaveHeight - 1, 0, CaveWidth - 1);
 }
 
 }  // namespace
 
-void FindTag(const TagSpellings& tag, int error_code) {
+void CaveFileReader::FindTag(const TagSpellings& tag, ErrorCode error_code) {
   std::string line;
   for (;;) {
-    CaveFile.ReadLine(line);
+    file_.ReadLine(line);
     if (IsTag(line, tag)) return;
-    if (CaveFile.AtEnd()) ReportError(error_code, kEndOfFile);
+    if (file_.AtEnd()) RaiseHere(error_code, kEndOfFile);
   }
 }
 
-void AssembleCave(int32_t cave) {
-  const CaveReadStateRecord& state = CaveReadState;
-  const int32_t levels = GameInfo.Levels;
+void CaveFileReader::AssembleCave(int32_t cave) {
+  const CaveReadStateRecord& state = state_;
+  const int32_t levels = Levels();
+  CaveRecord& record = game_->CaveTable[cave];
+  LevelGrid* const cells = game_->CaveCells[cave];
   if (state.HasMapSection) {
-    for (int32_t level = 0; level < levels; ++level) FillWithSteelWall(cave, level);
+    for (int32_t level = 0; level < levels; ++level) FillWithSteelWall(cells[level]);
     ReadMapSection(cave);
   } else if (state.HasRandomFill) {
     for (int32_t level = 0; level < levels; ++level) RandomFillLevel(cave, level);
     ReadObjectsSection(cave);
   } else {
-    const int32_t last_row = LastInnerRow(cave);
-    const int32_t last_column = LastInnerColumn(cave);
+    const int32_t last_row = LastInnerRow(record);
+    const int32_t last_column = LastInnerColumn(record);
     for (int32_t level = 0; level < levels; ++level) {
-      FillWithSteelWall(cave, level);
-      FillCells(cave, level, ItemFromName(state.InitialFill), 1, last_row, 1, last_column);
+      FillWithSteelWall(cells[level]);
+      FillCells(cells[level], ItemFromName(state.InitialFill), 1, last_row, 1, last_column);
     }
     ReadObjectsSection(cave);
   }
 
-  CaveRecord& record = CaveTable[cave];
   for (int32_t row = 0; row < CaveHeight; ++row) {
     for (int32_t column = 0; column < CaveWidth; ++column) {
-      const ItemCode item = CaveCells[cave][0][row][column];
+      const ItemCode item = cells[0][row][column];
       if (item == Amoeba) record.HasAmoeba = true;
       if (item == Slime) record.HasSlime = true;
     }
   }
 }
 
-bool ReadNextCave() {
+bool CaveFileReader::ReadNextCave() {
   std::string line;
   for (;;) {
-    CaveFile.ReadLine(line);
+    file_.ReadLine(line);
     if (IsTag(line, kGameEndTag)) {
-      if (CavesRead == 0) ReportError(kErrorNoCaves, Quoted(line) + " comes before any cave");
+      if (game_->CavesRead == 0) {
+        RaiseHere(ErrorCode::kNoCaves, Quoted(line) + " comes before any cave");
+      }
       return false;
     }
-    if (CaveFile.AtEnd()) ReportError(kErrorGameEndTagNotFound, kEndOfFile);
+    if (file_.AtEnd()) RaiseHere(ErrorCode::kGameEndTagNotFound, kEndOfFile);
     if (IsTag(line, kCaveTag)) break;
   }
   // Caves after the 60th are read through like any other, into the scratch record, and dropped.
   const int32_t cave = CaveBeingRead();
-  MessagePlace.Cave = CaveNumberInFile(cave);
+  cave_number_ = CaveNumberInFile(cave);
   InitCave(cave);
   ReadCaveProperties();
   AssembleCave(cave);
   for (;;) {
-    CaveFile.ReadLine(line);
+    file_.ReadLine(line);
     if (IsTag(line, kCaveEndTag)) break;
-    if (CaveFile.AtEnd()) ReportError(kErrorCaveEndTagNotFound, kEndOfFile);
+    if (file_.AtEnd()) RaiseHere(ErrorCode::kCaveEndTagNotFound, kEndOfFile);
   }
-  MessagePlace.Cave = 0;
+  cave_number_ = 0;
   if (cave != kScratchCave) {
-    ++CavesRead;
+    ++game_->CavesRead;
     std::string progress = " ";
-    progress += std::to_string(CavesRead);
-    ConsoleWrite(progress);
+    progress += std::to_string(game_->CavesRead);
+    sink_.Progress(progress);
   }
   return true;
 }
 
-void ReadCaveFile() {
-  if (!CaveFile.Open(InputFileName)) ReportError(kErrorInputFileNotFound);
-  FindTag(kFileTag, kErrorFileTagNotFound);
-  FindTag(kGameTag, kErrorGameTagNotFound);
+void CaveFileReader::ReadWholeFile() {
+  try {
+    ReadSections();
+  } catch (const std::bad_alloc&) {
+    RaiseOutOfMemory(Place());  // at the line that would not fit
+  }
+}
+
+void CaveFileReader::ReadSections() {
+  FindTag(kFileTag, ErrorCode::kFileTagNotFound);
+  FindTag(kGameTag, ErrorCode::kGameTagNotFound);
   ReadGameProperties();
-  ConsoleWrite("Processing BDCFF caves ");
+  sink_.Progress("Processing BDCFF caves ");
   while (ReadNextCave()) {
   }
-  FindTag(kFileEndTag, kErrorFileEndTagNotFound);
-  CaveFile.Close();
-  ConsoleWrite(".\n");
-  const int32_t levels = Settings.ConvertAllLevels ? GameInfo.Levels : 1;
-  LogWriteLine("BDCFF file " + InputFileName + " read. There are " + std::to_string(CavesRead) +
-               " caves in " + std::to_string(levels) + " levels processed.");
+  FindTag(kFileEndTag, ErrorCode::kFileEndTagNotFound);
+  file_.Close();
+  sink_.Progress(".\n");
+}
+
+std::unique_ptr<Game> CaveFileReader::ReadCaveFile(const std::string& name) {
+  if (!file_.Open(name)) {
+    Raise(file_.Utf16Mark().empty() ? ErrorCode::kInputFileNotFound : ErrorCode::kUtf16TextFile,
+          FileFaultPlace(name, file_.Failure()));
+  }
+  ReadWholeFile();
+  const int32_t levels = settings_.ConvertAllLevels ? game_->GameInfo.Levels : 1;
+  sink_.LogLine("BDCFF file " + name + " read. There are " + std::to_string(game_->CavesRead) +
+                " caves in " + std::to_string(levels) + " levels processed.");
+  return std::move(game_);
+}
+
+std::unique_ptr<Game> CaveFileReader::ReadCaveText(std::string text, const std::string& name) {
+  file_.OpenText(std::move(text), name);
+  ReadWholeFile();
+  return std::move(game_);
 }
 
 }  // namespace cavalith

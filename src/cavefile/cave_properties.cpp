@@ -1,19 +1,14 @@
-// Cave properties.
-#include "cavefile/cave_properties.h"
-
+// Cave properties: the block after a cave's "[cave]" line, up to its "[map]" or "[objects]".
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "base/field_scanning.h"
-#include "base/messages.h"
 #include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
-#include "cavefile/game_properties.h"
 #include "settings/color_names.h"
-#include "settings/preferences.h"
 
 namespace cavalith {
 
@@ -46,7 +41,8 @@ struct ColorNames {
   int count = 0;  // names given, at most kColorSlots
 };
 
-void ReadColorList(const std::string& value, CaveRecord& record, ColorNames& names) {
+void ReadColorList(CaveFileReader& reader, const std::string& value, CaveRecord& record,
+                   ColorNames& names) {
   // A later "Colors=" line starts a new list rather than joining its names to the earlier ones.
   names = ColorNames();
   int32_t position = 0;
@@ -56,22 +52,26 @@ void ReadColorList(const std::string& value, CaveRecord& record, ColorNames& nam
     names.name[names.count] = ReadWordToBlankOrEnd(value, position);
     ++names.count;
   }
-  if (Settings.AlwaysUseDefaultColors) return;  // names kept, but neither converted nor used
+  // Names kept, but neither converted nor used.
+  if (reader.settings().AlwaysUseDefaultColors) return;
   const int n = names.count;
+  const MessagePlace place = reader.Place();
   // n names fill the last n slots; the 4 - n slots before the one left alone become black.
-  for (int slot = 0; slot <= 3 - n; ++slot) record.ColorSet[slot] = ColorFromName("Black");
-  for (int k = 0; k < n; ++k) record.ColorSet[kColorSlots - n + k] = ColorFromName(names.name[k]);
+  for (int slot = 0; slot <= 3 - n; ++slot) record.ColorSet[slot] = kBlackColor;
+  for (int k = 0; k < n; ++k) {
+    record.ColorSet[kColorSlots - n + k] = ColorFromName(names.name[k], reader.sink(), place);
+  }
 }
 
-void ReadRandomFill(const std::string& value) {
-  CaveReadStateRecord& state = CaveReadState;
+void ReadRandomFill(CaveFileReader& reader, const std::string& value) {
+  CaveReadStateRecord& state = reader.state();
   int pairs = 0;
   int32_t position = 0;
   const int32_t end = LineEnd(value);
   while (position < end) {
-    const std::string word = ReadWordBeforeBlank(value, position);
+    const std::string word = reader.ReadWordBeforeBlank(value, position);
     const int32_t threshold = ReadNumberToBlankOrEnd(value, position);
-    const ItemCode item = ItemFromName(word);
+    const ItemCode item = reader.ItemFromName(word);
     // Pairs past the table's ten entries are read and converted but not kept.
     if (pairs < kRandomFillEntries) {
       state.RandomFillTable[pairs].RandomFillItem = item;
@@ -82,13 +82,14 @@ void ReadRandomFill(const std::string& value) {
   state.HasRandomFill = true;
 }
 
-void StoreValue(const CaveKey& k, std::string value, CaveRecord& record, ColorNames& names) {
+void StoreValue(CaveFileReader& reader, const CaveKey& k, std::string value, CaveRecord& record,
+                ColorNames& names) {
   int32_t position = 0;
   switch (k.kind) {
     case ValueKind::kText: *k.text = std::move(value); break;
     case ValueKind::kFirstNumber: *k.number = ReadNumberToBlankOrEnd(value, position); break;
     case ValueKind::kLevelList:
-      for (int32_t level = 0; level < GameInfo.Levels; ++level) {
+      for (int32_t level = 0; level < reader.Levels(); ++level) {
         k.number[level] = ReadNumberToBlankOrEnd(value, position);
       }
       break;
@@ -98,15 +99,16 @@ void StoreValue(const CaveKey& k, std::string value, CaveRecord& record, ColorNa
       break;
     case ValueKind::kWholeNumber: *k.number = ParseNumber(value); break;
     case ValueKind::kFlag: *k.flag = StartsWith(value, "true") || StartsWith(value, "True"); break;
-    case ValueKind::kColorList: ReadColorList(value, record, names); break;
-    case ValueKind::kRandomFill: ReadRandomFill(value); break;
+    case ValueKind::kColorList: ReadColorList(reader, value, record, names); break;
+    case ValueKind::kRandomFill: ReadRandomFill(reader, value); break;
   }
 }
 
 // Stores the value of the key that begins line. The value is taken out of the line rather than
 // copied, so a long Remark costs its length once: line is left empty when a key matched.
-void HandleCaveLine(std::string& line, CaveRecord& record, ColorNames& names) {
-  CaveReadStateRecord& state = CaveReadState;
+void HandleCaveLine(CaveFileReader& reader, std::string& line, CaveRecord& record,
+                    ColorNames& names) {
+  CaveReadStateRecord& state = reader.state();
   const CaveKey keys[] = {
       {"Name=", "name=", ValueKind::kText, &record.CaveName},
       {"Remark=", "remark=", ValueKind::kText, &record.CaveRemark},
@@ -131,7 +133,7 @@ void HandleCaveLine(std::string& line, CaveRecord& record, ColorNames& names) {
     const size_t key_length = KeyLength(line, k.key, k.lower);
     if (key_length == 0) continue;
     line.erase(0, key_length);
-    StoreValue(k, std::move(line), record, names);
+    StoreValue(reader, k, std::move(line), record, names);
     line.clear();
     return;  // no line starts with two keys
   }
@@ -139,25 +141,25 @@ void HandleCaveLine(std::string& line, CaveRecord& record, ColorNames& names) {
 
 }  // namespace
 
-void ReadCaveProperties() {
-  CaveRecord& record = CaveTable[CaveBeingRead()];
+void CaveFileReader::ReadCaveProperties() {
+  CaveRecord& record = game_->CaveTable[CaveBeingRead()];
   ColorNames names;
   std::string line;
   for (;;) {
-    CaveFile.ReadLine(line);
-    HandleCaveLine(line, record, names);
+    file_.ReadLine(line);
+    HandleCaveLine(*this, line, record, names);
     if (IsTag(line, kMapTag)) {
-      CaveReadState.HasMapSection = true;
+      state_.HasMapSection = true;
       break;
     }
     if (IsTag(line, kObjectsTag)) {
-      CaveReadState.HasMapSection = false;
+      state_.HasMapSection = false;
       break;
     }
-    if (CaveFile.AtEnd()) ReportError(kErrorUnexpectedEndOfFile, kEndOfFile);
+    if (file_.AtEnd()) RaiseHere(ErrorCode::kUnexpectedEndOfFile, kEndOfFile);
   }
   if (names.name[0].empty()) {
-    ReportError(kErrorColorsNotFound, "no colour name in a \"Colors=\" line of the cave");
+    RaiseHere(ErrorCode::kColorsNotFound, "no colour name in a \"Colors=\" line of the cave");
   }
 }
 

@@ -1,15 +1,89 @@
 // The cave file's reader.
 #include "cavefile/cave_reader.h"
 
-namespace cavalith {
+#include "base/field_scanning.h"
+#include "cavefile/element_vocabulary.h"
+#include "settings/color_names.h"
 
-LineReader CaveFile;
+namespace cavalith {
 
 bool IsTag(const std::string& line, const TagSpellings& tag) {
   for (std::string_view spelling : tag.spelling) {
     if (line == spelling) return true;
   }
   return false;
+}
+
+CaveFileReader::CaveFileReader(const SettingsRecord& settings, MessageSink& sink)
+    : settings_(settings), sink_(sink), game_(std::make_unique<Game>()) {}
+
+int32_t CaveFileReader::CaveBeingRead() const {
+  return game_->CavesRead < MaxCaves ? game_->CavesRead : kScratchCave;
+}
+
+int32_t CaveFileReader::CaveNumberInFile(int32_t cave) {
+  if (cave != kScratchCave) {
+    caves_dropped_ = 0;
+    return cave + 1;
+  }
+  return MaxCaves + ++caves_dropped_;
+}
+
+MessagePlace CaveFileReader::Place() const {
+  MessagePlace place;
+  place.File = file_.Name();
+  place.Line = file_.LineNumber();
+  place.Cave = cave_number_;
+  return place;
+}
+
+void CaveFileReader::RaiseHere(ErrorCode code, std::string_view what) const {
+  Raise(code, Place(), what);
+}
+
+ItemCode CaveFileReader::ItemFromName(const std::string& word) {
+  ItemCode item;
+  if (FindItemName(word, item)) return item;
+  return UnknownItemName(word);
+}
+
+ItemCode CaveFileReader::UnknownItemName(const std::string& word) {
+  // The detail is made only when it is shown: an unknown word of a large command is reported
+  // for every cell and level.
+  if (sink_.WantsDetails()) {
+    sink_.ReportWarning(WarningCode::kUnknownObjectWord, Place(),
+                        Quoted(word) + " is no item word");
+  } else {
+    sink_.ReportWarning(WarningCode::kUnknownObjectWord, Place());
+  }
+  return Space;
+}
+
+ItemCode CaveFileReader::ItemFromMapChar(char ch, int32_t column) {
+  ItemCode item;
+  if (FindMapChar(ch, item)) return item;
+  MessagePlace place = Place();
+  place.Column = column;
+  if (sink_.WantsDetails()) {  // made only when shown, as for the words
+    sink_.ReportWarning(WarningCode::kUnknownMapChar, place,
+                        Quoted(std::string_view(&ch, 1)) + " in column " + std::to_string(column) +
+                            " is no map character");
+  } else {
+    sink_.ReportWarning(WarningCode::kUnknownMapChar, place);
+  }
+  return Space;
+}
+
+std::string CaveFileReader::ReadWordBeforeBlank(const std::string& line, int32_t& position) const {
+  std::string field;
+  if (!TakeWordBeforeBlank(line, position, field)) {
+    RaiseHere(ErrorCode::kEndOfLine, Quoted(line) + " ends too soon");
+  }
+  return field;
+}
+
+int32_t CaveFileReader::ReadNumberBeforeBlank(const std::string& line, int32_t& position) const {
+  return ParseNumber(ReadWordBeforeBlank(line, position));
 }
 
 }  // namespace cavalith

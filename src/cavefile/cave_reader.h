@@ -3,15 +3,18 @@
 #ifndef CAVALITH_CAVEFILE_CAVE_READER_H_
 #define CAVALITH_CAVEFILE_CAVE_READER_H_
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/text_files.h"
+#include "cavefile/cave_table.h"
+#include "report/fault.h"
+#include "report/message_sink.h"
+#include "settings/preferences.h"
 
 namespace cavalith {
-
-// The open cave file, read forward by every section reader in turn.
-extern LineReader CaveFile;
 
 // The three accepted spellings of a tag. A line is the tag only when it equals one of them
 // byte for byte.
@@ -32,6 +35,104 @@ inline constexpr TagSpellings kObjectsEndTag{{"[/objects]", "[/OBJECTS]", "[/Obj
 
 // True when line is exactly one of the tag's spellings.
 bool IsTag(const std::string& line, const TagSpellings& tag);
+
+// Reads one cave file into a game: one forward pass over its lines, each section reader going on
+// from the line where the one before it stopped. The reader owns its open file, the game it
+// fills, the reading state of the cave being read and the seeds that are kept from cave to cave;
+// the settings and the sink are the run's. Warnings go to the sink, each with its place; an
+// error is raised as a Fault with its place. Readers of different games share nothing.
+class CaveFileReader {
+ public:
+  CaveFileReader(const SettingsRecord& settings, MessageSink& sink);
+
+  // Reads the whole cave file name into the game and hands the game over, with the progress line
+  // on the console and the summary line in the log. Errors 4, 5, 7 to 10, 12, 42 and those of
+  // the section readers.
+  std::unique_ptr<Game> ReadCaveFile(const std::string& name);
+  // The same for a cave file held in memory, named name in the messages.
+  std::unique_ptr<Game> ReadCaveText(std::string text, const std::string& name = {});
+
+  // The steps of the reading, each going on where the one before stopped. For a reader set to
+  // the start of a section by OpenText.
+  void OpenText(std::string text, std::string name = {}) { file_.OpenText(std::move(text), name); }
+  // Reads lines until one is the tag; error_code when the file ends first (a tag on a last line
+  // without a line end is still found).
+  void FindTag(const TagSpellings& tag, ErrorCode error_code);
+  // Reads the game block up to and including its empty line. Information 13 at every name
+  // line; errors 3 and 15.
+  void ReadGameProperties();
+  // Finds and reads the next cave: true when a cave was read, false at the game end tag.
+  // Errors 4, 10, 12 and those of the property and section readers.
+  bool ReadNextCave();
+  // Resets the record of a cave (0 .. MaxCaves - 1, or kScratchCave) and the reading state
+  // before the cave's properties are read. Converts the DefaultColorSet names anew, so an
+  // unknown name gives warning 0 once per cave.
+  void InitCave(int32_t cave);
+  // Reads the property lines of the cave being read into its record and the reading state, up to
+  // and including the map or objects tag that ends them, and sets HasMapSection. Warnings 0 and
+  // 4; errors 2, 16 and 22.
+  void ReadCaveProperties();
+  // Builds the cells of every level of a cave from its map, its random fill or its initial fill
+  // and objects, and sets HasAmoeba and HasSlime from level 0.
+  void AssembleCave(int32_t cave);
+  // Reads the map lines after "[map]" up to and including the map end tag and stores each
+  // character of rows 0..21, columns 0..39 into every level of the cave. Empty lines take no row.
+  // Warnings 1, 2 and 3; error 14.
+  void ReadMapSection(int32_t cave);
+  // Reads the command lines after "[objects]" up to and including the objects end tag and draws
+  // each command into every level of the cave. Cells outside the 40 x 22 grid are skipped
+  // without a word. Warning 4; errors 18 to 22.
+  void ReadObjectsSection(int32_t cave);
+  // Writes all 22 x 40 cells of one level of one cave: a steel-wall frame around the cave's
+  // inner area (smaller for an intermission) and, inside it, Dirt or one of the first random-fill
+  // items, by one step of the sequence per cell of rows 1..21. The sequence starts from 0 and
+  // the low 8 bits of the level's RandSeed.
+  void RandomFillLevel(int32_t cave, int32_t level);
+
+  // The record that the cave being read goes into: CavesRead while the table has room, the
+  // scratch record once 60 caves are stored.
+  int32_t CaveBeingRead() const;
+
+  // What the section readers share.
+  Game& game() { return *game_; }
+  const Game& game() const { return *game_; }
+  CaveReadStateRecord& state() { return state_; }
+  const SettingsRecord& settings() const { return settings_; }
+  MessageSink& sink() { return sink_; }
+  LineReader& file() { return file_; }
+  // The number of levels every cave is built with.
+  int32_t Levels() const { return game_->GameInfo.Levels; }
+  // The place of the line just read, in the cave being read.
+  MessagePlace Place() const;
+  // Ends the reading with an error at the line just read.
+  [[noreturn]] void RaiseHere(ErrorCode code, std::string_view what) const;
+  // The item of an object word (exact, with case). An unknown word gives warning 4, at the line
+  // just read, and Space.
+  ItemCode ItemFromName(const std::string& word);
+  // What ItemFromName gives for word, already known to be unknown: warning 4 and Space.
+  ItemCode UnknownItemName(const std::string& word);
+  // The item of a map character in a column (from 1) of the row just read. An unknown one gives
+  // warning 3 and Space.
+  ItemCode ItemFromMapChar(char ch, int32_t column);
+  // The field scanners that need a blank after their field: error 22 when the line ends first.
+  std::string ReadWordBeforeBlank(const std::string& line, int32_t& position) const;
+  int32_t ReadNumberBeforeBlank(const std::string& line, int32_t& position) const;
+
+ private:
+  // The number of the cave being read, counted in the file from 1 (caves past the 60th too).
+  int32_t CaveNumberInFile(int32_t cave);
+  // Reads the file from its start tag to its end tag; error 40 where the memory runs out.
+  void ReadWholeFile();
+  void ReadSections();
+
+  const SettingsRecord& settings_;
+  MessageSink& sink_;
+  LineReader file_;
+  std::unique_ptr<Game> game_;
+  CaveReadStateRecord state_;
+  int32_t caves_dropped_ = 0;  // caves past the table's last read so far
+  int32_t cave_number_ = 0;    // the cave being read, from 1, for the messages; 0: none
+};
 
 }  // namespace cavalith
 

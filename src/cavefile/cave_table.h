@@ -1,5 +1,5 @@
-// Cave table: the fixed store of every cave's properties and cells, and the reading state of
-// the cave being read.
+// Cave table: the fixed store of every cave's properties and cells, the game that holds it, and
+// the reading state of the cave being read.
 #ifndef CAVALITH_CAVEFILE_CAVE_TABLE_H_
 #define CAVALITH_CAVEFILE_CAVE_TABLE_H_
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cavefile/element_vocabulary.h"
+#include "cavefile/game_info.h"
 #include "settings/color_names.h"
 
 namespace cavalith {
@@ -38,18 +39,7 @@ struct CaveRecord {
   Rgb ColorSet[kColorSlots] = {};
   bool HasAmoeba = false;
   bool HasSlime = false;
-  std::string PictureFileName[MaxLevels];
 };
-
-// The caves in file order (plus the scratch record), and their cells [cave][level][row][column].
-extern CaveRecord CaveTable[MaxCaves + 1];
-extern LevelGrid CaveCells[MaxCaves + 1][MaxLevels];
-// Caves stored so far; also the index of the cave being read.
-extern int32_t CavesRead;
-
-// The record that the cave being read goes into: CavesRead while the table has room, the
-// scratch record once 60 caves are stored.
-int32_t CaveBeingRead();
 
 struct RandomFillEntry {
   ItemCode RandomFillItem = 0;
@@ -66,27 +56,25 @@ struct CaveReadStateRecord {
   bool HasMapSection = false;
 };
 
-extern CaveReadStateRecord CaveReadState;
+// A whole game as the cave file gives it: its record, its caves in file order (plus the scratch
+// record), their cells [cave][level][row][column], and the caves stored. About a megabyte: kept
+// on the heap (see ReadCaveFile).
+struct Game {
+  GameInfoRecord GameInfo;
+  CaveRecord CaveTable[MaxCaves + 1];
+  LevelGrid CaveCells[MaxCaves + 1][MaxLevels] = {};
+  int32_t CavesRead = 0;  // caves stored; also the index of the cave being read
+};
 
 // The last row and column of a cave's inner area, whose first row and column are 1: inside the
 // one-cell frame of a normal cave, or of the 20 x 12 top left corner of an intermission.
-inline int32_t LastInnerRow(int32_t cave) { return CaveTable[cave].Intermission ? 10 : 20; }
-inline int32_t LastInnerColumn(int32_t cave) { return CaveTable[cave].Intermission ? 18 : 38; }
+inline int32_t LastInnerRow(const CaveRecord& cave) { return cave.Intermission ? 10 : 20; }
+inline int32_t LastInnerColumn(const CaveRecord& cave) { return cave.Intermission ? 18 : 38; }
 
-// Resets the record of a cave (0 .. MaxCaves - 1, or kScratchCave) and the reading state
-// before the cave's properties are read. Converts the DefaultColorSet names anew, so an unknown
-// name gives warning 0 once per cave.
-void InitCave(int32_t cave);
-// Stores item in one cell; the callers keep every argument in range.
-inline void SetCell(int32_t cave, int32_t level, ItemCode item, int32_t row, int32_t column) {
-  CaveCells[cave][level][row][column] = item;
-}
-// Stores item in every cell of a rectangle, both ends included; an empty range stores nothing.
-void FillCells(int32_t cave, int32_t level, ItemCode item, int32_t first_row, int32_t last_row,
+// Stores item in every cell of a rectangle of a level, both ends included; an empty range stores
+// nothing.
+void FillCells(LevelGrid& cells, ItemCode item, int32_t first_row, int32_t last_row,
                int32_t first_column, int32_t last_column);
-
-// Puts the whole table, the reading state and the cave file back to their program-start state.
-void ResetCaveTable();
 
 }  // namespace cavalith
 

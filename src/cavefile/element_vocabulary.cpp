@@ -5,15 +5,10 @@
 #include <iterator>
 #include <string_view>
 
-#include "base/messages.h"
-#include "settings/preferences.h"
 
 namespace cavalith {
 
 namespace {
-
-constexpr int kWarningUnknownMapChar = 3;
-constexpr int kWarningUnknownObjectWord = 4;
 
 struct ItemWord {
   std::string_view word;
@@ -181,39 +176,9 @@ bool FindItemName(const std::string& word, ItemCode& item) {
   return false;
 }
 
-ItemCode ItemFromName(const std::string& word) {
-  ItemCode item;
-  if (FindItemName(word, item)) return item;
-  return UnknownItemName(word);
-}
-
-ItemCode UnknownItemName(const std::string& word) {
-  // The detail is made only when it is shown: an unknown word of a large command is reported
-  // for every cell and level.
-  if (Settings.MessageDetails) {
-    ReportWarning(kWarningUnknownObjectWord, Quoted(word) + " is no item word");
-  } else {
-    ReportWarning(kWarningUnknownObjectWord);
-  }
-  return Space;
-}
-
 bool FindMapChar(char ch, ItemCode& item) {
   item = kMapCharTable[static_cast<unsigned char>(ch)];
   return item != kUnknownMapChar;
-}
-
-ItemCode ItemFromMapChar(char ch) {
-  ItemCode item;
-  if (FindMapChar(ch, item)) return item;
-  if (Settings.MessageDetails) {  // made only when shown, as for the words
-    ReportWarning(kWarningUnknownMapChar, Quoted(std::string_view(&ch, 1)) + " in column " +
-                                              std::to_string(MessagePlace.Column) +
-                                              " is no map character");
-  } else {
-    ReportWarning(kWarningUnknownMapChar);
-  }
-  return Space;
 }
 
 }  // namespace cavalith

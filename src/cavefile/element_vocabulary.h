@@ -32,17 +32,9 @@ inline constexpr int kItemCount = 16;
 // is none of the accepted words.
 bool FindItemName(const std::string& word, ItemCode& item);
 
-// The item of an object word (exact, with case). An unknown word gives warning 4 and Space.
-ItemCode ItemFromName(const std::string& word);
-// What ItemFromName gives for word, already known to be unknown: warning 4 and Space.
-ItemCode UnknownItemName(const std::string& word);
-
 // Looks a map character up (exact, with case) without reporting anything; false when it is none
 // of the map characters.
 bool FindMapChar(char ch, ItemCode& item);
-
-// The item of a map character (exact, with case). An unknown one gives warning 3 and Space.
-ItemCode ItemFromMapChar(char ch);
 
 }  // namespace cavalith
 

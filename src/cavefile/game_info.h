@@ -20,8 +20,6 @@ struct GameInfoRecord {
   int32_t Caves = 0;            // "Caves=", held to at most MaxCaves
 };
 
-extern GameInfoRecord GameInfo;
-
 }  // namespace cavalith
 
 #endif  // CAVALITH_CAVEFILE_GAME_INFO_H_

@@ -1,11 +1,8 @@
-// Game properties.
-#include "cavefile/game_properties.h"
-
+// Game properties: the block of the [game] section that names and sizes the whole game.
 #include <string_view>
 #include <utility>
 
 #include "base/field_scanning.h"
-#include "base/messages.h"
 #include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
 
@@ -24,9 +21,9 @@ struct GameKey {
 };
 
 // Stores the value of the key that begins line. A text value is taken out of the line rather
-// than copied, so a long Remark costs its length once: line is then left empty.
-void HandleGameLine(std::string& line) {
-  GameInfoRecord& g = GameInfo;
+// than copied, so a long Remark costs its length once: line is then left empty. True when the
+// line named the game.
+bool HandleGameLine(std::string& line, GameInfoRecord& g) {
   const GameKey keys[] = {
       {"Name=", "name=", &g.GameName, nullptr, 0},
       {"Date=", "date=", &g.Date, nullptr, 0},
@@ -46,35 +43,35 @@ void HandleGameLine(std::string& line) {
     if (k.text != nullptr) {
       *k.text = std::move(line);
       line.clear();
-      if (k.text == &g.GameName) ReportInfo(kInfoGameName);
-    } else {
-      int32_t position = 0;
-      const int32_t number = ReadNumberRest(line, position);
-      // The per-level and per-cave stores end at the table's limits.
-      *k.count = number > k.limit ? k.limit : number;
+      return k.text == &g.GameName;
     }
-    return;  // no line starts with two keys
+    int32_t position = 0;
+    const int32_t number = ReadNumberRest(line, position);
+    // The per-level and per-cave stores end at the table's limits.
+    *k.count = number > k.limit ? k.limit : number;
+    return false;  // no line starts with two keys
   }
+  return false;
 }
 
 }  // namespace
 
-void ReadGameProperties() {
+void CaveFileReader::ReadGameProperties() {
+  GameInfoRecord& g = game_->GameInfo;
   std::string line;
   for (;;) {
-    CaveFile.ReadLine(line);
+    file_.ReadLine(line);
     // An empty line ends the block. Neither it nor a cave tag holds a key, so the key's value can
     // be taken out of the line after these are known.
     if (line.empty()) break;
     const bool cave_tag = IsTag(line, kCaveTag);
-    HandleGameLine(line);
-    if (CaveFile.AtEnd()) ReportError(kErrorNoEmptyLine, kEndOfFile);
-    if (cave_tag) ReportError(kErrorNoEmptyLine, Quoted(line) + " before an empty line");
+    if (HandleGameLine(line, g)) sink_.ReportInfo(InfoCode::kGameName, g.GameName);
+    if (file_.AtEnd()) RaiseHere(ErrorCode::kNoEmptyLine, kEndOfFile);
+    if (cave_tag) RaiseHere(ErrorCode::kNoEmptyLine, Quoted(line) + " before an empty line");
   }
-  if (GameInfo.GameName.empty())
-    ReportError(kErrorNoGameName, "no \"Name=\" line in the game block");
+  if (g.GameName.empty()) {
+    RaiseHere(ErrorCode::kNoGameName, "no \"Name=\" line in the game block");
+  }
 }
-
-void ResetGameInfo() { GameInfo = GameInfoRecord(); }
 
 }  // namespace cavalith

@@ -1,22 +1,18 @@
-// Objects section.
+// Objects section: a cave drawn by commands (points, lines, rectangles, rasters and Add=).
 //
 // Coordinates, counts and steps come from the file unchecked, so a command can name cells far
 // outside the grid, billions of them. Each command therefore works out arithmetically (in 64
 // bits) which of its cells lie inside the grid and visits only those, in the order of its loops;
 // the cells outside are skipped and their item word is not converted for them.
-#include "cavefile/objects_section.h"
-
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "base/field_scanning.h"
-#include "base/messages.h"
 #include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
-#include "cavefile/game_properties.h"
 
 namespace cavalith {
 
@@ -27,15 +23,17 @@ namespace {
 // every cell and level does.
 class CommandItem {
  public:
-  explicit CommandItem(std::string word) : word_(std::move(word)) {
+  CommandItem(CaveFileReader& reader, std::string word)
+      : reader_(reader), word_(std::move(word)) {
     known_ = FindItemName(word_, item_);
   }
-  ItemCode Convert() const { return known_ ? item_ : UnknownItemName(word_); }
+  ItemCode Convert() const { return known_ ? item_ : reader_.UnknownItemName(word_); }
   // True for a known word: converting it reports nothing, so converting once is enough.
   bool known() const { return known_; }
   bool empty() const { return word_.empty(); }
 
  private:
+  CaveFileReader& reader_;
   std::string word_;
   ItemCode item_ = Space;
   bool known_ = false;
@@ -77,17 +75,17 @@ int64_t Sign(int64_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
 
 // Draws the item at (x, y), which lies in the grid, into every level.
-void Draw(int32_t cave, const CommandItem& item, int64_t x, int64_t y) {
-  const int32_t levels = GameInfo.Levels;
+void Draw(CaveFileReader& reader, int32_t cave, const CommandItem& item, int64_t x, int64_t y) {
+  const int32_t levels = reader.Levels();
+  LevelGrid* const cells = reader.game().CaveCells[cave];
   const int32_t row = static_cast<int32_t>(y);
   const int32_t column = static_cast<int32_t>(x);
   if (item.known()) {
     const ItemCode code = item.Convert();
-    for (int32_t level = 0; level < levels; ++level) SetCell(cave, level, code, row, column);
+    for (int32_t level = 0; level < levels; ++level) cells[level][row][column] = code;
     return;
   }
-  for (int32_t level = 0; level < levels; ++level)
-    SetCell(cave, level, item.Convert(), row, column);
+  for (int32_t level = 0; level < levels; ++level) cells[level][row][column] = item.Convert();
 }
 
 // The two corners or end points of Line=, Rectangle= and FillRect=.
@@ -95,12 +93,12 @@ struct Corners {
   int64_t x1, y1, x2, y2;
 };
 
-Corners ReadCorners(const std::string& args, int32_t& position) {
+Corners ReadCorners(const CaveFileReader& reader, const std::string& args, int32_t& position) {
   Corners c;
-  c.x1 = ReadNumberBeforeBlank(args, position);
-  c.y1 = ReadNumberBeforeBlank(args, position);
-  c.x2 = ReadNumberBeforeBlank(args, position);
-  c.y2 = ReadNumberBeforeBlank(args, position);
+  c.x1 = reader.ReadNumberBeforeBlank(args, position);
+  c.y1 = reader.ReadNumberBeforeBlank(args, position);
+  c.x2 = reader.ReadNumberBeforeBlank(args, position);
+  c.y2 = reader.ReadNumberBeforeBlank(args, position);
   return c;
 }
 
@@ -119,36 +117,36 @@ std::string CornersText(const Corners& c) {
 
 bool InGrid(int64_t x, int64_t y) { return x >= 0 && x < CaveWidth && y >= 0 && y < CaveHeight; }
 
-void DrawPoint(int32_t cave, const std::string& args) {
+void DrawPoint(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int32_t position = 0;
-  const int32_t x = ReadNumberBeforeBlank(args, position);
-  const int32_t y = ReadNumberBeforeBlank(args, position);
-  const CommandItem item(ReadWordRest(args, position));
-  if (InGrid(x, y)) Draw(cave, item, x, y);
+  const int32_t x = reader.ReadNumberBeforeBlank(args, position);
+  const int32_t y = reader.ReadNumberBeforeBlank(args, position);
+  const CommandItem item(reader, ReadWordRest(args, position));
+  if (InGrid(x, y)) Draw(reader, cave, item, x, y);
 }
 
-void DrawLine(int32_t cave, const std::string& args) {
+void DrawLine(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int32_t position = 0;
-  const auto [x1, y1, x2, y2] = ReadCorners(args, position);
-  const CommandItem item(ReadWordRest(args, position));
+  const auto [x1, y1, x2, y2] = ReadCorners(reader, args, position);
+  const CommandItem item(reader, ReadWordRest(args, position));
   const int64_t sx = Sign(x2 - x1);
   const int64_t sy = Sign(y2 - y1);
   const int64_t width = Abs(x2 - x1);
   const int64_t height = Abs(y2 - y1);
   if (x1 != x2 && y1 != y2 && width != height) {
-    ReportError(kErrorImpossibleLine, "from " + Point(x1, y1) + " to " + Point(x2, y2) +
+    reader.RaiseHere(ErrorCode::kImpossibleLine, "from " + Point(x1, y1) + " to " + Point(x2, y2) +
                                           " is neither straight nor diagonal");
   }
   // Horizontal, vertical or diagonal: the cells are (x1 + t * sx, y1 + t * sy), t = 0 .. n.
   const int64_t n = std::max(width, height);
   const IndexRange t =
       Intersect(InGridIndexes(x1, sx, n + 1, CaveWidth), InGridIndexes(y1, sy, n + 1, CaveHeight));
-  for (int64_t i = t.first; i <= t.last; ++i) Draw(cave, item, x1 + i * sx, y1 + i * sy);
+  for (int64_t i = t.first; i <= t.last; ++i) Draw(reader, cave, item, x1 + i * sx, y1 + i * sy);
 }
 
 // Rectangle= (fill null: the outline only) and FillRect=.
-void DrawRectangle(int32_t cave, const Corners& corners, const CommandItem& border,
-                   const CommandItem* fill) {
+void DrawRectangle(CaveFileReader& reader, int32_t cave, const Corners& corners,
+                   const CommandItem& border, const CommandItem* fill) {
   const auto [x1, y1, x2, y2] = corners;
   const CommandItem* inner = fill == nullptr ? nullptr : (fill->empty() ? &border : fill);
   const int64_t first_x = std::max<int64_t>(x1, 0);
@@ -158,44 +156,44 @@ void DrawRectangle(int32_t cave, const Corners& corners, const CommandItem& bord
   for (int64_t x = first_x; x <= last_x; ++x) {
     for (int64_t y = first_y; y <= last_y; ++y) {
       if (x == x1 || x == x2 || y == y1 || y == y2) {
-        Draw(cave, border, x, y);
+        Draw(reader, cave, border, x, y);
       } else if (inner != nullptr) {
-        Draw(cave, *inner, x, y);
+        Draw(reader, cave, *inner, x, y);
       }
     }
   }
 }
 
-void DrawOutline(int32_t cave, const std::string& args) {
+void DrawOutline(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int32_t position = 0;
-  const Corners corners = ReadCorners(args, position);
-  const CommandItem item(ReadWordRest(args, position));
+  const Corners corners = ReadCorners(reader, args, position);
+  const CommandItem item(reader, ReadWordRest(args, position));
   if (corners.x1 > corners.x2 || corners.y1 > corners.y2) {
-    ReportError(kErrorRectangleCorner, CornersText(corners));
+    reader.RaiseHere(ErrorCode::kRectangleCorner, CornersText(corners));
   }
-  DrawRectangle(cave, corners, item, nullptr);
+  DrawRectangle(reader, cave, corners, item, nullptr);
 }
 
-void DrawFilledRectangle(int32_t cave, const std::string& args) {
+void DrawFilledRectangle(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int32_t position = 0;
-  const Corners corners = ReadCorners(args, position);
-  const CommandItem border(ReadWordToBlankOrEnd(args, position));
-  const CommandItem fill(ReadWordRest(args, position));
+  const Corners corners = ReadCorners(reader, args, position);
+  const CommandItem border(reader, ReadWordToBlankOrEnd(args, position));
+  const CommandItem fill(reader, ReadWordRest(args, position));
   if (corners.x1 > corners.x2 || corners.y1 > corners.y2) {
-    ReportError(kErrorFillRectCorner, CornersText(corners));
+    reader.RaiseHere(ErrorCode::kFillRectCorner, CornersText(corners));
   }
-  DrawRectangle(cave, corners, border, &fill);
+  DrawRectangle(reader, cave, corners, border, &fill);
 }
 
-void DrawRaster(int32_t cave, const std::string& args) {
+void DrawRaster(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int32_t position = 0;
-  const int64_t x = ReadNumberBeforeBlank(args, position);
-  const int64_t y = ReadNumberBeforeBlank(args, position);
-  int64_t count_x = ReadNumberBeforeBlank(args, position);
-  int64_t count_y = ReadNumberBeforeBlank(args, position);
-  const int64_t step_x = ReadNumberBeforeBlank(args, position);
-  const int64_t step_y = ReadNumberBeforeBlank(args, position);
-  const CommandItem item(ReadWordRest(args, position));
+  const int64_t x = reader.ReadNumberBeforeBlank(args, position);
+  const int64_t y = reader.ReadNumberBeforeBlank(args, position);
+  int64_t count_x = reader.ReadNumberBeforeBlank(args, position);
+  int64_t count_y = reader.ReadNumberBeforeBlank(args, position);
+  const int64_t step_x = reader.ReadNumberBeforeBlank(args, position);
+  const int64_t step_y = reader.ReadNumberBeforeBlank(args, position);
+  const CommandItem item(reader, ReadWordRest(args, position));
   // A step of 0 draws the same cell again for every count: held to the grid's size there. For a
   // known word the repeats change nothing (an unknown one is reported at each), so one will do.
   const int64_t repeats_x = item.known() ? 1 : CaveWidth;
@@ -206,19 +204,20 @@ void DrawRaster(int32_t cave, const std::string& args) {
   const IndexRange js = InGridIndexes(y, step_y, count_y, CaveHeight);
   for (int64_t i = is.first; i <= is.last; ++i) {
     for (int64_t j = js.first; j <= js.last; ++j) {
-      Draw(cave, item, x + i * step_x, y + j * step_y);
+      Draw(reader, cave, item, x + i * step_x, y + j * step_y);
     }
   }
 }
 
-void AddNextTo(int32_t cave, const std::string& args) {
+void AddNextTo(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int32_t position = 0;
-  const int64_t dx = ReadNumberBeforeBlank(args, position);
-  const int64_t dy = ReadNumberBeforeBlank(args, position);
-  const CommandItem searched(ReadWordBeforeBlank(args, position));
-  const CommandItem added(ReadWordRest(args, position));
-  const int64_t last_row = LastInnerRow(cave);
-  const int64_t last_column = LastInnerColumn(cave);
+  const int64_t dx = reader.ReadNumberBeforeBlank(args, position);
+  const int64_t dy = reader.ReadNumberBeforeBlank(args, position);
+  const CommandItem searched(reader, reader.ReadWordBeforeBlank(args, position));
+  const CommandItem added(reader, ReadWordRest(args, position));
+  const int64_t last_row = LastInnerRow(reader.game().CaveTable[cave]);
+  const int64_t last_column = LastInnerColumn(reader.game().CaveTable[cave]);
+  LevelGrid* const cells = reader.game().CaveCells[cave];
   // Rows 1..21 and columns 1..39 are scanned, and the searched word is converted for each.
   if (searched.known()) {
     // A known word converts without a warning, so once is enough; and only the cells whose target
@@ -228,29 +227,25 @@ void AddNextTo(int32_t cave, const std::string& args) {
     const int64_t last_r = std::min<int64_t>(CaveHeight - 1, last_row - dy);
     const int64_t first_c = std::max<int64_t>(1, 1 - dx);
     const int64_t last_c = std::min<int64_t>(CaveWidth - 1, last_column - dx);
-    for (int32_t level = 0; level < GameInfo.Levels; ++level) {
+    for (int32_t level = 0; level < reader.Levels(); ++level) {
       // The scan reads the level as it writes it, so items added ahead of it are found again.
       for (int64_t r = first_r; r <= last_r; ++r) {
         for (int64_t c = first_c; c <= last_c; ++c) {
-          if (CaveCells[cave][level][r][c] == wanted) {
-            SetCell(cave, level, added.Convert(), static_cast<int32_t>(r + dy),
-                    static_cast<int32_t>(c + dx));
-          }
+          if (cells[level][r][c] == wanted) cells[level][r + dy][c + dx] = added.Convert();
         }
       }
     }
     return;
   }
-  for (int32_t level = 0; level < GameInfo.Levels; ++level) {
+  for (int32_t level = 0; level < reader.Levels(); ++level) {
     for (int32_t r = 1; r < CaveHeight; ++r) {
       for (int32_t c = 1; c < CaveWidth; ++c) {
         const ItemCode wanted = searched.Convert();  // warning 4 each time
         const int64_t target_row = r + dy;
         const int64_t target_column = c + dx;
-        if (CaveCells[cave][level][r][c] == wanted && target_row >= 1 && target_row <= last_row &&
+        if (cells[level][r][c] == wanted && target_row >= 1 && target_row <= last_row &&
             target_column >= 1 && target_column <= last_column) {
-          SetCell(cave, level, added.Convert(), static_cast<int32_t>(target_row),
-                  static_cast<int32_t>(target_column));
+          cells[level][target_row][target_column] = added.Convert();
         }
       }
     }
@@ -260,7 +255,7 @@ void AddNextTo(int32_t cave, const std::string& args) {
 struct Command {
   std::string_view keyword;
   std::string_view lower;
-  void (*run)(int32_t cave, const std::string& args);
+  void (*run)(CaveFileReader& reader, int32_t cave, const std::string& args);
 };
 
 constexpr Command kCommands[] = {
@@ -269,24 +264,24 @@ constexpr Command kCommands[] = {
     {"Raster=", "raster=", DrawRaster},        {"Add=", "add=", AddNextTo},
 };
 
-void RunCommand(int32_t cave, const std::string& line) {
+void RunCommand(CaveFileReader& reader, int32_t cave, const std::string& line) {
   for (const Command& command : kCommands) {
     const size_t length = KeyLength(line, command.keyword, command.lower);
     if (length == 0) continue;
-    command.run(cave, line.substr(length));
+    command.run(reader, cave, line.substr(length));
     return;
   }
 }
 
 }  // namespace
 
-void ReadObjectsSection(int32_t cave) {
+void CaveFileReader::ReadObjectsSection(int32_t cave) {
   std::string line;
   for (;;) {
-    CaveFile.ReadLine(line);
+    file_.ReadLine(line);
     if (IsTag(line, kObjectsEndTag)) return;
-    if (CaveFile.AtEnd()) ReportError(kErrorObjectsEndTagNotFound, kEndOfFile);
-    RunCommand(cave, line);
+    if (file_.AtEnd()) RaiseHere(ErrorCode::kObjectsEndTagNotFound, kEndOfFile);
+    RunCommand(*this, cave, line);
   }
 }
 

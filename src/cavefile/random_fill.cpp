@@ -1,14 +1,11 @@
-// Random fill.
-#include "cavefile/random_fill.h"
-
+// Random fill: the levels of a cave that gives "RandomFill=", generated cell by cell from the
+// cave generator's sequence and the cave's thresholds.
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
 #include "cavefile/functions_random_gen.h"
 
 namespace cavalith {
-
-int32_t RandSeed1 = 0;
-int32_t RandSeed2 = 0;
 
 namespace {
 
@@ -17,25 +14,25 @@ constexpr int kTakingPartEntries = 4;
 
 }  // namespace
 
-void RandomFillLevel(int32_t cave, int32_t level) {
-  const CaveReadStateRecord& state = CaveReadState;
+void CaveFileReader::RandomFillLevel(int32_t cave, int32_t level) {
+  const CaveReadStateRecord& state = state_;
+  const CaveRecord& record = game_->CaveTable[cave];
+  LevelGrid& cells = game_->CaveCells[cave][level];
   int count = 0;
   for (int k = 0; k < kTakingPartEntries; ++k) {
     if (state.RandomFillTable[k].RandomFillThreshold <= kUsedThresholdLimit) ++count;
   }
-  const ItemCode steel_wall = ItemFromName("STEELWALL");
-  const ItemCode dirt = ItemFromName("DIRT");
-  const int32_t last_inner_row = LastInnerRow(cave);
-  const int32_t last_inner_column = LastInnerColumn(cave);
+  const int32_t last_inner_row = LastInnerRow(record);
+  const int32_t last_inner_column = LastInnerColumn(record);
 
-  RandSeed1 = 0;
+  // The generator's state while the level is filled; always 0..255.
+  int32_t RandSeed1 = 0;
   // A seed outside 0..255 would break the generator's byte state: only its low byte is used.
-  RandSeed2 = state.RandSeed[level] & 0xFF;
-  for (int32_t column = 0; column < CaveWidth; ++column)
-    SetCell(cave, level, steel_wall, 0, column);
+  int32_t RandSeed2 = state.RandSeed[level] & 0xFF;
+  for (int32_t column = 0; column < CaveWidth; ++column) cells[0][column] = SteelWall;
   for (int32_t row = 1; row < CaveHeight; ++row) {
     for (int32_t column = 0; column < CaveWidth; ++column) {
-      ItemCode item = dirt;
+      ItemCode item = Dirt;
       NextRandom(&RandSeed1, &RandSeed2);
       for (int k = 0; k < count; ++k) {
         if (RandSeed1 < state.RandomFillTable[k].RandomFillThreshold) {
@@ -43,14 +40,9 @@ void RandomFillLevel(int32_t cave, int32_t level) {
         }
       }
       const bool inner = row <= last_inner_row && column >= 1 && column <= last_inner_column;
-      SetCell(cave, level, inner ? item : steel_wall, row, column);
+      cells[row][column] = inner ? item : SteelWall;
     }
   }
-}
-
-void ResetRandomFill() {
-  RandSeed1 = 0;
-  RandSeed2 = 0;
 }
 
 }  // namespace cavalith

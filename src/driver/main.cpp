@@ -3,19 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
 #include "base/platform.h"
 #include "driver/run_sequence.h"
 
 namespace {
 
-int Run(int argc, const char* const* argv) {
+int Run(const std::vector<std::string>& arguments) {
   cavalith::OpenMissingStandardStreams();
   cavalith::UseBinaryStandardStreams();
   cavalith::IgnoreBrokenPipe();
   cavalith::IgnoreFileSizeLimitSignal();
   // An interruption removes the output file in progress; earlier files of its name stay.
   cavalith::InstallInterruptHandlers();
-  return cavalith::RunConversion(argc, argv);
+  cavalith::StandardConsole console;
+  return cavalith::RunConversion(arguments, console, cavalith::ProcessEnvironment());
 }
 
 }  // namespace
@@ -25,17 +27,21 @@ int Run(int argc, const char* const* argv) {
 // UTF-8 that the program holds every name in.
 int wmain(int argc, wchar_t** wide_argv) {
   std::vector<std::string> arguments;
-  std::vector<const char*> argv;
   try {
     arguments = cavalith::ArgumentsFromWide(argc, wide_argv);
-    argv.push_back("cavalith");
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   } catch (const std::bad_alloc&) {
     return 1;
   }
-  argv.push_back(nullptr);
-  return Run(static_cast<int>(arguments.size()) + 1, argv.data());
+  return Run(arguments);
 }
 #else
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  try {
+    arguments.assign(argv + 1, argv + argc);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  return Run(arguments);
+}
 #endif

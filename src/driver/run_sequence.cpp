@@ -3,21 +3,19 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
-#include "base/messages.h"
 #include "base/output_files.h"
 #include "base/platform.h"
 #include "base/resource_files.h"
-#include "base/run_names.h"
-#include "base/text_files.h"
-#include "cavefile/cave_file.h"
-#include "cavefile/cave_table.h"
-#include "cavefile/game_properties.h"
-#include "cavefile/random_fill.h"
+#include "cavefile/cave_reader.h"
+#include "driver/run_report.h"
 #include "html/html_page.h"
 #include "html/html_structure.h"
 #include "picture/cave_picture.h"
+#include "picture/png_encoders.h"
+#include "plan/run_plan.h"
 #include "settings/item_graphics.h"
 #include "settings/preferences.h"
 
@@ -58,21 +56,10 @@ constexpr const char* kUsageText =
 
 constexpr const char* kVersionText = "Cavalith 1.2\n";
 
-// Error 40 through the fatal path, for a run that found no more memory anywhere. What the stage
-// held is given back by then, so the report's few bytes are there; should even they not be, the
-// run ends without it rather than with a message of the system's on standard error.
-void ReportOutOfMemory() {
-  try {
-    ReportError(kErrorOutOfMemory, "not enough memory for the run");
-  } catch (const FatalError&) {
-  } catch (const std::bad_alloc&) {
-  }
-}
-
 // Memory held back for the end of a run that found no more: a thrown exception needs memory
 // of its own, and the system library's emergency room for it may be missing when the limit was
 // met before main. The first allocation that fails gives this back, so that the exception that
-// reports it, and the report of error 40, find room.
+// reports it, and the report of error 40, find room. One for the process: the new handler is.
 std::atomic<void*> memory_reserve{nullptr};
 constexpr size_t kMemoryReserve = 64 * 1024;
 
@@ -88,34 +75,117 @@ bool HoldMemoryReserve() {
   return memory_reserve.load() != nullptr;
 }
 
+// Asks for the cave file's name and reads it as TypedFileName takes it.
+std::string PromptInputFileName(Console& console) {
+  console.WriteLine("Enter name of the input file:");
+  console.Write(">> ");
+  std::string typed;
+  console.ReadLine(typed);
+  return TypedFileName(typed);
+}
+
+// Writes "Press ENTER to exit." and waits for one line of the console's input.
+void PromptExit(Console& console) {
+  console.WriteLine("Press ENTER to exit.");
+  std::string discarded;
+  console.ReadLine(discarded);
+}
+
+// Puts a new log file in place of the log's name and writes its header. Error 38 when it
+// cannot, or when the log's name is one of the run's input files known so far; whether that
+// error has its detail line is read from the preferences ahead, as they are not read yet.
+void OpenLog(RunReport& report, RunFiles& files, ResourceFiles& resources) {
+  // A new file in place of the log's name, written as raw bytes, so that every system writes
+  // the same bytes (LF line ends). Whatever file the old name led to stays as it was.
+  std::string reason;
+  std::FILE* log = CreateLogFile(files, kLogFileName, reason);
+  if (log == nullptr) {
+    Fault fault{ErrorCode::kLogFailed, {}, FileFaultPlace(kLogFileName, reason), std::nullopt};
+    fault.Details = ReadMessageDetailsAhead(resources);
+    throw fault;
+  }
+  report.SetLog(log);
+  report.LogLine("Cavalith v 1.2 - Logfile");
+  report.LogLine("========================================");
+  report.LogLine("");
+}
+
+// The stages of one conversion, from the log to the closing wait.
+void Convert(const std::vector<std::string>& arguments, Console& console,
+             const RunEnvironment& environment, RunReport& report) {
+  const bool batch = !arguments.empty();
+  RunFiles files;
+  // The run's input files, over which no output is made: the two of fixed name, the cave file,
+  // and the item graphics file once the preferences name it. The cave file's name of the batch
+  // form is known before the log is created, so that the log is never created over it.
+  files.AddInput(kPreferencesFileName);
+  files.AddInput(kHtmlStructureFileName);
+  std::string input_file_name;
+  if (batch) {
+    input_file_name = arguments[0];
+    files.AddInput(input_file_name);
+  }
+  ResourceFiles resources(environment.InstalledFolder, &files);
+  OpenLog(report, files, resources);
+  ShowBanner(batch, console);
+  const SettingsRecord settings = ReadPreferences(resources, report);
+  report.SetDetails(settings.MessageDetails);
+  files.AddInput(settings.GraphicsFile);
+  const ItemGraphicsTable graphics = ReadItemGraphics(settings.GraphicsFile, resources, report);
+  if (!batch) {
+    input_file_name = PromptInputFileName(console);
+    files.AddInput(input_file_name);
+  }
+  CaveFileReader reader(settings, report);
+  const std::unique_ptr<Game> game = reader.ReadCaveFile(input_file_name);
+  const RunPlan plan = PlanRun(input_file_name, game->GameInfo, settings);
+  WriteCavePictures({*game, settings, graphics}, plan, files, report, environment.EncoderThreads);
+  if (settings.MakeHTML) {
+    const HtmlStructureRecord structure = ReadHtmlStructure(resources, report);
+    WriteHtmlPage(*game, settings, structure, plan, files, report);
+  }
+  if (WantsClosingWait(batch, environment.ConsoleProcesses, environment.InputIsConsole)) {
+    PromptExit(console);
+  }
+}
+
 }  // namespace
 
-bool AnswerHelpOrVersion(const std::string& first_argument) {
+RunEnvironment ProcessEnvironment() {
+  RunEnvironment environment;
+  environment.InstalledFolder = InstalledDataFolder();
+  environment.EncoderThreads = PngEncoderCount();
+  environment.ConsoleProcesses = ConsoleProcessCount();
+  environment.InputIsConsole = StandardInputIsConsole();
+  return environment;
+}
+
+bool AnswerHelpOrVersion(const std::string& first_argument, Console& console) {
   const bool help = first_argument == "--help";
   if (!help && first_argument != "--version") return false;
   // A file of that name, of whatever kind, is the cave file as always.
   if (NameExists(first_argument)) return false;
-  ConsoleWrite(help ? kUsageText : kVersionText);
+  console.Write(help ? kUsageText : kVersionText);
   return true;
 }
 
-void ShowBanner(bool short_form) {
+void ShowBanner(bool short_form, Console& console) {
   if (short_form) {
-    ConsoleWriteLine("");
-    ConsoleWriteLine("Cavalith v 1.2                          ");
-    ConsoleWriteLine("========================================");
-    ConsoleWriteLine("");
+    console.WriteLine("");
+    console.WriteLine("Cavalith v 1.2                          ");
+    console.WriteLine("========================================");
+    console.WriteLine("");
     return;
   }
-  ConsoleWriteLine(kStars);
-  ConsoleWriteLine(kBoxBlank);
-  ConsoleWriteLine(BoxLine("Cavalith"));
-  ConsoleWriteLine(BoxLine("v 1.2"));
-  ConsoleWriteLine(kBoxBlank);
-  ConsoleWriteLine(BoxLine("July 2007"));
-  ConsoleWriteLine(kBoxBlank);
-  ConsoleWriteLine(kStars);
-  ConsoleWriteLine("");
+  console.WriteLine(kStars);
+  console.WriteLine(kBoxBlank);
+  console.WriteLine(BoxLine("Cavalith"));
+  console.WriteLine(BoxLine("v 1.2"));
+  console.WriteLine(kBoxBlank);
+  console.WriteLine(BoxLine("July 2007"));
+  console.WriteLine(kBoxBlank);
+  console.WriteLine(kStars);
+  console.WriteLine("");
 }
 
 std::string TypedFileName(const std::string& typed) {
@@ -134,110 +204,35 @@ std::string TypedFileName(const std::string& typed) {
   return name;
 }
 
-void PromptInputFileName() {
-  ConsoleWriteLine("Enter name of the input file:");
-  ConsoleWrite(">> ");
-  std::string typed;
-  ConsoleReadLine(typed);
-  InputFileName = TypedFileName(typed);
-}
-
-void DeriveBaseName() {
-  // Only a "." of the file-name part counts: "./levels.bd" and "sub.dir/levels.bd" keep their
-  // folder part whole, so the outputs land beside the cave file. Dots that begin the file-name
-  // part are part of the name (".hidden.bd" gives ".hidden"), not the start of its extension.
-  const size_t file_name_part = FileNamePartStart(InputFileName);
-  const size_t name_start = InputFileName.find_first_not_of('.', file_name_part);
-  BaseName = name_start == std::string::npos
-                 ? InputFileName
-                 : InputFileName.substr(0, InputFileName.find('.', name_start));
-}
-
-void PromptExit() {
-  ConsoleWriteLine("Press ENTER to exit.");
-  std::string discarded;
-  ConsoleReadLine(discarded);
-}
-
-namespace {
-
-// Hands the ground what it takes from the run: the details setting and the game's name for the
-// messages, and the run's input files, over which no output is made: the two of fixed name,
-// and the item graphics file and the cave file by whatever names they have when it is asked.
-void HandDownToGround() {
-  MessageSettings.Details = &Settings.MessageDetails;
-  MessageSettings.GameName = &GameInfo.GameName;
-  MessageSettings.ReadDetailsAhead = &ReadMessageDetailsAhead;
-  ForgetInputFiles();
-  RegisterInputFile(kPreferencesFileName);
-  RegisterInputFile(kHtmlStructureFileName);
-  RegisterInputName(&Settings.GraphicsFile);
-  RegisterInputName(&InputFileName);
-}
-
-}  // namespace
-
 bool WantsClosingWait(bool batch, uint32_t console_processes, bool input_is_console) {
   if (!batch) return true;
   return console_processes == 1 && input_is_console;
 }
 
-int RunConversion(int argc, const char* const* argv) {
-  const bool batch = argc > 1;
+int RunConversion(const std::vector<std::string>& arguments, Console& console,
+                  const RunEnvironment& environment) {
+  RunReport report(console);
   if (!HoldMemoryReserve()) {
-    ReportErrorWithoutMemory(kErrorOutOfMemory);
+    report.ReportErrorWithoutMemory();
     return 1;
   }
   try {
-    if (batch && AnswerHelpOrVersion(argv[1])) return 0;
-    ResetSettings();  // the defaults, which may need memory
-    // The cave file's name of the batch form is known before the log is created, so that the
-    // log is never created over the cave file; step 5 takes it as it stands.
-    if (batch) InputFileName = argv[1];
-    HandDownToGround();
-    OpenLog();
-    ShowBanner(batch);
-    ReadPreferences();
-    ReadItemGraphics();
-    if (batch) {
-      InputFileName = argv[1];
-    } else {
-      PromptInputFileName();
-    }
-    DeriveBaseName();
-    ReadCaveFile();
-    WriteCavePictures();
-    if (Settings.MakeHTML) WriteHtmlPage();
-    if (WantsClosingWait(batch, ConsoleProcessCount(), StandardInputIsConsole())) PromptExit();
-    CloseLog();
-  } catch (const FatalError&) {
-    DiscardOutputFile();
-    CloseLog();
+    if (!arguments.empty() && AnswerHelpOrVersion(arguments[0], console)) return 0;
+    Convert(arguments, console, environment, report);
+  } catch (const Fault& fault) {
+    report.ReportError(fault);
     return 1;
   } catch (const std::bad_alloc&) {
-    DiscardOutputFile();
-    ReportOutOfMemory();
-    CloseLog();
+    // What the stage held is given back by then, so the report's few bytes are there; should
+    // even they not be, the run ends without it rather than with a message of the system's on
+    // standard error.
+    try {
+      report.ReportError(Fault{ErrorCode::kOutOfMemory, std::string(kOutOfMemoryWhat), {}, {}});
+    } catch (const std::bad_alloc&) {
+    }
     return 1;
   }
   return 0;
-}
-
-void ResetProgramState() {
-  ResetMessages();
-  ResetSettings();
-  ResetItemGraphics();
-  ResetGameInfo();
-  ResetCaveTable();
-  ResetRandomFill();
-  ResetHtmlStructure();
-  ResetHtmlPage();
-  ResetOutputFiles();
-  ResetResourceFiles();
-  SetInputTextForTest({}, {});
-  InputFileName.clear();
-  BaseName.clear();
-  HandDownToGround();
 }
 
 }  // namespace cavalith

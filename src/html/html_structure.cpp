@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <string>
 
-#include "base/messages.h"
 #include "base/resource_files.h"
 #include "base/text_files.h"
+#include "report/fault.h"
+#include "report/message_sink.h"
 
 namespace cavalith {
-
-HtmlStructureRecord HtmlStructure;
 
 namespace {
 
@@ -61,22 +60,22 @@ struct PieceCutter {
 };
 
 // Reads the next piece, which must be the marker; code when the template ends first (the place
-// is then its last line) or the piece is another text.
-void ExpectMarker(PieceCutter& pieces, const char* marker, int code) {
-  if (pieces.met_end) ReportError(code, kEndOfFile);
+// is then its last line) or the piece is another text (the place is the piece's line).
+void ExpectMarker(const LineReader& reader, PieceCutter& pieces, const char* marker,
+                  ErrorCode code) {
+  MessagePlace place = LinePlace(reader);
+  if (pieces.met_end) Raise(code, place, kEndOfFile);
   const std::string piece = pieces.Next();
   if (piece == marker) return;
-  if (pieces.met_end) ReportError(code, kEndOfFile);
-  HoldLine(pieces.Line());
-  ReportError(code, Quoted("#" + piece + "#") + " in place of \"#" + marker + "#\"");
+  if (pieces.met_end) Raise(code, place, kEndOfFile);
+  place.Line = pieces.Line();
+  Raise(code, place, Quoted("#" + piece + "#") + " in place of \"#" + marker + "#\"");
 }
 
 }  // namespace
 
-void ReadHtmlStructure() {
-  LineReader reader;
-  if (!OpenResourceFile(reader, kHtmlStructureFileName)) ReportError(kErrorTemplateNotFound);
-  const std::string text = ReadTemplateText(reader);
+HtmlStructureRecord ReadHtmlStructureFrom(LineReader& reader) {
+  const std::string text = ReadWithinMemory(reader, [&] { return ReadTemplateText(reader); });
 
   PieceCutter pieces{text};
   for (int i = 0; i < kOpeningPieces; ++i) pieces.Next();
@@ -85,24 +84,34 @@ void ReadHtmlStructure() {
     const char* marker;
     std::string* part;
     int64_t* line;
-    int code;
+    ErrorCode code;
   };
-  HtmlStructureRecord& h = HtmlStructure;
+  HtmlStructureRecord h;
   int64_t tail_line = 0;
   const Step steps[] = {
-      {"HTML-begin", &h.HtmlHeadPart, &h.HtmlHeadLine, kErrorHtmlBeginNotFound},
-      {"Caves-begin", &h.HtmlCavePart, &h.HtmlCaveLine, kErrorCavesBeginNotFound},
-      {"Caves-end", &h.HtmlTailPart, &tail_line, kErrorCavesEndNotFound},
+      {"HTML-begin", &h.HtmlHeadPart, &h.HtmlHeadLine, ErrorCode::kHtmlBeginNotFound},
+      {"Caves-begin", &h.HtmlCavePart, &h.HtmlCaveLine, ErrorCode::kCavesBeginNotFound},
+      {"Caves-end", &h.HtmlTailPart, &tail_line, ErrorCode::kCavesEndNotFound},
   };
   for (const Step& step : steps) {
-    ExpectMarker(pieces, step.marker, step.code);
+    ExpectMarker(reader, pieces, step.marker, step.code);
     *step.part = pieces.Next();
     *step.line = pieces.Line();
   }
-  ExpectMarker(pieces, "HTML-end", kErrorHtmlEndNotFound);
+  ExpectMarker(reader, pieces, "HTML-end", ErrorCode::kHtmlEndNotFound);
   reader.Close();
+  return h;
 }
 
-void ResetHtmlStructure() { HtmlStructure = HtmlStructureRecord(); }
+HtmlStructureRecord ReadHtmlStructure(ResourceFiles& resources, MessageSink& sink) {
+  LineReader reader;
+  const OpenedResource opened = resources.Open(reader, kHtmlStructureFileName);
+  if (!opened.Opened) {
+    Raise(opened.Utf16 ? ErrorCode::kUtf16TextFile : ErrorCode::kTemplateNotFound,
+          FileFaultPlace(opened.FaultFile, opened.FaultReason));
+  }
+  if (!opened.InstalledPath.empty()) sink.ReportInfo(InfoCode::kUsing, opened.InstalledPath);
+  return ReadHtmlStructureFrom(reader);
+}
 
 }  // namespace cavalith

@@ -7,6 +7,10 @@
 
 namespace cavalith {
 
+class LineReader;
+class MessageSink;
+class ResourceFiles;
+
 struct HtmlStructureRecord {
   std::string HtmlHeadPart;
   std::string HtmlCavePart;
@@ -20,13 +24,11 @@ struct HtmlStructureRecord {
 // Name of the template file in the working directory.
 inline constexpr const char* kHtmlStructureFileName = "html_structure.txt";
 
-extern HtmlStructureRecord HtmlStructure;
-
-// Reads "html_structure.txt" into HtmlStructure. Errors 23, 25, 26, 28, 29.
-void ReadHtmlStructure();
-
-// Empties HtmlStructure.
-void ResetHtmlStructure();
+// Reads "html_structure.txt", found as a resource file. Information 14 when it is the installed
+// one. Errors 23, 25, 26, 28, 29 and 42.
+HtmlStructureRecord ReadHtmlStructure(ResourceFiles& resources, MessageSink& sink);
+// The same from a file already open.
+HtmlStructureRecord ReadHtmlStructureFrom(LineReader& reader);
 
 }  // namespace cavalith
 

@@ -1,60 +1,38 @@
 // Cave pictures: the picture loop, which names, writes and finishes each picture in order.
 #include "picture/cave_picture.h"
 
-#include <cstdio>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/messages.h"
-#include "base/output_files.h"
-#include "base/run_names.h"
-#include "cavefile/cave_table.h"
-#include "cavefile/game_info.h"
 #include "picture/bmp_file.h"
 #include "picture/cave_png.h"
-#include "picture/picture_order.h"
 #include "picture/png_encoders.h"
-#include "settings/preferences.h"
+#include "report/fault.h"
 
 namespace cavalith {
 
 namespace {
 
-// Writes into the output file begun by WriteLevelPicture.
+// Writes into an output file.
 class FilePictureSink : public PictureSink {
  public:
-  explicit FilePictureSink(PendingOutputFile& file) : file_(file) {}
-  bool Write(const char* data, size_t size) override {
-    return std::fwrite(data, 1, size, file_.File()) == size;
-  }
+  explicit FilePictureSink(OutputFile& file) : file_(file) {}
+  bool Write(const char* data, size_t size) override { return file_.Write(data, size); }
   void Expect(size_t size) override { file_.Reserve(size); }
 
  private:
-  PendingOutputFile& file_;
+  OutputFile& file_;
 };
 
-void WriteBmpPicture(int32_t cave, int32_t level, const CaveItemRows& rows) {
-  WriteLevelPicture(cave, level, [&](const PictureLayout& layout, PictureSink& sink) {
-    return DrawBmp(cave, level, rows, layout, sink);
-  });
-}
-
-// Writes a picture that the encoders have made. Error 11.
-void WriteEncodedPicture(const EncodedPicture& picture) {
-  WriteLevelPicture(picture.cave, picture.level, [&](const PictureLayout&, PictureSink& sink) {
-    // A failed encoding is reported with its own reason, not with a stale errno.
-    if (!picture.ok) OutputFileFailed(picture.fault != nullptr ? picture.fault : "");
-    sink.Expect(picture.bytes.size());
-    return sink.Write(picture.bytes.data(), picture.bytes.size());
-  });
+[[noreturn]] void PictureFailed(const std::string& name, const std::string& reason) {
+  Raise(ErrorCode::kPictureFailed, FileFaultPlace(name, reason));
 }
 
 // The pictures of the run in their order, for the encoders.
-std::vector<EncodedPicture> RunPictures(const std::vector<CaveLevel>& order) {
+std::vector<EncodedPicture> RunPictures(const RunPlan& plan) {
   std::vector<EncodedPicture> pictures;
-  for (const CaveLevel& at : order) {
+  for (const RunPlan::Picture& at : plan.Pictures) {
     EncodedPicture picture;
     picture.cave = at.Cave;
     picture.level = at.Level;
@@ -63,71 +41,72 @@ std::vector<EncodedPicture> RunPictures(const std::vector<CaveLevel>& order) {
   return pictures;
 }
 
-void ShowCaveNumber(int32_t cave) {
+void ShowCaveNumber(MessageSink& sink, int32_t cave) {
   std::string number = " ";
   number += std::to_string(cave + 1);
-  ConsoleWrite(number);
+  sink.Progress(number);
 }
 
 }  // namespace
 
-void WriteLevelPicture(int32_t cave, int32_t level,
-                       const std::function<bool(const PictureLayout&, PictureSink&)>& draw) {
-  const std::string name = CavePictureName(cave, level);
-  CaveTable[cave].PictureFileName[level] = name;
-  const PictureLayout layout = CurrentPictureLayout();
+void WriteLevelPicture(const std::string& name, const PictureLayout& layout, RunFiles& files,
+                       const std::function<bool(PictureSink&)>& draw) {
   // A picture with no pixels, or too large for its size field, is not begun.
   if (!layout.Fits) {
-    NoteFileFault(name, "a picture of " + std::to_string(layout.Width) + " x " +
+    PictureFailed(name, "a picture of " + std::to_string(layout.Width) + " x " +
                             std::to_string(layout.Height) + " pixels cannot be written");
-    ReportError(kErrorPictureFailed);
   }
-  PendingOutputFile file(name, kErrorPictureFailed);
-  // The chunks are large already; unbuffered, each goes out as one write.
-  std::setvbuf(file.File(), nullptr, _IONBF, 0);
+  OutputFile file(files, name, OutputBuffering::kUnbuffered);
+  if (!file.ok()) PictureFailed(name, file.Reason());
   FilePictureSink sink(file);
-  if (!draw(layout, sink)) OutputFileFailed();  // a full disk, say
-  file.Commit();
+  // A full disk, say; or an encoding that failed, with its own reason.
+  if (!draw(sink) && file.ok()) file.Fail("the picture could not be drawn");
+  if (!file.ok() || !file.Commit()) PictureFailed(name, file.Reason());
 }
 
-std::string CaveNumberText(int32_t number) {
-  std::string text = std::to_string(number);
-  if (number >= 0 && number < 10) text.insert(0, 1, '0');
-  return text;
-}
-
-std::string CavePictureName(int32_t cave, int32_t level) {
-  std::string name = BaseName + "_cave" + CaveNumberText(cave + 1);
-  if (GameInfo.Levels > 1) name += "_level" + std::to_string(level + 1);
-  return name + "." + Settings.PictureFormat;
-}
-
-void WriteCavePictures() {
-  ConsoleWrite("Creating pics of caves ");
+void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFiles& files,
+                       MessageSink& sink, size_t encoder_threads) {
+  sink.Progress("Creating pics of caves ");
+  const SettingsRecord& settings = sources.settings;
+  const PictureLayout layout = PictureLayoutOf(settings);
   // Every cave shows its number once its levels are written, also a cave with none listed.
-  const int32_t caves = PicturedCaves();
-  const std::vector<CaveLevel> order = PicturedLevels(LevelOrder::kCavesFirst);
+  const int32_t caves = PicturedCaves(sources.game.GameInfo);
+  const std::vector<RunPlan::Picture>& order = plan.Pictures;
   size_t next = 0;
-  if (Settings.PictureFormat == "png") {
-    PngEncoders encoders(RunPictures(order));
+  if (settings.PictureFormat == "png") {
+    PngEncoders encoders(RunPictures(plan), sources, encoder_threads);
     for (int32_t cave = 0; cave < caves; ++cave) {
       for (; next < order.size() && order[next].Cave == cave; ++next) {
-        WriteEncodedPicture(encoders.Take(next));
+        const EncodedPicture picture = encoders.Take(next);
+        WriteLevelPicture(order[next].FileName, layout, files, [&](PictureSink& out) {
+          if (!picture.ok) {
+            PictureFailed(order[next].FileName,
+                          picture.fault != nullptr ? picture.fault : "the PNG encoder failed");
+          }
+          out.Expect(picture.bytes.size());
+          return out.Write(picture.bytes.data(), picture.bytes.size());
+        });
       }
-      ShowCaveNumber(cave);
+      ShowCaveNumber(sink, cave);
     }
   } else {
+    BmpDrawer drawer;
     CaveItemRows rows;
     for (int32_t cave = 0; cave < caves; ++cave) {
-      PrepareCaveItemRows(cave, rows);  // the same for every level of the cave
+      const CaveRecord& record = sources.game.CaveTable[cave];
+      // The same for every level of the cave.
+      PrepareCaveItemRows(record, sources.graphics, settings.ColorModificationMode, rows);
       for (; next < order.size() && order[next].Cave == cave; ++next) {
-        WriteBmpPicture(cave, order[next].Level, rows);
+        const LevelGrid& cells = sources.game.CaveCells[cave][order[next].Level];
+        WriteLevelPicture(order[next].FileName, layout, files, [&](PictureSink& out) {
+          return drawer.DrawBmp(cells, rows, layout, settings.BorderWidth, out);
+        });
       }
-      ShowCaveNumber(cave);
+      ShowCaveNumber(sink, cave);
     }
   }
-  ConsoleWrite(".\n");
-  LogWriteLine("BMP pics created.");
+  sink.Progress(".\n");
+  sink.LogLine("BMP pics created.");
 }
 
 }  // namespace cavalith

@@ -2,33 +2,31 @@
 #ifndef CAVALITH_PICTURE_CAVE_PICTURE_H_
 #define CAVALITH_PICTURE_CAVE_PICTURE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "picture/bmp_file.h"
+#include "base/output_files.h"
 #include "picture/cave_pixels.h"
-#include "picture/cave_png.h"
 #include "picture/picture_sink.h"
-#include "picture/png_encoders.h"
+#include "plan/run_plan.h"
+#include "report/message_sink.h"
 
 namespace cavalith {
 
-// Draws every cave (and level) of the table as a BMP or, when PictureFormat is "png", a PNG
-// file, shows the progress line and writes "BMP pics created." into the log. Error 11.
-void WriteCavePictures();
-// Names the picture of one level of one cave, stores the name as its PictureFileName, then
-// writes the file (see BeginOutputFile), its bytes written by draw into the sink it is given.
-// Error 11 when the picture has no pixels or is too large for the BMP size field (in either
-// format, so that both accept the same preferences), when its name may not be written, when
-// draw fails, or when the file cannot be made.
-void WriteLevelPicture(int32_t cave, int32_t level,
-                       const std::function<bool(const PictureLayout&, PictureSink&)>& draw);
-// "01" .. "60".
-std::string CaveNumberText(int32_t number);
-// BaseName + "_cave" + the cave number (+ "_level" + the level number when Levels > 1) + "."
-// + PictureFormat: ".bmp" or ".png".
-std::string CavePictureName(int32_t cave, int32_t level);
+// Draws every picture of the plan as a BMP or, when PictureFormat is "png", a PNG file (on at
+// most encoder_threads threads), each made as an output of files, shows the progress line and
+// writes "BMP pics created." into the log. Error 11.
+void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFiles& files,
+                       MessageSink& sink, size_t encoder_threads);
+
+// Writes the picture file name, its bytes written by draw into the sink it is given, the sizes
+// of layout. Error 11 when the picture has no pixels or is too large for the BMP size field (in
+// either format, so that both accept the same preferences), when its name may not be written,
+// when draw fails, or when the file cannot be made.
+void WriteLevelPicture(const std::string& name, const PictureLayout& layout, RunFiles& files,
+                       const std::function<bool(PictureSink&)>& draw);
 
 }  // namespace cavalith
 

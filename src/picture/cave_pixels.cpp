@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "settings/preferences.h"
-
 namespace cavalith {
 
 namespace {
@@ -29,11 +27,11 @@ void PutBgr(uint8_t* out, Rgb color) {
 
 }  // namespace
 
-CellWindow CellWindowOf(const PictureLayout& layout) {
+CellWindow CellWindowOf(const PictureLayout& layout, int64_t border) {
   CellWindow w;
   w.width = layout.Width;
   w.height = layout.Height;
-  w.border = Settings.BorderWidth;
+  w.border = border;
   w.x_lo = std::max<int64_t>(0, w.border);
   w.x_hi = std::max(w.x_lo, std::min({w.width, w.width - w.border, w.border + kCellsWidth}));
   w.y_lo = std::max<int64_t>(0, w.border);
@@ -41,11 +39,8 @@ CellWindow CellWindowOf(const PictureLayout& layout) {
   return w;
 }
 
-int32_t ModifyColorSlot(int32_t slot, ItemCode item, int32_t cave) {
+int32_t ModifyColorSlot(int32_t slot, ItemCode item, const CaveRecord& record, int32_t mode) {
   if (slot < 0 || slot >= kColorSlots) return 0;
-  if (cave < 0 || cave > kScratchCave) return slot;
-  const CaveRecord& record = CaveTable[cave];
-  const int32_t mode = Settings.ColorModificationMode;
   if (item == Dirt) {
     bool exchange = false;
     if (mode == 2 || mode == 4) exchange = record.HasAmoeba;
@@ -58,10 +53,10 @@ int32_t ModifyColorSlot(int32_t slot, ItemCode item, int32_t cave) {
   return slot;
 }
 
-PictureLayout CurrentPictureLayout() {
+PictureLayout PictureLayoutOf(const SettingsRecord& settings) {
   PictureLayout layout;
-  layout.Width = std::max<int64_t>(0, Settings.PictureWidth);
-  layout.Height = std::max<int64_t>(0, Settings.PictureHeight);
+  layout.Width = std::max<int64_t>(0, settings.PictureWidth);
+  layout.Height = std::max<int64_t>(0, settings.PictureHeight);
   if (layout.Width < 1 || layout.Height < 1) return layout;  // a picture with no pixels
   if (layout.Width > kMaxDimension || layout.Height > kMaxDimension) return layout;
   layout.RowSize = (layout.Width * 3 + 3) / 4 * 4;
@@ -75,19 +70,20 @@ PictureLayout CurrentPictureLayout() {
   return layout;
 }
 
-void PrepareCaveItemRows(int32_t cave, CaveItemRows& rows) {
+void PrepareCaveItemRows(const CaveRecord& cave, const ItemGraphicsTable& graphics,
+                         int32_t color_modification_mode, CaveItemRows& rows) {
   std::memset(&rows, 0, sizeof rows);
-  if (!IsTableCave(cave)) return;
-  const Rgb* colors = CaveTable[cave].ColorSet;
+  const Rgb* colors = cave.ColorSet;
   for (ItemCode item = 0; item <= kItemCount; ++item) {
     // The five colours of this item's slots after the exchanges; the extra entry is all slot 0.
     uint8_t slot_bgr[kColorSlots][3];
     for (int32_t slot = 0; slot < kColorSlots; ++slot) {
-      const int32_t painted = item < kItemCount ? ModifyColorSlot(slot, item, cave) : 0;
+      const int32_t painted =
+          item < kItemCount ? ModifyColorSlot(slot, item, cave, color_modification_mode) : 0;
       PutBgr(slot_bgr[slot], colors[painted]);
     }
     const std::string empty;
-    const std::string& picture = item < kItemCount ? ItemGraphics[item] : empty;
+    const std::string& picture = item < kItemCount ? graphics[item] : empty;
     for (int row = 0; row < ItemPixels; ++row) {
       for (int column = 0; column < ItemPixels; ++column) {
         const size_t at = static_cast<size_t>(row * ItemPixels + column);

@@ -11,8 +11,17 @@
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
 #include "settings/item_graphics.h"
+#include "settings/preferences.h"
 
 namespace cavalith {
+
+// What the pictures of a game are drawn from: the game's caves and cells, the settings and the
+// item graphics of the run.
+struct PictureSources {
+  const Game& game;
+  const SettingsRecord& settings;
+  const ItemGraphicsTable& graphics;
+};
 
 // Size of the two headers in front of the pixel rows.
 inline constexpr int64_t kBmpHeaderSize = 54;
@@ -29,8 +38,8 @@ struct PictureLayout {
                           // 32 bits unsigned)
 };
 
-// The layout for the current Settings, computed without overflow for any BorderWidth.
-PictureLayout CurrentPictureLayout();
+// The layout for the settings' picture size, computed without overflow for any BorderWidth.
+PictureLayout PictureLayoutOf(const SettingsRecord& settings);
 
 // The pixels of a cave's item pictures, kBytes bytes each, after the slot exchanges and the
 // cave's colours: per item, its 16 pixel rows from the top, each 16 pixels from the left. The
@@ -43,16 +52,14 @@ struct CellPixels {
 // The pixels as BGR bytes, as the BMP holds them.
 using CaveItemRows = CellPixels<3>;
 
-// Fills rows for one cave (0 .. MaxCaves - 1) from ItemGraphics, its ColorSet and its flags.
-void PrepareCaveItemRows(int32_t cave, CaveItemRows& rows);
+// Fills rows for one cave from the item graphics, its ColorSet and its flags, with the slot
+// exchanges of color_modification_mode.
+void PrepareCaveItemRows(const CaveRecord& cave, const ItemGraphicsTable& graphics,
+                         int32_t color_modification_mode, CaveItemRows& rows);
 
 // The colour slot that a slot of an item's picture is painted with in a cave, after the
-// exchanges of ColorModificationMode. A slot outside 0..4 gives 0.
-int32_t ModifyColorSlot(int32_t slot, ItemCode item, int32_t cave);
-
-// Whether cave and level lie in the table.
-inline bool IsTableCave(int32_t cave) { return cave >= 0 && cave < MaxCaves; }
-inline bool IsTableLevel(int32_t level) { return level >= 0 && level < MaxLevels; }
+// exchanges of the ColorModificationMode mode. A slot outside 0..4 gives 0.
+int32_t ModifyColorSlot(int32_t slot, ItemCode item, const CaveRecord& cave, int32_t mode);
 
 // The cells in pixels, without the frame.
 constexpr int64_t kCellsWidth = int64_t{CaveWidth} * ItemPixels;    // 640
@@ -65,8 +72,8 @@ struct CellWindow {
   int64_t width, height, border, x_lo, x_hi, y_lo, y_hi;
 };
 
-// The window of the cells in a picture of the layout, for the current BorderWidth.
-CellWindow CellWindowOf(const PictureLayout& layout);
+// The window of the cells in a picture of the layout with a frame of border pixels.
+CellWindow CellWindowOf(const PictureLayout& layout, int64_t border);
 
 // Copies pixel row item_row of all 40 cells of a row of cells to out: the rows of a picture
 // whose frame is 0 or wider.

@@ -16,8 +16,9 @@ struct CaveColorIndexes {
 };
 
 // Fills indexes for one cave from the BGR rows: each pixel becomes the index of its colour.
-void PrepareColorIndexes(int32_t cave, const CaveItemRows& bgr, CaveColorIndexes& indexes) {
-  const Rgb* const set = CaveTable[cave].ColorSet;
+void PrepareColorIndexes(const CaveRecord& cave, const CaveItemRows& bgr,
+                         CaveColorIndexes& indexes) {
+  const Rgb* const set = cave.ColorSet;
   indexes.colors.clear();
   for (int slot = 0; slot < kColorSlots; ++slot) {
     const uint32_t color = set[slot] & 0xFFFFFF;
@@ -42,13 +43,13 @@ void PrepareColorIndexes(int32_t cave, const CaveItemRows& bgr, CaveColorIndexes
 
 }  // namespace
 
-bool DrawPng(int32_t cave, int32_t level, const CaveItemRows& bgr, const PictureLayout& layout,
-             const PngCompression& compression, PictureSink& sink) {
+bool DrawPng(const CaveRecord& cave, const LevelGrid& cells, const CaveItemRows& bgr,
+             const PictureLayout& layout, int64_t border, const PngCompression& compression,
+             PictureSink& sink) {
   if (!layout.Fits) return false;
   CaveColorIndexes indexes;
   PrepareColorIndexes(cave, bgr, indexes);
-  const CellWindow window = CellWindowOf(layout);
-  const LevelGrid& cells = CaveCells[cave][level];
+  const CellWindow window = CellWindowOf(layout, border);
   const size_t width = static_cast<size_t>(layout.Width);
   std::vector<char> frame_row(width), row(width);
   FillFrameRow(frame_row, layout.Width, indexes.rows);
@@ -86,14 +87,6 @@ bool DrawPng(int32_t cave, int32_t level, const CaveItemRows& bgr, const Picture
     if (!png.WriteRow(reinterpret_cast<const uint8_t*>(row.data()))) return false;
   }
   return png.Finish();
-}
-
-bool DrawCavePng(int32_t cave, int32_t level, PictureSink& sink,
-                 const PngCompression& compression) {
-  if (!IsTableCave(cave) || !IsTableLevel(level)) return false;
-  CaveItemRows rows;
-  PrepareCaveItemRows(cave, rows);
-  return DrawPng(cave, level, rows, CurrentPictureLayout(), compression, sink);
 }
 
 }  // namespace cavalith

@@ -6,17 +6,6 @@
 
 namespace cavalith {
 
-namespace {
-
-size_t png_encoder_limit = 0;
-
-}  // namespace
-
-void SetPngEncoderLimit(size_t limit) { png_encoder_limit = limit; }
-
-size_t PngEncoderCount() {
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return png_encoder_limit > 0 ? std::min(cores, png_encoder_limit) : cores;
-}
+size_t PngEncoderCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 }  // namespace cavalith

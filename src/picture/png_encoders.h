@@ -34,11 +34,8 @@ struct EncodedPicture {
   std::string bytes;
 };
 
-// The PNGs of a run are encoded on as many worker threads as the machine has cores, or on at
-// most limit of them when limit is above 0 (0, the start, sets no limit). The bytes of every
-// picture are the same whatever the number.
-void SetPngEncoderLimit(size_t limit);
-// The number of worker threads that a PNG run asks for.
+// The number of worker threads that a PNG run asks for: one per core of the machine. The bytes
+// of every picture are the same whatever the number.
 size_t PngEncoderCount();
 
 // Compression takes most of a PNG's time, so the PNGs of a run are encoded into memory on
@@ -46,16 +43,19 @@ size_t PngEncoderCount();
 // in the run's order, so one picture file is open at a time and the progress comes in order.
 class PngEncoders {
  public:
-  explicit PngEncoders(std::vector<EncodedPicture> pictures) : pictures_(std::move(pictures)) {
+  // Encodes pictures from sources on at most threads worker threads (at least one).
+  PngEncoders(std::vector<EncodedPicture> pictures, const PictureSources& sources, size_t threads)
+      : pictures_(std::move(pictures)), sources_(sources) {
+    const Game& game = sources_.game;
     for (size_t i = 1; i < pictures_.size(); ++i) {
       const EncodedPicture& before = pictures_[i - 1];
       EncodedPicture& picture = pictures_[i];
       picture.same_as_previous =
           picture.cave == before.cave &&
-          std::memcmp(CaveCells[picture.cave][picture.level], CaveCells[before.cave][before.level],
-                      sizeof(LevelGrid)) == 0;
+          std::memcmp(game.CaveCells[picture.cave][picture.level],
+                      game.CaveCells[before.cave][before.level], sizeof(LevelGrid)) == 0;
     }
-    const size_t count = std::min(PngEncoderCount(), pictures_.size());
+    const size_t count = std::min(std::max<size_t>(1, threads), pictures_.size());
     ahead_ = 2 * std::max<size_t>(1, count);
     threads_.reserve(count);  // no room: out of memory before any thread runs
     // An interruption is handled by the writing thread only, which knows the file in progress.
@@ -121,11 +121,14 @@ class PngEncoders {
   void Encode(EncodedPicture& picture) {
     if (!picture.same_as_previous) {
       try {
+        const CaveRecord& cave = sources_.game.CaveTable[picture.cave];
+        const SettingsRecord& settings = sources_.settings;
         CaveItemRows rows;
-        PrepareCaveItemRows(picture.cave, rows);
+        PrepareCaveItemRows(cave, sources_.graphics, settings.ColorModificationMode, rows);
         MemoryPictureSink sink;
-        picture.ok = DrawPng(picture.cave, picture.level, rows, CurrentPictureLayout(),
-                             PngCompression(), sink);
+        picture.ok = DrawPng(cave, sources_.game.CaveCells[picture.cave][picture.level], rows,
+                             PictureLayoutOf(settings), settings.BorderWidth, PngCompression(),
+                             sink);
         picture.bytes = std::move(sink.Bytes);
         if (!picture.ok) picture.fault = "the PNG encoder failed";
       } catch (const std::bad_alloc&) {
@@ -145,6 +148,7 @@ class PngEncoders {
   }
 
   std::vector<EncodedPicture> pictures_;
+  const PictureSources sources_;
   // The bytes of the picture taken last, when the next one is the same.
   bool kept_ok_ = false;
   const char* kept_fault_ = nullptr;

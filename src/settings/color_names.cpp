@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "base/messages.h"
+#include "report/message_sink.h"
 
 namespace cavalith {
 
@@ -35,15 +35,22 @@ constexpr NamedColor kColors[] = {
 };
 static_assert(std::size(kColors) == 16);
 
-constexpr int kWarningUnknownColor = 0;
-
 }  // namespace
 
-Rgb ColorFromName(const std::string& name) {
+bool FindColor(const std::string& name, Rgb& color) {
   for (const NamedColor& c : kColors) {
-    if (name == c.name || name == c.lower) return c.rgb;
+    if (name == c.name || name == c.lower) {
+      color = c.rgb;
+      return true;
+    }
   }
-  ReportWarning(kWarningUnknownColor, Quoted(name) + " is no colour name");
+  return false;
+}
+
+Rgb ColorFromName(const std::string& name, MessageSink& sink, const MessagePlace& place) {
+  Rgb color;
+  if (FindColor(name, color)) return color;
+  sink.ReportWarning(WarningCode::kUnknownColor, place, Quoted(name) + " is no colour name");
   return kFallbackColor;
 }
 

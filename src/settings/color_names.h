@@ -7,6 +7,9 @@
 
 namespace cavalith {
 
+class MessageSink;
+struct MessagePlace;
+
 // Colour slots of an item picture and of a cave's colour set.
 inline constexpr int kColorSlots = 5;
 
@@ -15,10 +18,16 @@ using Rgb = int32_t;
 
 // The colour of an unknown name, that of "Gray2".
 inline constexpr Rgb kFallbackColor = 0x929292;
+// The colour of "Black".
+inline constexpr Rgb kBlackColor = 0x000000;
 
-// The colour of a name, in its listed spelling or all small letters. An unknown name gives
-// warning 0 and the colour of "Gray2".
-Rgb ColorFromName(const std::string& name);
+// Looks a colour name up, in its listed spelling or all small letters, without reporting
+// anything; false when it is none of the names.
+bool FindColor(const std::string& name, Rgb& color);
+
+// The colour of a name (FindColor). An unknown name gives warning 0, about place, and the colour
+// of "Gray2".
+Rgb ColorFromName(const std::string& name, MessageSink& sink, const MessagePlace& place);
 
 }  // namespace cavalith
 

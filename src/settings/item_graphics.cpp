@@ -4,10 +4,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "base/messages.h"
 #include "base/resource_files.h"
 #include "base/text_files.h"
-#include "settings/preferences.h"
+#include "report/fault.h"
+#include "report/message_sink.h"
 
 namespace cavalith {
 
@@ -16,8 +16,6 @@ const char* const ItemDisplayName[16] = {
     "Boulder",   "Diamond", "Wall",        "Magic Wall",    "Growing Wall", "Firefly",
     "Butterfly", "Amoeba",  "Slime",       "Rockford Doll"};
 static_assert(std::size(ItemDisplayName) == 16, "one display name per ItemCode");
-
-std::string ItemGraphics[16];
 
 namespace {
 
@@ -28,6 +26,11 @@ std::string RowName(int item, int row) {
   return "row " + std::to_string(row + 1) + " of " + SectionName(item);
 }
 
+// Ends the reading with error code at the line just read.
+[[noreturn]] void ItemError(const LineReader& file, ErrorCode code, const std::string& what) {
+  Raise(code, LinePlace(file), what);
+}
+
 // Reads lines up to the next one that begins with "[" and checks that it names the item.
 // Error 0 when the file ends first or the header names another item.
 void ReadSectionHeader(LineReader& file, int item, std::string& line) {
@@ -36,34 +39,35 @@ void ReadSectionHeader(LineReader& file, int item, std::string& line) {
     file.ReadLine(line);
     if (!line.empty() && line[0] == '[') break;  // a last line without LF counts too
     if (file.AtEnd()) {
-      ReportError(kErrorItemNotFound, std::string(kEndOfFile) + " before section " + section);
+      ItemError(file, ErrorCode::kItemNotFound,
+                std::string(kEndOfFile) + " before section " + section);
     }
   }
   // Only as many characters as the name has are compared; the rest of the line is not read.
   const char* name = ItemDisplayName[item];
   const size_t length = std::strlen(name);
   if (line.size() < 1 + length || line.compare(1, length, name) != 0) {
-    ReportError(kErrorItemNotFound, Quoted(line) + " is not section " + section);
+    ItemError(file, ErrorCode::kItemNotFound, Quoted(line) + " is not section " + section);
   }
 }
 
 // Reads the 16 rows of an item's picture, each exactly 16 characters, kept as they stand.
 // Error 1 for a row of another length or a file that ends before the last row.
-void ReadSectionRows(LineReader& file, int item, std::string& line) {
-  std::string& picture = ItemGraphics[item];
+void ReadSectionRows(LineReader& file, int item, std::string& line, std::string& picture) {
   picture.clear();
   for (int row = 0; row < ItemPixels; ++row) {
     if (file.AtEnd()) {
-      ReportError(kErrorItemSize, std::string(kEndOfFile) + " before " + RowName(item, row));
+      ItemError(file, ErrorCode::kItemSize, std::string(kEndOfFile) + " before " + RowName(item, row));
     }
     file.ReadLine(line);
     if (line.size() != static_cast<size_t>(ItemPixels)) {
       // The empty read after a last line end is the end of the file, not a row.
       if (line.empty() && file.AtEnd()) {
-        ReportError(kErrorItemSize, std::string(kEndOfFile) + " before " + RowName(item, row));
+        ItemError(file, ErrorCode::kItemSize,
+                  std::string(kEndOfFile) + " before " + RowName(item, row));
       }
-      ReportError(kErrorItemSize, RowName(item, row) + " has " + std::to_string(line.size()) +
-                                      " characters, not 16");
+      ItemError(file, ErrorCode::kItemSize,
+                RowName(item, row) + " has " + std::to_string(line.size()) + " characters, not 16");
     }
     picture += line;
   }
@@ -71,20 +75,31 @@ void ReadSectionRows(LineReader& file, int item, std::string& line) {
 
 }  // namespace
 
-void ReadItemGraphics() {
-  LineReader file;
-  if (!OpenResourceFile(file, Settings.GraphicsFile)) ReportError(kErrorGraphicsFileNotFound);
-  std::string line;
-  for (int item = 0; item < 16; ++item) {
-    ReadSectionHeader(file, item, line);
-    ReadSectionRows(file, item, line);
-  }
+ItemGraphicsTable ReadItemGraphicsFrom(LineReader& file) {
+  ItemGraphicsTable graphics;
+  ReadWithinMemory(file, [&] {
+    std::string line;
+    for (int item = 0; item < 16; ++item) {
+      ReadSectionHeader(file, item, line);
+      ReadSectionRows(file, item, line, graphics[item]);
+    }
+  });
   file.Close();  // what follows the sixteenth section is never read
-  LogWriteLine("Graphics file " + Settings.GraphicsFile + " read.");
+  return graphics;
 }
 
-void ResetItemGraphics() {
-  for (std::string& picture : ItemGraphics) picture.clear();
+ItemGraphicsTable ReadItemGraphics(const std::string& graphics_file, ResourceFiles& resources,
+                                   MessageSink& sink) {
+  LineReader file;
+  const OpenedResource opened = resources.Open(file, graphics_file);
+  if (!opened.Opened) {
+    Raise(opened.Utf16 ? ErrorCode::kUtf16TextFile : ErrorCode::kGraphicsFileNotFound,
+          FileFaultPlace(opened.FaultFile, opened.FaultReason));
+  }
+  if (!opened.InstalledPath.empty()) sink.ReportInfo(InfoCode::kUsing, opened.InstalledPath);
+  ItemGraphicsTable graphics = ReadItemGraphicsFrom(file);
+  sink.LogLine("Graphics file " + graphics_file + " read.");
+  return graphics;
 }
 
 }  // namespace cavalith

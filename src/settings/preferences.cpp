@@ -4,19 +4,19 @@
 #include <string_view>
 
 #include "base/field_scanning.h"
-#include "base/messages.h"
 #include "base/resource_files.h"
 #include "base/text_files.h"
+#include "report/fault.h"
+#include "report/message_sink.h"
 
 namespace cavalith {
-
-SettingsRecord Settings{SettingsRecord::BeforeRun{}};
 
 namespace {
 
 enum class ValueKind { kText, kFlag, kNumber, kColorList, kChoice };
 
-constexpr int kNoCheck = -1;
+// A key whose every value is taken.
+constexpr ErrorCode kNoCheck = ErrorCode::kOutOfMemory;
 
 // One key of the file, in its two accepted spellings, with the field it fills. A checked
 // value outside low..high (numbers), other than "on"/"off" (flags) or other than one of the
@@ -25,7 +25,7 @@ struct PreferenceKey {
   std::string_view key;
   std::string_view lower;
   ValueKind kind;
-  int error = kNoCheck;
+  ErrorCode error = kNoCheck;
   std::string* text = nullptr;
   bool* flag = nullptr;
   int32_t* number = nullptr;
@@ -40,14 +40,14 @@ PreferenceKey TextKey(std::string_view key, std::string_view lower, std::string*
   return k;
 }
 
-PreferenceKey FlagKey(std::string_view key, std::string_view lower, int error, bool* field) {
+PreferenceKey FlagKey(std::string_view key, std::string_view lower, ErrorCode error, bool* field) {
   PreferenceKey k{key, lower, ValueKind::kFlag, error};
   k.flag = field;
   return k;
 }
 
 PreferenceKey NumberKey(std::string_view key, std::string_view lower, int32_t* field,
-                        int error = kNoCheck, int32_t low = 0, int32_t high = 0) {
+                        ErrorCode error = kNoCheck, int32_t low = 0, int32_t high = 0) {
   PreferenceKey k{key, lower, ValueKind::kNumber, error};
   k.number = field;
   k.low = low;
@@ -56,7 +56,8 @@ PreferenceKey NumberKey(std::string_view key, std::string_view lower, int32_t* f
 }
 
 // A text that must be exactly one of two words.
-PreferenceKey ChoiceKey(std::string_view key, std::string_view lower, int error, std::string* field,
+PreferenceKey ChoiceKey(std::string_view key, std::string_view lower, ErrorCode error,
+                        std::string* field,
                         std::string_view first, std::string_view second) {
   PreferenceKey k = TextKey(key, lower, field);
   k.kind = ValueKind::kChoice;
@@ -68,66 +69,74 @@ PreferenceKey ChoiceKey(std::string_view key, std::string_view lower, int error,
 
 // Cuts the colour names of a DefaultColorSet value into the five slots; returns how many names
 // the value gave. Names past the fifth are dropped.
-int ReadColorNames(const std::string& value) {
+int ReadColorNames(const std::string& value, SettingsRecord& s) {
   int count = 0;
   int32_t position = 0;
   const int32_t end = LineEnd(value);
   while (position < end) {
     std::string name = ReadWordToBlankOrEnd(value, position);
-    if (count < kColorSlots) Settings.DefaultColorSet[count] = name;
+    if (count < kColorSlots) s.DefaultColorSet[count] = name;
     ++count;
   }
   return count;
 }
 
 // A MessageDetails line sets the flag when its value is valid; any other line changes nothing.
-void TakeMessageDetails(const std::string& line) {
+void TakeMessageDetails(const std::string& line, bool& details) {
   const size_t key_length = KeyLength(line, "MessageDetails=", "messagedetails=");
   if (key_length == 0) return;
   const std::string_view value = std::string_view(line).substr(key_length);
-  if (value == "on") Settings.MessageDetails = true;
-  if (value == "off") Settings.MessageDetails = false;
+  if (value == "on") details = true;
+  if (value == "off") details = false;
 }
 
 // Reads the rest of file for its last valid MessageDetails line.
-void TakeMessageDetailsToEnd(LineReader& file) {
+void TakeMessageDetailsToEnd(LineReader& file, bool& details) {
   std::string line;
   while (!file.AtEnd()) {
     file.ReadLine(line);
-    TakeMessageDetails(line);
+    TakeMessageDetails(line, details);
   }
+}
+
+// The place of the line just read: the file's name, or the preferences' own for text without.
+MessagePlace PreferencesPlace(const LineReader& file) {
+  MessagePlace place = LinePlace(file);
+  if (place.File.empty()) place.File = kPreferencesFileName;
+  return place;
 }
 
 // Ends with a fault of the faulty line just read. Whether its detail line is shown depends on
 // the whole file, the last MessageDetails line counting: the rest of the file is read for one
 // first, while the place stays at the faulty line.
-[[noreturn]] void PreferenceError(LineReader& file, int code, const std::string& what) {
-  HoldLine(file.LineNumber());
-  TakeMessageDetailsToEnd(file);
-  ReportError(code, what);
+[[noreturn]] void PreferenceError(LineReader& file, bool details, ErrorCode code,
+                                  const std::string& what) {
+  Fault fault{code, what, PreferencesPlace(file), std::nullopt};
+  TakeMessageDetailsToEnd(file, details);
+  fault.Details = details;
+  throw fault;
 }
 
-void HandleLine(const std::string& line, LineReader& file) {
-  SettingsRecord& s = Settings;
+void HandleLine(const std::string& line, LineReader& file, SettingsRecord& s) {
   const PreferenceKey keys[] = {
       TextKey("GraphicsFile=", "graphicsfile=", &s.GraphicsFile),
       TextKey("FormatPicsInHTML=", "formatpicsinhtml=", &s.FormatPicsInHTML),
       FlagKey("AlwaysUseDefaultColors=", "alwaysusedefaultcolors=",
-              kErrorAlwaysUseDefaultColorsValue, &s.AlwaysUseDefaultColors),
-      FlagKey("ConvertAllLevels=", "convertalllevels=", kErrorConvertAllLevelsValue,
+              ErrorCode::kAlwaysUseDefaultColorsValue, &s.AlwaysUseDefaultColors),
+      FlagKey("ConvertAllLevels=", "convertalllevels=", ErrorCode::kConvertAllLevelsValue,
               &s.ConvertAllLevels),
-      FlagKey("MakeHTML=", "makehtml=", kErrorMakeHtmlValue, &s.MakeHTML),
-      FlagKey("MessageDetails=", "messagedetails=", kErrorMessageDetailsValue, &s.MessageDetails),
+      FlagKey("MakeHTML=", "makehtml=", ErrorCode::kMakeHtmlValue, &s.MakeHTML),
+      FlagKey("MessageDetails=", "messagedetails=", ErrorCode::kMessageDetailsValue, &s.MessageDetails),
       NumberKey("BorderWidth=", "borderwidth=", &s.BorderWidth),
       NumberKey("EmptyLinesAfterCave=", "emptylinesaftercave=", &s.EmptyLinesAfterCave),
       NumberKey("EmptyLinesAfterIntermission=", "emptylinesafterintermission=",
                 &s.EmptyLinesAfterIntermission),
       NumberKey("EmptyLinesAfterTitle=", "emptylinesaftertitle=", &s.EmptyLinesAfterTitle),
       NumberKey("ColorModificationMode=", "colormodificationmode=", &s.ColorModificationMode,
-                kErrorColorModificationModeValue, 1, 5),
-      NumberKey("LevelMode=", "levelmode=", &s.LevelMode, kErrorLevelModeValue, 1, 2),
-      {"DefaultColorSet=", "defaultcolorset=", ValueKind::kColorList, kErrorDefaultColorSetShort},
-      ChoiceKey("PictureFormat=", "pictureformat=", kErrorPictureFormatValue, &s.PictureFormat,
+                ErrorCode::kColorModificationModeValue, 1, 5),
+      NumberKey("LevelMode=", "levelmode=", &s.LevelMode, ErrorCode::kLevelModeValue, 1, 2),
+      {"DefaultColorSet=", "defaultcolorset=", ValueKind::kColorList, ErrorCode::kDefaultColorSetShort},
+      ChoiceKey("PictureFormat=", "pictureformat=", ErrorCode::kPictureFormatValue, &s.PictureFormat,
                 "bmp", "png"),
   };
   for (const PreferenceKey& k : keys) {
@@ -142,14 +151,15 @@ void HandleLine(const std::string& line, LineReader& file) {
         } else if (value == "off") {
           *k.flag = false;
         } else {
-          PreferenceError(file, k.error, Quoted(value) + " is neither \"off\" nor \"on\"");
+          PreferenceError(file, s.MessageDetails, k.error,
+                          Quoted(value) + " is neither \"off\" nor \"on\"");
         }
         break;
       case ValueKind::kNumber: {
         int32_t position = 0;
         *k.number = ReadNumberRest(value, position);
         if (k.error != kNoCheck && (*k.number < k.low || *k.number > k.high)) {
-          PreferenceError(file, k.error,
+          PreferenceError(file, s.MessageDetails, k.error,
                           Quoted(value) + " reads as " + std::to_string(*k.number) + ", outside " +
                               std::to_string(k.low) + " to " + std::to_string(k.high));
         }
@@ -157,17 +167,17 @@ void HandleLine(const std::string& line, LineReader& file) {
       }
       case ValueKind::kChoice:
         if (value != k.choices[0] && value != k.choices[1]) {
-          PreferenceError(file, k.error,
+          PreferenceError(file, s.MessageDetails, k.error,
                           Quoted(value) + " is neither \"" + std::string(k.choices[0]) +
                               "\" nor \"" + std::string(k.choices[1]) + "\"");
         }
         *k.text = value;
         break;
       case ValueKind::kColorList: {
-        Settings.DefaultColorSetLine = file.LineNumber();
-        const int count = ReadColorNames(value);
+        s.DefaultColorSetLine = file.LineNumber();
+        const int count = ReadColorNames(value, s);
         if (count < kColorSlots) {
-          PreferenceError(file, k.error,
+          PreferenceError(file, s.MessageDetails, k.error,
                           Quoted(value) + " holds " + std::to_string(count) + " of 5 colour names");
         }
         break;
@@ -178,58 +188,71 @@ void HandleLine(const std::string& line, LineReader& file) {
 }
 
 // One line of the settings block: the label padded to 29 characters, then the value.
-void LogSetting(std::string_view label, const std::string& value) {
+void LogSetting(MessageSink& sink, std::string_view label, const std::string& value) {
   std::string line(label);
   line.resize(29, ' ');
-  LogWriteLine(line + value);
+  sink.LogLine(line + value);
 }
 
 std::string FlagText(bool flag) { return flag ? "on" : "off"; }
 
 }  // namespace
 
-void ReadPreferences() {
-  LineReader file;
-  if (!OpenResourceFile(file, kPreferencesFileName)) ReportError(kErrorPreferencesNotFound);
-  std::string line;
-  do {
-    file.ReadLine(line);
-    HandleLine(line, file);
-  } while (!file.AtEnd());
+SettingsRecord ReadPreferencesFrom(LineReader& file, MessageSink& sink) {
+  SettingsRecord s;
+  ReadWithinMemory(file, [&] {
+    std::string line;
+    do {
+      file.ReadLine(line);
+      HandleLine(line, file, s);
+    } while (!file.AtEnd());
+  });
   file.Close();
 
-  SettingsRecord& s = Settings;
   s.PictureHeight = 352 + 2 * static_cast<int64_t>(s.BorderWidth);
   s.PictureWidth = 640 + 2 * static_cast<int64_t>(s.BorderWidth);
 
   std::string colors;
   for (const std::string& name : s.DefaultColorSet) colors += name + " ";
-  LogSetting("Preferences:", "");
-  LogSetting("GraphicsFile:", s.GraphicsFile);
-  LogSetting("BorderWidth:", std::to_string(s.BorderWidth));
-  LogSetting("AlwaysUseDefaultColors:", FlagText(s.AlwaysUseDefaultColors));
-  LogSetting("DefaultColorSet:", colors);
-  LogSetting("ColorModificationMode:", std::to_string(s.ColorModificationMode));
-  LogSetting("ConvertAllLevels:", FlagText(s.ConvertAllLevels));
-  LogSetting("MakeHTML:", FlagText(s.MakeHTML));
-  LogSetting("LevelMode:", std::to_string(s.LevelMode));
-  LogSetting("FormatPicsInHTML:", s.FormatPicsInHTML);
-  LogSetting("EmptyLinesAfterCave:", std::to_string(s.EmptyLinesAfterCave));
-  LogSetting("EmptyLinesAfterIntermission:", std::to_string(s.EmptyLinesAfterIntermission));
-  LogSetting("EmptyLinesAfterTitle:", std::to_string(s.EmptyLinesAfterTitle));
+  LogSetting(sink, "Preferences:", "");
+  LogSetting(sink, "GraphicsFile:", s.GraphicsFile);
+  LogSetting(sink, "BorderWidth:", std::to_string(s.BorderWidth));
+  LogSetting(sink, "AlwaysUseDefaultColors:", FlagText(s.AlwaysUseDefaultColors));
+  LogSetting(sink, "DefaultColorSet:", colors);
+  LogSetting(sink, "ColorModificationMode:", std::to_string(s.ColorModificationMode));
+  LogSetting(sink, "ConvertAllLevels:", FlagText(s.ConvertAllLevels));
+  LogSetting(sink, "MakeHTML:", FlagText(s.MakeHTML));
+  LogSetting(sink, "LevelMode:", std::to_string(s.LevelMode));
+  LogSetting(sink, "FormatPicsInHTML:", s.FormatPicsInHTML);
+  LogSetting(sink, "EmptyLinesAfterCave:", std::to_string(s.EmptyLinesAfterCave));
+  LogSetting(sink, "EmptyLinesAfterIntermission:", std::to_string(s.EmptyLinesAfterIntermission));
+  LogSetting(sink, "EmptyLinesAfterTitle:", std::to_string(s.EmptyLinesAfterTitle));
   // Shown only when asked for, so that the log of a file without the keys stays as it was.
-  if (s.PictureFormat != "bmp") LogSetting("PictureFormat:", s.PictureFormat);
-  if (s.MessageDetails) LogSetting("MessageDetails:", FlagText(s.MessageDetails));
-  LogWriteLine("");
+  if (s.PictureFormat != "bmp") LogSetting(sink, "PictureFormat:", s.PictureFormat);
+  if (s.MessageDetails) LogSetting(sink, "MessageDetails:", FlagText(s.MessageDetails));
+  sink.LogLine("");
+  return s;
 }
 
-void ReadMessageDetailsAhead() {
+SettingsRecord ReadPreferences(ResourceFiles& resources, MessageSink& sink) {
   LineReader file;
-  if (!OpenResourceFile(file, kPreferencesFileName, ResourceNotice::kQuiet)) return;
-  TakeMessageDetailsToEnd(file);
-  file.Close();
+  const OpenedResource opened = resources.Open(file, kPreferencesFileName);
+  if (!opened.Opened) {
+    Raise(opened.Utf16 ? ErrorCode::kUtf16TextFile : ErrorCode::kPreferencesNotFound,
+          FileFaultPlace(opened.FaultFile, opened.FaultReason));
+  }
+  if (!opened.InstalledPath.empty()) sink.ReportInfo(InfoCode::kUsing, opened.InstalledPath);
+  return ReadPreferencesFrom(file, sink);
 }
 
-void ResetSettings() { Settings = SettingsRecord(); }
+bool ReadMessageDetailsAhead(ResourceFiles& resources) {
+  // A copy: the reading ahead is no reading of the run, and names no file it takes.
+  ResourceFiles quiet = resources;
+  LineReader file;
+  bool details = false;
+  if (!quiet.Open(file, kPreferencesFileName).Opened) return false;
+  TakeMessageDetailsToEnd(file, details);
+  return details;
+}
 
 }  // namespace cavalith

@@ -8,6 +8,12 @@
 #include "settings/color_names.h"
 
 namespace cavalith {
+class LineReader;
+class MessageSink;
+class ResourceFiles;
+}  // namespace cavalith
+
+namespace cavalith {
 
 struct SettingsRecord {
   std::string GraphicsFile = "graphics_original.txt";  // the item graphics file
@@ -29,30 +35,21 @@ struct SettingsRecord {
   // does not fit 32 bits for the largest frames.
   int64_t PictureWidth = 648;
   int64_t PictureHeight = 360;
-
-  SettingsRecord() = default;
-  // The record as it stands before main: no text that needs memory of its own, as nothing may
-  // be allocated before the run can report that there is no room (the run sets the defaults).
-  struct BeforeRun {};
-  explicit SettingsRecord(BeforeRun) : GraphicsFile() {}
 };
-
-extern SettingsRecord Settings;
 
 // Name of the preferences file in the working directory.
 inline constexpr const char* kPreferencesFileName = "preferences.txt";
 
-// Reads "preferences.txt" into Settings and writes the settings block into the log.
-// Errors 30 to 37, 39 and 41.
-void ReadPreferences();
+// Reads "preferences.txt", found as a resource file, into the settings, and writes the settings
+// block into the log. Information 14 when it is the installed one. Errors 30 to 37, 39, 41, 42.
+SettingsRecord ReadPreferences(ResourceFiles& resources, MessageSink& sink);
+// The same from a file already open (named in the messages as file's name, or as
+// "preferences.txt" when it has none).
+SettingsRecord ReadPreferencesFrom(LineReader& file, MessageSink& sink);
 
-// Takes only the MessageDetails lines of "preferences.txt" into Settings, quietly (a missing
-// file or a bad value changes nothing): for the one error met before the preferences are read,
-// the log's.
-void ReadMessageDetailsAhead();
-
-// Puts Settings back to its defaults; the run does so first of all.
-void ResetSettings();
+// The MessageDetails setting of "preferences.txt" alone, read quietly (a missing file or a bad
+// value leaves it off): for an error met before the preferences are read, the log's.
+bool ReadMessageDetailsAhead(ResourceFiles& resources);
 
 }  // namespace cavalith
 

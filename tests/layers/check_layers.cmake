@@ -7,7 +7,7 @@
 # The floors, lowest first. A folder that is not listed here is an error, so a new folder has to
 # be given its place.
 cmake_minimum_required(VERSION 3.16)
-set(CAVALITH_LAYERS base settings cavefile picture html driver)
+set(CAVALITH_LAYERS base report settings cavefile plan picture html driver)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<src folder> -P check_layers.cmake")

@@ -1,8 +1,0 @@
-// The game's record.
-#include "cavefile/game_info.h"
-
-namespace cavalith {
-
-GameInfoRecord GameInfo;
-
-}  // namespace cavalith

@@ -1,0 +1,94 @@
+// The run's report.
+#include "driver/run_report.h"
+
+namespace cavalith {
+
+std::string DetailLine(const MessagePlace& place, std::string_view what) {
+  if (!place.FaultReason.empty()) {
+    // An empty name (typed as an empty line, say) is shown, as "".
+    return (place.FaultFile.empty() ? std::string("\"\"") : place.FaultFile) + ": " +
+           place.FaultReason;
+  }
+  std::string line;
+  if (!place.File.empty()) {
+    const int64_t number = place.Line < 1 ? 1 : place.Line;  // nothing read yet, or an empty file
+    line += place.File + ":" + std::to_string(number) + ": ";
+  }
+  if (place.Cave > 0) line += "cave " + std::to_string(place.Cave) + ": ";
+  line += what;
+  if (what.empty() && !line.empty()) line.resize(line.size() - 2);  // no ": " at the end
+  return line;
+}
+
+std::string InfoText(InfoCode code, std::string_view subject) {
+  switch (code) {
+    case InfoCode::kGameName: return "Name of BD game: " + std::string(subject) + ".";
+    case InfoCode::kUsing: return "Using " + std::string(subject) + ".";
+    case InfoCode::kFurtherNames:
+      return "Only the first file is converted: " + std::string(subject) +
+             " more ignored (use --collection for all).";
+  }
+  return {};
+}
+
+void RunReport::CloseLog() {
+  if (log_ != nullptr) std::fclose(log_);
+  log_ = nullptr;
+}
+
+void RunReport::LogLine(std::string_view text) {
+  if (log_ == nullptr) return;
+  std::fwrite(text.data(), 1, text.size(), log_);
+  std::fputc('\n', log_);
+  std::fflush(log_);  // failed writes go unnoticed
+}
+
+void RunReport::ReportInfo(InfoCode code, std::string_view subject) {
+  const std::string line = InfoText(code, subject);
+  console_.WriteLine(line);
+  LogLine(line);
+}
+
+void RunReport::ReportWarning(WarningCode code, const MessagePlace& place, std::string_view what) {
+  line_.assign("Warning: ");
+  line_ += WarningText(code);
+  console_.WriteLine(line_);
+  LogLine(line_);
+  if (!details_) return;
+  const std::string detail = DetailLine(place, what);
+  console_.WriteLine(detail);
+  LogLine(detail);
+}
+
+void RunReport::ReportError(const Fault& fault) {
+  const bool details = fault.Details.value_or(details_);
+  std::string line = "Error: ";
+  line += ErrorText(fault.Code);
+  console_.WriteLine(line);
+  std::string detail;
+  if (details) {
+    detail = DetailLine(fault.Place, fault.What);
+    console_.WriteLine(detail);
+  }
+  console_.WriteLine("Press ENTER to exit.");
+  LogLine(line);
+  if (details) LogLine(detail);
+  std::string discarded;
+  console_.ReadLine(discarded);
+}
+
+void RunReport::ReportErrorWithoutMemory() {
+  const std::string_view text = ErrorText(ErrorCode::kOutOfMemory);
+  console_.Write("Error: ");
+  console_.WriteLine(text);
+  console_.WriteLine("Press ENTER to exit.");
+  if (log_ != nullptr) {
+    std::fwrite("Error: ", 1, 7, log_);
+    std::fwrite(text.data(), 1, text.size(), log_);
+    std::fputc('\n', log_);
+    std::fflush(log_);
+  }
+  console_.SkipLine();  // the wait reads up to the line end and keeps nothing
+}
+
+}  // namespace cavalith

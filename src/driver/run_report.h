@@ -1,0 +1,68 @@
+// The run's report: every message of a conversion as the user reads it, on the console and in
+// the log, and the fatal error path. The only place that prints.
+#ifndef CAVALITH_DRIVER_RUN_REPORT_H_
+#define CAVALITH_DRIVER_RUN_REPORT_H_
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "base/console.h"
+#include "report/fault.h"
+#include "report/message_sink.h"
+
+namespace cavalith {
+
+// Name of the log file in the working directory, and its header.
+inline constexpr const char* kLogFileName = "Cavalith_v1-2.log";
+
+// The detail line of a message about what at place: "FILE: REASON" for a file that could not be
+// opened or made, otherwise "FILE:LINE: cave N: WHAT", each part only when known.
+std::string DetailLine(const MessagePlace& place, std::string_view what);
+
+// The text of information 13, 14 and 15 about subject.
+std::string InfoText(InfoCode code, std::string_view subject);
+
+// Writes the messages of a run to its console and, once it is open, to its log: each warning
+// and information as "Warning: " or the text on both, with the detail line after it when details
+// are on; the progress on the console alone, the summary lines in the log alone.
+class RunReport : public MessageSink {
+ public:
+  explicit RunReport(Console& console) : console_(console) {}
+  ~RunReport() override { CloseLog(); }
+  RunReport(const RunReport&) = delete;
+  RunReport& operator=(const RunReport&) = delete;
+
+  // The log from now on, written as raw bytes, a line flushed at its end; null: none.
+  void SetLog(std::FILE* log) { log_ = log; }
+  void CloseLog();
+  // Whether a detail line follows each message (the MessageDetails setting).
+  void SetDetails(bool details) { details_ = details; }
+
+  void ReportWarning(WarningCode code, const MessagePlace& place,
+                     std::string_view what = {}) override;
+  void ReportInfo(InfoCode code, std::string_view subject) override;
+  void Progress(std::string_view text) override { console_.Write(text); }
+  void LogLine(std::string_view text) override;
+  bool WantsDetails() const override { return details_; }
+
+  // A line on the console alone (the banner, the question).
+  void ConsoleLine(std::string_view text) { console_.WriteLine(text); }
+  // "Error: " and the fault's text (with details on, then its detail line), then "Press ENTER to
+  // exit." on the console, the same lines but the last in the log; then waits for one line of
+  // the console's input. The fault's own Details, when it has them, rule over the setting.
+  void ReportError(const Fault& fault);
+  // Error 40 as ReportError gives it without a detail line, for a run that has no memory left
+  // at all: nothing here needs any.
+  void ReportErrorWithoutMemory();
+
+ private:
+  Console& console_;
+  std::FILE* log_ = nullptr;
+  bool details_ = false;
+  std::string line_;  // one buffer for every warning: a run can give many thousands
+};
+
+}  // namespace cavalith
+
+#endif  // CAVALITH_DRIVER_RUN_REPORT_H_
