@@ -209,6 +209,24 @@ bool WantsClosingWait(bool batch, uint32_t console_processes, bool input_is_cons
   return console_processes == 1 && input_is_console;
 }
 
+int RunProcess(Console& console, const std::function<std::vector<std::string>()>& arguments) {
+  // Before anything else is allocated: an exception needs memory to be thrown.
+  if (!HoldMemoryReserve()) {
+    RunReport(console).ReportErrorWithoutMemory();
+    return 1;
+  }
+  std::vector<std::string> taken;
+  RunEnvironment environment;
+  try {
+    taken = arguments();
+    environment = ProcessEnvironment();
+  } catch (const std::bad_alloc&) {
+    RunReport(console).ReportErrorWithoutMemory();
+    return 1;
+  }
+  return RunConversion(taken, console, environment);
+}
+
 int RunConversion(const std::vector<std::string>& arguments, Console& console,
                   const RunEnvironment& environment) {
   RunReport report(console);

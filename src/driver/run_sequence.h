@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct RunEnvironment {
 // The environment of the running process: its installed data folder, one encoder thread per
 // core, its console.
 RunEnvironment ProcessEnvironment();
+
+// The program's run in its process: holds memory back for the report of a run that runs out,
+// then takes the arguments (after the program's name) from arguments and the environment of the
+// process, and runs the conversion. Returns the exit status.
+int RunProcess(Console& console, const std::function<std::vector<std::string>()>& arguments);
 
 // Runs every stage of one conversion in order for the arguments after the program's name,
 // writing to console; returns the exit status: 0 after a complete run, 1 after an error.
