@@ -10,42 +10,40 @@
 #include <sstream>
 #include <system_error>
 
-#include "base/messages.h"
-#include "base/output_files.h"
-#include "base/resource_files.h"
-#include "driver/run_sequence.h"
-
 namespace cavalith {
 
-void CavalithTest::SetUp() {
-  ResetProgramState();
-  console_.clear();
-  SetConsoleForTest(&console_, "");
-  old_dir_ = std::filesystem::current_path();
-  // A folder of a new random name: creating it fails when the name is taken.
+namespace {
+
+// A scratch folder of a new random name below the system's temporary folder: creating it fails
+// when the name is taken.
+std::filesystem::path NewScratchFolder() {
   std::random_device random;
-  bool made = false;
-  for (int attempt = 0; attempt < 100 && !made; ++attempt) {
-    dir_ = std::filesystem::temp_directory_path() / ("cavalith_unit_" + std::to_string(random()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("cavalith_unit_" + std::to_string(random()));
     std::error_code error;
-    made = std::filesystem::create_directory(dir_, error);
+    if (std::filesystem::create_directory(dir, error)) return dir;
   }
-  ASSERT_TRUE(made) << "no scratch folder in " << std::filesystem::temp_directory_path();
+  return {};
+}
+
+}  // namespace
+
+CavalithTest::CavalithTest()
+    : dir_(NewScratchFolder()),
+      report_(console_),
+      resources_((dir_ / "installed").string() + "/", &files_) {}
+
+void CavalithTest::SetUp() {
+  ASSERT_FALSE(dir_.empty()) << "no scratch folder in " << std::filesystem::temp_directory_path();
+  old_dir_ = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
-  // The installed data folder is one the test makes when it needs it, never a real installation.
-  SetInstalledDataFolderForTest((dir_ / "installed").string() + "/");
 }
 
 void CavalithTest::TearDown() {
-  ResetProgramState();
-  SetInstalledDataFolderForTest("");
   std::filesystem::current_path(old_dir_);
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
-}
-
-void CavalithTest::SetConsoleInput(const std::string& input) {
-  SetConsoleForTest(&console_, input);
 }
 
 void CavalithTest::WriteFile(const std::string& name, const std::string& bytes) {
@@ -66,20 +64,6 @@ std::string CavalithTest::ReadFile(const std::string& name) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-void CavalithTest::OpenTestLog() {
-  CloseLog();  // a log of an earlier case stays open no longer, or it could not be removed
-  OpenLog();
-}
-
-std::string CavalithTest::LogText(bool skip_header) {
-  if (LogStream != nullptr) std::fflush(LogStream);
-  std::string text = ReadFile(kLogFileName);
-  const std::string header =
-      "Cavalith v 1.2 - Logfile\n========================================\n\n";
-  if (skip_header && text.compare(0, header.size(), header) == 0) text.erase(0, header.size());
-  return text;
 }
 
 bool CavalithTest::MakeSymlink(const std::string& target, const std::string& name) {
@@ -105,10 +89,20 @@ bool CavalithTest::MayWriteAnyFile() {
 int CavalithTest::ErrorCodeOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const FatalError& e) {
-    return e.code;
+  } catch (const Fault& fault) {
+    return Number(fault.Code);
   }
   return -1;
+}
+
+Fault CavalithTest::FaultOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Fault& fault) {
+    return fault;
+  }
+  ADD_FAILURE() << "no fault raised";
+  return Fault{ErrorCode::kOutOfMemory, {}, {}, {}};
 }
 
 }  // namespace cavalith

@@ -10,6 +10,12 @@
 #include <set>
 #include <string>
 
+#include "base/console.h"
+#include "base/output_files.h"
+#include "base/resource_files.h"
+#include "driver/run_report.h"
+#include "report/fault.h"
+
 namespace cavalith {
 
 // False in the Windows build: there the tests meet no /dev/full, no POSIX file modes and no
@@ -35,35 +41,43 @@ inline constexpr bool kLinuxSystem = false;
     }                                                                        \
   } while (0)
 
+// A fresh scratch working directory for each test, and the values a stage is handed: a sink
+// that writes what a conversion would show to a console held in memory, the run's files, and the
+// resource files (whose installed data folder is one the test makes when it needs it, never a
+// real installation).
 class CavalithTest : public ::testing::Test {
  protected:
+  CavalithTest();
   void SetUp() override;
   void TearDown() override;
 
-  // Sets the text that the console reads from (the question and the waits).
-  void SetConsoleInput(const std::string& input);
+  // The console's text so far: what the run showed.
+  const std::string& ConsoleText() const { return console_.Text; }
+  // Whether the sink writes detail lines (the MessageDetails setting).
+  void SetDetails(bool details) { report_.SetDetails(details); }
   // Writes a file into the scratch working directory.
   static void WriteFile(const std::string& name, const std::string& bytes);
   // Reads a whole file; empty when it does not exist.
   static std::string ReadFile(const std::string& name);
   // The names in a folder, hidden ones included.
   static std::set<std::string> Names(const std::filesystem::path& folder = ".");
-  // Opens the log as the run would, with its header.
-  void OpenTestLog();
-  // The log's text so far (after the header when skip_header).
-  std::string LogText(bool skip_header = true);
   // Makes name a symbolic link to target, or a second name of the file target; false when it
   // cannot.
   static bool MakeSymlink(const std::string& target, const std::string& name);
   static bool MakeHardLink(const std::string& target, const std::string& name);
   // True when the user may write every file, write-protected or not (root).
   static bool MayWriteAnyFile();
-  // Runs action and returns the code of the error it ends with, or -1 when it returns.
+  // Runs action and returns the number of the error it raises, or -1 when it returns.
   static int ErrorCodeOf(const std::function<void()>& action);
+  // Runs action and returns the fault it raises; a test failure when it raises none.
+  static Fault FaultOf(const std::function<void()>& action);
 
-  std::string console_;
   std::filesystem::path old_dir_;
   std::filesystem::path dir_;
+  BufferConsole console_;
+  RunReport report_;  // the sink: console_ (and no log)
+  RunFiles files_;
+  ResourceFiles resources_;
 };
 
 }  // namespace cavalith
