@@ -1,11 +1,10 @@
 // The run sequence of a conversion.
 #include "driver/run_sequence.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
 #include <new>
 
+#include "base/memory_reserve.h"
 #include "base/output_files.h"
 #include "base/platform.h"
 #include "base/resource_files.h"
@@ -55,25 +54,6 @@ constexpr const char* kUsageText =
     "Exit status: 0 after a complete run, 1 after an error.\n";
 
 constexpr const char* kVersionText = "Cavalith 1.2\n";
-
-// Memory held back for the end of a run that found no more: a thrown exception needs memory
-// of its own, and the system library's emergency room for it may be missing when the limit was
-// met before main. The first allocation that fails gives this back, so that the exception that
-// reports it, and the report of error 40, find room. One for the process: the new handler is.
-std::atomic<void*> memory_reserve{nullptr};
-constexpr size_t kMemoryReserve = 64 * 1024;
-
-void GiveBackReserve() {
-  std::free(memory_reserve.exchange(nullptr));
-  throw std::bad_alloc();
-}
-
-// False when not even the reserve is there: then nothing can be thrown either.
-bool HoldMemoryReserve() {
-  if (memory_reserve.load() == nullptr) memory_reserve.store(std::malloc(kMemoryReserve));
-  std::set_new_handler(GiveBackReserve);
-  return memory_reserve.load() != nullptr;
-}
 
 // Asks for the cave file's name and reads it as TypedFileName takes it.
 std::string PromptInputFileName(Console& console) {
