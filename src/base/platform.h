@@ -182,6 +182,10 @@ std::FILE* CreateNewFile(const std::string& name, const std::string& like);
 // could not; from then still exists.
 bool ReplaceFile(const std::string& from, const std::string& to);
 
+// True for the option by which the system's own programs are asked for their help, beside
+// "--help": "/?" on Windows; none elsewhere.
+bool IsSystemHelpOption(const std::string& argument);
+
 // Where the file-name part of a path begins: after its last "/" (on Windows also after its last
 // "\" or a drive's ":"); 0 for a name without a folder part.
 size_t FileNamePartStart(const std::string& name);

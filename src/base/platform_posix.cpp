@@ -28,6 +28,8 @@
 
 namespace cavalith {
 
+bool IsSystemHelpOption(const std::string&) { return false; }
+
 size_t FileNamePartStart(const std::string& name) {
   const size_t slash = name.rfind('/');
   return slash == std::string::npos ? 0 : slash + 1;

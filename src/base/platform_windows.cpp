@@ -18,6 +18,8 @@
 
 namespace cavalith {
 
+bool IsSystemHelpOption(const std::string& argument) { return argument == "/?"; }
+
 size_t FileNamePartStart(const std::string& name) {
   const size_t slash = name.find_last_of("/\\");
   if (slash != std::string::npos) return slash + 1;

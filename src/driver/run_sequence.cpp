@@ -44,8 +44,9 @@ constexpr const char* kUsageText =
     "  cavalith CAVE-FILE   converts the cave file and ends (batch form)\n"
     "  cavalith             asks for the cave file's name, converts it and waits\n"
     "                       for ENTER at the end (interactive form)\n"
-    "  cavalith --help      shows this text\n"
-    "  cavalith --version   shows the version\n"
+    "  cavalith --help, -h  shows this text\n"
+    "  cavalith --version, -V\n"
+    "                       shows the version\n"
     "\n"
     "It works in the current folder: it reads preferences.txt, the item graphics\n"
     "file (graphics_original.txt) and html_structure.txt there (or, when the\n"
@@ -100,6 +101,9 @@ void Convert(const std::vector<std::string>& arguments, Console& console,
   // form is known before the log is created, so that the log is never created over it.
   files.AddInput(kPreferencesFileName);
   files.AddInput(kHtmlStructureFileName);
+  // The item graphics file's default name counts before the preferences are read, so that the
+  // log is never made over it either.
+  files.AddInput(SettingsRecord().GraphicsFile);
   std::string input_file_name;
   if (batch) {
     input_file_name = arguments[0];
@@ -115,6 +119,9 @@ void Convert(const std::vector<std::string>& arguments, Console& console,
   if (!batch) {
     input_file_name = PromptInputFileName(console);
     files.AddInput(input_file_name);
+  } else if (arguments.size() > 1) {
+    // Only the first name is converted; the others are said, not dropped without a word.
+    report.ReportInfo(InfoCode::kFurtherNames, std::to_string(arguments.size() - 1));
   }
   CaveFileReader reader(settings, report);
   const std::unique_ptr<Game> game = reader.ReadCaveFile(input_file_name);
@@ -141,8 +148,9 @@ RunEnvironment ProcessEnvironment() {
 }
 
 bool AnswerHelpOrVersion(const std::string& first_argument, Console& console) {
-  const bool help = first_argument == "--help";
-  if (!help && first_argument != "--version") return false;
+  const bool help =
+      first_argument == "--help" || first_argument == "-h" || IsSystemHelpOption(first_argument);
+  if (!help && first_argument != "--version" && first_argument != "-V") return false;
   // A file of that name, of whatever kind, is the cave file as always.
   if (NameExists(first_argument)) return false;
   console.Write(help ? kUsageText : kVersionText);

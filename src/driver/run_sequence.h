@@ -37,8 +37,9 @@ int RunProcess(Console& console, const std::function<std::vector<std::string>()>
 int RunConversion(const std::vector<std::string>& arguments, Console& console,
                   const RunEnvironment& environment);
 
-// When the first argument is "--help" or "--version" and no file of that name exists, writes
-// the usage text or the version to the console and returns true; the run then ends at once,
+// When the first argument is "--help" or "-h" (on Windows also "/?"), or "--version" or "-V",
+// and no file of that name exists, writes the usage text or the version to the console and
+// returns true; the run then ends at once,
 // with no log and no other file touched. Otherwise returns false.
 bool AnswerHelpOrVersion(const std::string& first_argument, Console& console);
 // Writes the banner: the short one in the batch form, the boxed one in the interactive form.

@@ -106,7 +106,7 @@ void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFi
     }
   }
   sink.Progress(".\n");
-  sink.LogLine("BMP pics created.");
+  sink.LogLine(settings.PictureFormat == "png" ? "PNG pics created." : "BMP pics created.");
 }
 
 }  // namespace cavalith

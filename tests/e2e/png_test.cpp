@@ -85,6 +85,10 @@ TEST(PngRunTest, ExampleGameAsPngHasThePixelsOfItsBmps) {
             std::string::npos)
       << log;
   EXPECT_NE(bmp_dir.Read(kLogName).find(block + "Graphics file"), std::string::npos);
+  // The line after the pictures names the format written.
+  EXPECT_NE(log.find("\nPNG pics created.\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("BMP pics created."), std::string::npos) << log;
+  EXPECT_NE(bmp_dir.Read(kLogName).find("\nBMP pics created.\n"), std::string::npos);
 }
 
 TEST(PngRunTest, FilenameUnderEachFormatPicsInHtml) {

@@ -87,7 +87,10 @@ TEST(RunTest, HelpAndVersionTouchNothing) {
     const char* first_line;
   } cases[] = {
       {{"--help"}, "Usage: cavalith [CAVE-FILE]"},
+      {{"-h"}, "Usage: cavalith [CAVE-FILE]"},
       {{"--version"}, "Cavalith 1.2"},
+      {{"-V"}, "Cavalith 1.2"},
+      {{"-V", "game.bd"}, "Cavalith 1.2"},
       {{"--help", "game.bd"}, "Usage: cavalith [CAVE-FILE]"},
       {{"--version", "--help"}, "Cavalith 1.2"},
   };
@@ -101,6 +104,9 @@ TEST(RunTest, HelpAndVersionTouchNothing) {
   }
   WorkDir dir;
   EXPECT_EQ(dir.Run({"--version"}).console, "Cavalith 1.2\n");
+  // Further names after an option are not said: the option answers, with nothing more.
+  EXPECT_EQ(dir.Run({"--version", "a.bd", "b.bd"}).console, "Cavalith 1.2\n");
+  EXPECT_EQ(dir.Run({"-V", "a.bd"}).console, "Cavalith 1.2\n");
   // Only the first argument counts: behind a cave file name it is ignored like any other.
   RunResult later = dir.Run({"game.bd", "--help"});
   EXPECT_EQ(later.status, 1);
@@ -109,8 +115,8 @@ TEST(RunTest, HelpAndVersionTouchNothing) {
 }
 
 TEST(RunTest, CaveFileNamedLikeAnOption) {
-  // A file named "--help" or "--version" is the cave file, converted as always.
-  for (const char* name : {"--help", "--version"}) {
+  // A file named like an option is the cave file, converted as always.
+  for (const char* name : {"--help", "--version", "-h", "-V"}) {
     WorkDir dir;
     dir.CopyResources();
     dir.CopyFromSource("examples/crystal_depths.bd", name);
@@ -122,6 +128,57 @@ TEST(RunTest, CaveFileNamedLikeAnOption) {
     EXPECT_TRUE(dir.Exists(base + "_cave16_level1.bmp")) << name;
     EXPECT_NE(dir.Read(kLogName).find("BDCFF file " + base + " read."), std::string::npos) << name;
   }
+}
+
+TEST(RunTest, FurtherNamesAreSaid) {
+  // A batch run converts its first name; the further names are said right after it is taken,
+  // on the console and in the log, and the run ends as the first file's conversion ends.
+  const std::string info1 =
+      "Only the first file is converted: 1 more ignored (use --collection for all).\n";
+  const std::string info2 =
+      "Only the first file is converted: 2 more ignored (use --collection for all).\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string info;  // the line said, or none
+  } cases[] = {
+      {"one name", {"game.bd"}, 0, ""},
+      {"two names", {"game.bd", "other.bd"}, 0, info1},
+      {"three names, the others missing", {"game.bd", "x.bd", "y.bd"}, 0, info2},
+      {"a missing first file, then another", {"missing.bd", "game.bd"}, 1, info1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkDir dir;
+    dir.CopyResources();
+    dir.CopyFromSource("examples/crystal_depths.bd", "game.bd");
+    dir.CopyFromSource("examples/crystal_depths.bd", "other.bd");
+    const RunResult r = dir.Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.errors, "");
+    const std::string after_banner = r.console.substr(std::string(kShortBanner).size());
+    if (c.info.empty()) {
+      EXPECT_EQ(r.console.find("Only the first file"), std::string::npos);
+    } else {
+      // Right after the banner: the name is taken after the resource files are read.
+      EXPECT_EQ(after_banner.substr(0, c.info.size()), c.info);
+      const std::string log = dir.Read(kLogName);
+      const std::string graphics = "Graphics file graphics_original.txt read.\n";
+      EXPECT_NE(log.find(graphics + c.info), std::string::npos) << log;
+    }
+    // Only the first file is converted.
+    EXPECT_FALSE(dir.Exists("other.html"));
+    EXPECT_FALSE(dir.Exists("x.html"));
+  }
+  // The interactive form asks as always and says nothing more.
+  WorkDir dir;
+  dir.CopyResources();
+  dir.CopyFromSource("examples/crystal_depths.bd", "game.bd");
+  const RunResult r = dir.Run({}, "game.bd\n\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console.find("Only the first file"), std::string::npos);
+  EXPECT_TRUE(dir.Exists("game.html"));
 }
 
 }  // namespace
