@@ -1,7 +1,6 @@
 // Field scanning.
 #include "base/field_scanning.h"
 
-
 namespace cavalith {
 
 namespace {

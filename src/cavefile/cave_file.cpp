@@ -3,6 +3,7 @@
 
 #include "cavefile/cave_reader.h"
 #include "cavefile/element_vocabulary.h"
+#include "cavefile/reader_notices.h"
 
 namespace cavalith {
 
@@ -14,11 +15,25 @@ void FillWithSteelWall(LevelGrid& cells) {
 
 }  // namespace
 
+namespace {
+
+// The notice of a line that the reader looking for tag passes over, though it looks like it.
+void NoticeTagLike(CaveFileReader& reader, const std::string& line, const TagSpellings& tag) {
+  if (LooksLikeTag(line, tag)) {
+    reader.Notice(NoticeCode::kNotATag,
+                  Quoted(line) + " is not the tag " + std::string(tag.spelling[0]) +
+                      ": a tag is a whole line in one of its three spellings");
+  }
+}
+
+}  // namespace
+
 void CaveFileReader::FindTag(const TagSpellings& tag, ErrorCode error_code) {
   std::string line;
   for (;;) {
     file_.ReadLine(line);
     if (IsTag(line, tag)) return;
+    if (notices_) NoticeTagLike(*this, line, tag);
     if (file_.AtEnd()) RaiseHere(error_code, kEndOfFile);
   }
 }
@@ -28,6 +43,8 @@ void CaveFileReader::AssembleCave(int32_t cave) {
   const int32_t levels = Levels();
   CaveRecord& record = game_->CaveTable[cave];
   LevelGrid* const cells = game_->CaveCells[cave];
+  // The inside's word is met on its own line, though it is converted here.
+  initial_fill_line_ = marks_.InitialFillLine;
   if (state.HasMapSection) {
     for (int32_t level = 0; level < levels; ++level) FillWithSteelWall(cells[level]);
     ReadMapSection(cave);
@@ -41,8 +58,10 @@ void CaveFileReader::AssembleCave(int32_t cave) {
       FillWithSteelWall(cells[level]);
       FillCells(cells[level], ItemFromName(state.InitialFill), 1, last_row, 1, last_column);
     }
+    initial_fill_line_ = 0;
     ReadObjectsSection(cave);
   }
+  initial_fill_line_ = 0;
 
   for (int32_t row = 0; row < CaveHeight; ++row) {
     for (int32_t column = 0; column < CaveWidth; ++column) {
@@ -61,10 +80,20 @@ bool CaveFileReader::ReadNextCave() {
       if (game_->CavesRead == 0) {
         RaiseHere(ErrorCode::kNoCaves, Quoted(line) + " comes before any cave");
       }
+      if (notices_) NoticeCaveCount();
       return false;
     }
     if (file_.AtEnd()) RaiseHere(ErrorCode::kGameEndTagNotFound, kEndOfFile);
     if (IsTag(line, kCaveTag)) break;
+    if (notices_) {
+      NoticeTagLike(*this, line, kCaveTag);
+      NoticeTagLike(*this, line, kGameEndTag);
+    }
+  }
+  if (notices_ && ++marks_.CavesInFile == MaxCaves + 1) {
+    Notice(NoticeCode::kOutOfRange,
+           "a 61st cave: only 60 caves are kept, this one and those after "
+           "it are read and dropped");
   }
   // Caves after the 60th are read through like any other, into the scratch record, and dropped.
   const int32_t cave = CaveBeingRead();
@@ -76,6 +105,7 @@ bool CaveFileReader::ReadNextCave() {
     file_.ReadLine(line);
     if (IsTag(line, kCaveEndTag)) break;
     if (file_.AtEnd()) RaiseHere(ErrorCode::kCaveEndTagNotFound, kEndOfFile);
+    if (notices_) NoticeBeforeCaveEnd(line);
   }
   cave_number_ = 0;
   if (cave != kScratchCave) {
@@ -95,10 +125,43 @@ void CaveFileReader::ReadWholeFile() {
   }
 }
 
+void CaveFileReader::NoticeBeforeCaveEnd(const std::string& line) {
+  if (IsTag(line, kCaveTag)) {
+    Notice(NoticeCode::kUnclosedCave,
+           "a cave tag before the \"[/cave]\" of the cave before: that cave swallows this one");
+  } else if (IsTag(line, kMapTag) || IsTag(line, kObjectsTag)) {
+    Notice(NoticeCode::kPassedOver,
+           "a second map or objects section of the cave, which the reader passes over");
+  } else {
+    NoticeTagLike(*this, line, kCaveEndTag);
+  }
+}
+
+void CaveFileReader::NoticeCaveCount() {
+  const int64_t read = marks_.CavesInFile;
+  if (marks_.CavesLine == 0) {
+    Notice(NoticeCode::kCaveCount,
+           "no \"Caves=\" line, though " + std::to_string(read) +
+               " caves are read: pictures and page follow \"Caves=\", and show none",
+           marks_.GameTagLine);
+  } else if (marks_.CavesValue != read) {
+    Notice(NoticeCode::kCaveCount,
+           "\"Caves=\" says " + std::to_string(marks_.CavesValue) + ", but " +
+               std::to_string(read) + " caves are read: pictures and page follow \"Caves=\"",
+           marks_.CavesLine);
+  }
+}
+
 void CaveFileReader::ReadSections() {
   FindTag(kFileTag, ErrorCode::kFileTagNotFound);
   FindTag(kGameTag, ErrorCode::kGameTagNotFound);
+  marks_.GameTagLine = file_.LineNumber();
   ReadGameProperties();
+  if (notices_ && game_->GameInfo.Levels <= 0) {
+    Notice(NoticeCode::kNoLevels,
+           "the game block gives no \"Levels=\" above 0: no level is built and no picture made",
+           marks_.GameTagLine);
+  }
   sink_.Progress("Processing BDCFF caves ");
   while (ReadNextCave()) {
   }

@@ -3,11 +3,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/field_scanning.h"
 #include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
+#include "cavefile/reader_notices.h"
 #include "settings/color_names.h"
 
 namespace cavalith {
@@ -104,10 +106,141 @@ void StoreValue(CaveFileReader& reader, const CaveKey& k, std::string value, Cav
   }
 }
 
+// The fields of a value as the level lists read them: cut at every blank, a blank at the very end
+// ending the last.
+std::vector<std::string_view> Fields(std::string_view value) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  while (start < value.size()) {
+    size_t blank = value.find(' ', start);
+    if (blank == std::string_view::npos) blank = value.size();
+    fields.push_back(value.substr(start, blank - start));
+    start = blank + 1;
+  }
+  return fields;
+}
+
+// The notices of the value of a key, as its kind reads it.
+void NoticeValue(CaveFileReader& reader, const CaveKey& k, std::string_view value) {
+  const std::string key(k.key);
+  const std::vector<std::string_view> fields = Fields(value);
+  switch (k.kind) {
+    case ValueKind::kFirstNumber:
+    case ValueKind::kWholeNumber:
+    case ValueKind::kNumberPair: {
+      const size_t most = k.kind == ValueKind::kNumberPair ? 2 : 1;
+      std::string fault = NumberFault(value, false);
+      if (fault.empty() && fields.size() > most) {
+        fault = k.kind == ValueKind::kFirstNumber
+                    ? "holds more than one value: only the first is read"
+                    : "holds more values than it takes: the blanks between them are dropped and "
+                      "their digits run together";
+      }
+      if (k.kind == ValueKind::kWholeNumber && fault.empty() && fields.size() > 1) {
+        fault = "holds blanks: they are dropped and the digits run together";
+      }
+      if (!fault.empty()) reader.Notice(NoticeCode::kBadNumber, key + " " + fault);
+      break;
+    }
+    case ValueKind::kLevelList: {
+      const int32_t levels = reader.Levels();
+      bool empty_field = false;
+      for (const std::string_view field : fields) {
+        if (field.empty()) {
+          empty_field = true;
+        } else if (const std::string fault = NumberFault(field, true); !fault.empty()) {
+          reader.Notice(NoticeCode::kBadNumber, key + " " + fault);
+        }
+      }
+      if (empty_field) {
+        reader.Notice(NoticeCode::kLevelCount,
+                      key + " has an empty value between two blanks, which reads as 0");
+      } else if (static_cast<int64_t>(fields.size()) < levels) {
+        reader.Notice(NoticeCode::kLevelCount, key + " gives " + std::to_string(fields.size()) +
+                                                   " values for " + std::to_string(levels) +
+                                                   " levels: the rest get 0");
+      } else if (static_cast<int64_t>(fields.size()) > levels && levels > 0) {
+        reader.Notice(NoticeCode::kLevelCount, key + " gives " + std::to_string(fields.size()) +
+                                                   " values for " + std::to_string(levels) +
+                                                   " levels: the rest are ignored");
+      }
+      if (k.number == reader.state().RandSeed) reader.marks().CaveGivesSeed = true;
+      break;
+    }
+    case ValueKind::kFlag:
+      if (value != "true" && value != "True" && value != "false" && value != "False") {
+        reader.Notice(
+            NoticeCode::kFlagValue,
+            Quoted(value) + " is read as " +
+                (StartsWith(std::string(value), "true") || StartsWith(std::string(value), "True")
+                     ? "true"
+                     : "false") +
+                ": only \"true\", \"True\", \"false\" and \"False\" are meant");
+      }
+      break;
+    case ValueKind::kColorList:
+      if (fields.size() > static_cast<size_t>(kColorSlots)) {
+        reader.Notice(NoticeCode::kOutOfRange, "Colors= gives " + std::to_string(fields.size()) +
+                                                   " names: only the first 5 are read");
+      }
+      break;
+    case ValueKind::kRandomFill: {
+      reader.marks().RandomFillLine = reader.file().LineNumber();
+      if (fields.size() > 2 * static_cast<size_t>(kRandomFillEntries)) {
+        reader.Notice(NoticeCode::kOutOfRange,
+                      "RandomFill= gives more than 10 pairs: those past the tenth are dropped");
+      }
+      for (size_t i = 1; i < fields.size(); i += 2) {
+        if (const std::string fault = NumberFault(fields[i], true); !fault.empty()) {
+          reader.Notice(NoticeCode::kBadNumber, key + " " + fault);
+        }
+      }
+      break;
+    }
+    case ValueKind::kText:
+      if (k.text == &reader.state().InitialFill) {
+        reader.marks().InitialFillLine = reader.file().LineNumber();
+      }
+      break;
+  }
+}
+
+// The notices of a property line whose key is k (null: none): a key written otherwise or
+// given twice, a tag written otherwise, and what its value holds.
+template <typename Keys>
+void NoticeCaveLine(CaveFileReader& reader, const CaveKey* k, const std::string& line,
+                    size_t key_length, const Keys& keys, bool (&given)[15]) {
+  if (k == nullptr) {
+    const std::string_view near = NearKey(line, keys);
+    if (!near.empty()) {
+      reader.Notice(NoticeCode::kIgnoredKey,
+                    Quoted(line) + " sets nothing: did you mean " + std::string(near) + "?");
+    }
+    for (const TagSpellings* tag : {&kMapTag, &kObjectsTag}) {
+      if (LooksLikeTag(line, *tag)) {
+        reader.Notice(NoticeCode::kNotATag,
+                      Quoted(line) + " is not the tag " + std::string(tag->spelling[0]) +
+                          ": a tag is a whole line in one of its three spellings");
+      }
+    }
+    return;
+  }
+  const size_t index = static_cast<size_t>(k - std::begin(keys));
+  if (given[index]) {
+    reader.Notice(NoticeCode::kDuplicateKey,
+                  std::string(k->key) + " is given again in the cave: " +
+                      (k->kind == ValueKind::kColorList
+                           ? "the slots it gives are overwritten, the others kept"
+                           : "the earlier value is overwritten"));
+  }
+  given[index] = true;
+  NoticeValue(reader, *k, std::string_view(line).substr(key_length));
+}
+
 // Stores the value of the key that begins line. The value is taken out of the line rather than
 // copied, so a long Remark costs its length once: line is left empty when a key matched.
 void HandleCaveLine(CaveFileReader& reader, std::string& line, CaveRecord& record,
-                    ColorNames& names) {
+                    ColorNames& names, bool (&given)[15]) {
   CaveReadStateRecord& state = reader.state();
   const CaveKey keys[] = {
       {"Name=", "name=", ValueKind::kText, &record.CaveName},
@@ -132,11 +265,13 @@ void HandleCaveLine(CaveFileReader& reader, std::string& line, CaveRecord& recor
   for (const CaveKey& k : keys) {
     const size_t key_length = KeyLength(line, k.key, k.lower);
     if (key_length == 0) continue;
+    if (reader.WantsNotices()) NoticeCaveLine(reader, &k, line, key_length, keys, given);
     line.erase(0, key_length);
     StoreValue(reader, k, std::move(line), record, names);
     line.clear();
     return;  // no line starts with two keys
   }
+  if (reader.WantsNotices()) NoticeCaveLine(reader, nullptr, line, 0, keys, given);
 }
 
 }  // namespace
@@ -144,10 +279,14 @@ void HandleCaveLine(CaveFileReader& reader, std::string& line, CaveRecord& recor
 void CaveFileReader::ReadCaveProperties() {
   CaveRecord& record = game_->CaveTable[CaveBeingRead()];
   ColorNames names;
+  bool given[15] = {};
+  marks_.CaveGivesSeed = false;
+  marks_.RandomFillLine = 0;
+  marks_.InitialFillLine = 0;
   std::string line;
   for (;;) {
     file_.ReadLine(line);
-    HandleCaveLine(*this, line, record, names);
+    HandleCaveLine(*this, line, record, names, given);
     if (IsTag(line, kMapTag)) {
       state_.HasMapSection = true;
       break;
@@ -160,6 +299,14 @@ void CaveFileReader::ReadCaveProperties() {
   }
   if (names.name[0].empty()) {
     RaiseHere(ErrorCode::kColorsNotFound, "no colour name in a \"Colors=\" line of the cave");
+  }
+  if (notices_) {
+    if (state_.HasRandomFill && !marks_.CaveGivesSeed && marks_.SeedGiven) {
+      Notice(NoticeCode::kSeedCarried,
+             "RandomFill= without RandSeed=: the cave uses the seeds of an earlier cave",
+             marks_.RandomFillLine);
+    }
+    if (marks_.CaveGivesSeed) marks_.SeedGiven = true;
   }
 }
 

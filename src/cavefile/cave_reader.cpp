@@ -3,6 +3,7 @@
 
 #include "base/field_scanning.h"
 #include "cavefile/element_vocabulary.h"
+#include "cavefile/reader_notices.h"
 #include "settings/color_names.h"
 
 namespace cavalith {
@@ -15,7 +16,16 @@ bool IsTag(const std::string& line, const TagSpellings& tag) {
 }
 
 CaveFileReader::CaveFileReader(const SettingsRecord& settings, MessageSink& sink)
-    : settings_(settings), sink_(sink), game_(std::make_unique<Game>()) {}
+    : settings_(settings),
+      sink_(sink),
+      game_(std::make_unique<Game>()),
+      notices_(sink.WantsNotices()) {}
+
+void CaveFileReader::Notice(NoticeCode code, std::string_view text, int64_t line) {
+  MessagePlace place = Place();
+  if (line > 0) place.Line = line;
+  sink_.ReportNotice(code, place, text);
+}
 
 int32_t CaveFileReader::CaveBeingRead() const {
   return game_->CavesRead < MaxCaves ? game_->CavesRead : kScratchCave;
@@ -48,13 +58,14 @@ ItemCode CaveFileReader::ItemFromName(const std::string& word) {
 }
 
 ItemCode CaveFileReader::UnknownItemName(const std::string& word) {
+  MessagePlace place = Place();
+  place.SourceLine = initial_fill_line_;
   // The detail is made only when it is shown: an unknown word of a large command is reported
   // for every cell and level.
   if (sink_.WantsDetails()) {
-    sink_.ReportWarning(WarningCode::kUnknownObjectWord, Place(),
-                        Quoted(word) + " is no item word");
+    sink_.ReportWarning(WarningCode::kUnknownObjectWord, place, Quoted(word) + " is no item word");
   } else {
-    sink_.ReportWarning(WarningCode::kUnknownObjectWord, Place());
+    sink_.ReportWarning(WarningCode::kUnknownObjectWord, place);
   }
   return Space;
 }
@@ -82,8 +93,14 @@ std::string CaveFileReader::ReadWordBeforeBlank(const std::string& line, int32_t
   return field;
 }
 
-int32_t CaveFileReader::ReadNumberBeforeBlank(const std::string& line, int32_t& position) const {
-  return ParseNumber(ReadWordBeforeBlank(line, position));
+int32_t CaveFileReader::ReadNumberBeforeBlank(const std::string& line, int32_t& position) {
+  const std::string field = ReadWordBeforeBlank(line, position);
+  if (notices_) {
+    if (const std::string fault = NumberFault(field, true); !fault.empty()) {
+      Notice(NoticeCode::kBadNumber, "a coordinate, count or step " + fault);
+    }
+  }
+  return ParseNumber(field);
 }
 
 }  // namespace cavalith

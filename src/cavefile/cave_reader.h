@@ -114,13 +114,44 @@ class CaveFileReader {
   // The item of a map character in a column (from 1) of the row just read. An unknown one gives
   // warning 3 and Space.
   ItemCode ItemFromMapChar(char ch, int32_t column);
+  // Whether the sink wants the reader's notices (a check of the file): only then are they looked
+  // for.
+  bool WantsNotices() const { return notices_; }
+  // A notice with its text, at the line just read, or at line when it is above 0.
+  void Notice(NoticeCode code, std::string_view text, int64_t line = 0);
+  // Where the notices of the game block look back to.
+  struct NoticeMarks {
+    int64_t GameTagLine = 0;  // the "[game]" line
+    int64_t CavesLine = 0;    // the "Caves=" line; 0: none
+    int64_t CavesValue = 0;   // what it says, before it is held to the table
+    int32_t CavesInFile = 0;  // caves read so far, those past the 60th too
+    bool SeedGiven = false;   // a cave before gave "RandSeed="
+    // Of the cave being read:
+    bool CaveGivesSeed = false;
+    int64_t RandomFillLine = 0;
+    int64_t InitialFillLine = 0;  // the "InitialFill=" line; 0: none
+    int32_t ColorsLineCount = 0;  // the names of the last "Colors=" line
+  };
+  NoticeMarks& marks() { return marks_; }
+
   // The field scanners that need a blank after their field: error 22 when the line ends first.
   std::string ReadWordBeforeBlank(const std::string& line, int32_t& position) const;
-  int32_t ReadNumberBeforeBlank(const std::string& line, int32_t& position) const;
+  int32_t ReadNumberBeforeBlank(const std::string& line, int32_t& position);
 
  private:
   // The number of the cave being read, counted in the file from 1 (caves past the 60th too).
   int32_t CaveNumberInFile(int32_t cave);
+  // What the notices of a map remember from row to row.
+  struct MapNotices {
+    size_t first_length = 0;  // the first row's length
+    bool tag_met = false;     // a cave tag met inside the map
+  };
+  // The notices of a line of a map, which the rows before it have reached row.
+  void NoticeMapLine(const std::string& line, int64_t row, MapNotices& map);
+  // The notices of a line met while the reader looks for the end of a cave.
+  void NoticeBeforeCaveEnd(const std::string& line);
+  // The notice of a "Caves=" that is not the number of caves read.
+  void NoticeCaveCount();
   // Reads the file from its start tag to its end tag; error 40 where the memory runs out.
   void ReadWholeFile();
   void ReadSections();
@@ -130,8 +161,11 @@ class CaveFileReader {
   LineReader file_;
   std::unique_ptr<Game> game_;
   CaveReadStateRecord state_;
-  int32_t caves_dropped_ = 0;  // caves past the table's last read so far
-  int32_t cave_number_ = 0;    // the cave being read, from 1, for the messages; 0: none
+  int32_t caves_dropped_ = 0;      // caves past the table's last read so far
+  int32_t cave_number_ = 0;        // the cave being read, from 1, for the messages; 0: none
+  const bool notices_;             // the sink wants notices
+  int64_t initial_fill_line_ = 0;  // while the inside's word is converted: its line
+  NoticeMarks marks_;
 };
 
 }  // namespace cavalith

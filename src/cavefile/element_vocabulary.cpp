@@ -5,7 +5,6 @@
 #include <iterator>
 #include <string_view>
 
-
 namespace cavalith {
 
 namespace {

@@ -5,6 +5,7 @@
 #include "base/field_scanning.h"
 #include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
+#include "cavefile/reader_notices.h"
 
 namespace cavalith {
 
@@ -20,44 +21,93 @@ struct GameKey {
   int32_t limit;
 };
 
-// Stores the value of the key that begins line. A text value is taken out of the line rather
-// than copied, so a long Remark costs its length once: line is then left empty. True when the
-// line named the game.
-bool HandleGameLine(std::string& line, GameInfoRecord& g) {
-  const GameKey keys[] = {
-      {"Name=", "name=", &g.GameName, nullptr, 0},
-      {"Date=", "date=", &g.Date, nullptr, 0},
-      {"Author=", "author=", &g.Author, nullptr, 0},
-      {"WWW=", "www=", &g.WWW, nullptr, 0},
-      {"Charset=", "charset=", &g.GraphicsSet, nullptr, 0},
-      {"Fontset=", "fontset=", &g.CharacterSet, nullptr, 0},
-      {"Remark=", "remark=", &g.GameRemark, nullptr, 0},
-      {"Description=", "description=", &g.GameDescription, nullptr, 0},
-      {"Levels=", "levels=", nullptr, &g.Levels, MaxLevels},
-      {"Caves=", "caves=", nullptr, &g.Caves, MaxCaves},
-  };
+// The keys of the game block, with the fields they fill.
+struct GameKeys {
+  explicit GameKeys(GameInfoRecord& g)
+      : keys{
+            {"Name=", "name=", &g.GameName, nullptr, 0},
+            {"Date=", "date=", &g.Date, nullptr, 0},
+            {"Author=", "author=", &g.Author, nullptr, 0},
+            {"WWW=", "www=", &g.WWW, nullptr, 0},
+            {"Charset=", "charset=", &g.GraphicsSet, nullptr, 0},
+            {"Fontset=", "fontset=", &g.CharacterSet, nullptr, 0},
+            {"Remark=", "remark=", &g.GameRemark, nullptr, 0},
+            {"Description=", "description=", &g.GameDescription, nullptr, 0},
+            {"Levels=", "levels=", nullptr, &g.Levels, MaxLevels},
+            {"Caves=", "caves=", nullptr, &g.Caves, MaxCaves},
+        } {}
+  GameKey keys[10];
+  const GameKey* begin() const { return keys; }
+  const GameKey* end() const { return keys + 10; }
+};
+
+// The key of the game block that begins line, with its length; null when none does.
+const GameKey* MatchGameKey(const GameKeys& keys, const std::string& line, size_t& length) {
   for (const GameKey& k : keys) {
-    const size_t key_length = KeyLength(line, k.key, k.lower);
-    if (key_length == 0) continue;
-    line.erase(0, key_length);
-    if (k.text != nullptr) {
-      *k.text = std::move(line);
-      line.clear();
-      return k.text == &g.GameName;
-    }
-    int32_t position = 0;
-    const int32_t number = ReadNumberRest(line, position);
-    // The per-level and per-cave stores end at the table's limits.
-    *k.count = number > k.limit ? k.limit : number;
-    return false;  // no line starts with two keys
+    length = KeyLength(line, k.key, k.lower);
+    if (length > 0) return &k;  // no line starts with two keys
   }
-  return false;
+  return nullptr;
+}
+
+// The notices of a game line whose key is k (null: none): a key written otherwise, a key given
+// twice, a count that is no number or past its limit.
+void NoticeGameLine(CaveFileReader& reader, const GameKey* k, const std::string& line,
+                    size_t key_length, const GameKeys& keys, bool (&given)[10]) {
+  if (k == nullptr) {
+    const std::string_view near = NearKey(line, keys);
+    if (!near.empty()) {
+      reader.Notice(NoticeCode::kIgnoredKey,
+                    Quoted(line) + " sets nothing: did you mean " + std::string(near) + "?");
+    }
+    return;
+  }
+  const size_t index = static_cast<size_t>(k - keys.begin());
+  if (given[index]) {
+    reader.Notice(NoticeCode::kDuplicateKey, std::string(k->key) +
+                                                 " is given again in the game block: the "
+                                                 "earlier value is overwritten");
+  }
+  given[index] = true;
+  if (k->count == nullptr) return;
+  const std::string_view value = std::string_view(line).substr(key_length);
+  if (const std::string fault = NumberFault(value, true); !fault.empty()) {
+    reader.Notice(NoticeCode::kBadNumber, std::string(k->key) + " " + fault);
+  }
+  int32_t position = 0;
+  const int32_t number = ReadNumberRest(std::string(value), position);
+  if (number > k->limit) {
+    reader.Notice(NoticeCode::kOutOfRange, std::string(k->key) + std::to_string(number) +
+                                               " is above " + std::to_string(k->limit) +
+                                               ": it is held to " + std::to_string(k->limit));
+  }
+  if (k->count == &reader.game().GameInfo.Caves) {
+    reader.marks().CavesLine = reader.file().LineNumber();
+    reader.marks().CavesValue = number;
+  }
+}
+
+// Stores the value of the key k that begins line. A text value is taken out of the line rather
+// than copied, so a long Remark costs its length once: line is then left empty.
+void StoreGameValue(const GameKey& k, std::string& line, size_t key_length) {
+  line.erase(0, key_length);
+  if (k.text != nullptr) {
+    *k.text = std::move(line);
+    line.clear();
+    return;
+  }
+  int32_t position = 0;
+  const int32_t number = ReadNumberRest(line, position);
+  // The per-level and per-cave stores end at the table's limits.
+  *k.count = number > k.limit ? k.limit : number;
 }
 
 }  // namespace
 
 void CaveFileReader::ReadGameProperties() {
   GameInfoRecord& g = game_->GameInfo;
+  const GameKeys keys(g);
+  bool given[10] = {};
   std::string line;
   for (;;) {
     file_.ReadLine(line);
@@ -65,7 +115,13 @@ void CaveFileReader::ReadGameProperties() {
     // be taken out of the line after these are known.
     if (line.empty()) break;
     const bool cave_tag = IsTag(line, kCaveTag);
-    if (HandleGameLine(line, g)) sink_.ReportInfo(InfoCode::kGameName, g.GameName);
+    size_t key_length = 0;
+    const GameKey* k = MatchGameKey(keys, line, key_length);
+    if (notices_) NoticeGameLine(*this, k, line, key_length, keys, given);
+    if (k != nullptr) {
+      StoreGameValue(*k, line, key_length);
+      if (k->text == &g.GameName) sink_.ReportInfo(InfoCode::kGameName, g.GameName);
+    }
     if (file_.AtEnd()) RaiseHere(ErrorCode::kNoEmptyLine, kEndOfFile);
     if (cave_tag) RaiseHere(ErrorCode::kNoEmptyLine, Quoted(line) + " before an empty line");
   }

@@ -13,6 +13,7 @@
 #include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
 #include "cavefile/element_vocabulary.h"
+#include "cavefile/reader_notices.h"
 
 namespace cavalith {
 
@@ -23,8 +24,7 @@ namespace {
 // every cell and level does.
 class CommandItem {
  public:
-  CommandItem(CaveFileReader& reader, std::string word)
-      : reader_(reader), word_(std::move(word)) {
+  CommandItem(CaveFileReader& reader, std::string word) : reader_(reader), word_(std::move(word)) {
     known_ = FindItemName(word_, item_);
   }
   ItemCode Convert() const { return known_ ? item_ : reader_.UnknownItemName(word_); }
@@ -93,7 +93,7 @@ struct Corners {
   int64_t x1, y1, x2, y2;
 };
 
-Corners ReadCorners(const CaveFileReader& reader, const std::string& args, int32_t& position) {
+Corners ReadCorners(CaveFileReader& reader, const std::string& args, int32_t& position) {
   Corners c;
   c.x1 = reader.ReadNumberBeforeBlank(args, position);
   c.y1 = reader.ReadNumberBeforeBlank(args, position);
@@ -117,12 +117,29 @@ std::string CornersText(const Corners& c) {
 
 bool InGrid(int64_t x, int64_t y) { return x >= 0 && x < CaveWidth && y >= 0 && y < CaveHeight; }
 
+// The notice of a command some of whose cells lie outside the grid.
+void NoticeOutside(CaveFileReader& reader) {
+  if (reader.WantsNotices()) {
+    reader.Notice(NoticeCode::kOutsideCave,
+                  "the command names cells outside the 40 x 22 cells, which are skipped");
+  }
+}
+
+// Whether a run of count cells keeps fewer than count in the grid.
+bool RunsOutside(const IndexRange& in, int64_t count) {
+  return count > 0 && in.last - in.first + 1 < count;
+}
+
 void DrawPoint(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int32_t position = 0;
   const int32_t x = reader.ReadNumberBeforeBlank(args, position);
   const int32_t y = reader.ReadNumberBeforeBlank(args, position);
   const CommandItem item(reader, ReadWordRest(args, position));
-  if (InGrid(x, y)) Draw(reader, cave, item, x, y);
+  if (InGrid(x, y)) {
+    Draw(reader, cave, item, x, y);
+  } else {
+    NoticeOutside(reader);
+  }
 }
 
 void DrawLine(CaveFileReader& reader, int32_t cave, const std::string& args) {
@@ -135,12 +152,13 @@ void DrawLine(CaveFileReader& reader, int32_t cave, const std::string& args) {
   const int64_t height = Abs(y2 - y1);
   if (x1 != x2 && y1 != y2 && width != height) {
     reader.RaiseHere(ErrorCode::kImpossibleLine, "from " + Point(x1, y1) + " to " + Point(x2, y2) +
-                                          " is neither straight nor diagonal");
+                                                     " is neither straight nor diagonal");
   }
   // Horizontal, vertical or diagonal: the cells are (x1 + t * sx, y1 + t * sy), t = 0 .. n.
   const int64_t n = std::max(width, height);
   const IndexRange t =
       Intersect(InGridIndexes(x1, sx, n + 1, CaveWidth), InGridIndexes(y1, sy, n + 1, CaveHeight));
+  if (RunsOutside(t, n + 1)) NoticeOutside(reader);
   for (int64_t i = t.first; i <= t.last; ++i) Draw(reader, cave, item, x1 + i * sx, y1 + i * sy);
 }
 
@@ -149,6 +167,7 @@ void DrawRectangle(CaveFileReader& reader, int32_t cave, const Corners& corners,
                    const CommandItem& border, const CommandItem* fill) {
   const auto [x1, y1, x2, y2] = corners;
   const CommandItem* inner = fill == nullptr ? nullptr : (fill->empty() ? &border : fill);
+  if (x1 < 0 || y1 < 0 || x2 >= CaveWidth || y2 >= CaveHeight) NoticeOutside(reader);
   const int64_t first_x = std::max<int64_t>(x1, 0);
   const int64_t last_x = std::min<int64_t>(x2, CaveWidth - 1);
   const int64_t first_y = std::max<int64_t>(y1, 0);
@@ -202,6 +221,9 @@ void DrawRaster(CaveFileReader& reader, int32_t cave, const std::string& args) {
   if (step_y == 0) count_y = std::min(count_y, repeats_y);
   const IndexRange is = InGridIndexes(x, step_x, count_x, CaveWidth);
   const IndexRange js = InGridIndexes(y, step_y, count_y, CaveHeight);
+  if (count_x > 0 && count_y > 0 && (RunsOutside(is, count_x) || RunsOutside(js, count_y))) {
+    NoticeOutside(reader);
+  }
   for (int64_t i = is.first; i <= is.last; ++i) {
     for (int64_t j = js.first; j <= js.last; ++j) {
       Draw(reader, cave, item, x + i * step_x, y + j * step_y);
@@ -264,13 +286,45 @@ constexpr Command kCommands[] = {
     {"Raster=", "raster=", DrawRaster},        {"Add=", "add=", AddNextTo},
 };
 
-void RunCommand(CaveFileReader& reader, int32_t cave, const std::string& line) {
+// The spellings of the commands as the notices name them.
+struct CommandKey {
+  std::string_view key;
+};
+constexpr CommandKey kCommandKeys[] = {{"Point="},    {"Line="},   {"Rectangle="},
+                                       {"FillRect="}, {"Raster="}, {"Add="}};
+
+// The notices of a line of the section that is no command.
+void NoticeOtherLine(CaveFileReader& reader, const std::string& line) {
+  if (IsTag(line, kCaveEndTag) || IsTag(line, kCaveTag)) {
+    reader.Notice(NoticeCode::kUnclosedSection,
+                  Quoted(line) +
+                      " inside the objects: their \"[/objects]\" is missing, and "
+                      "the section runs on");
+    return;
+  }
+  if (LooksLikeTag(line, kObjectsEndTag)) {
+    reader.Notice(NoticeCode::kNotATag,
+                  Quoted(line) +
+                      " is not the tag [/objects]: a tag is a whole line in one of "
+                      "its three spellings");
+    return;
+  }
+  const std::string_view near = NearKey(line, kCommandKeys);
+  if (!near.empty()) {
+    reader.Notice(NoticeCode::kIgnoredKey,
+                  Quoted(line) + " draws nothing: did you mean " + std::string(near) + "?");
+  }
+}
+
+// Runs the command of line; false when the line holds none.
+bool RunCommand(CaveFileReader& reader, int32_t cave, const std::string& line) {
   for (const Command& command : kCommands) {
     const size_t length = KeyLength(line, command.keyword, command.lower);
     if (length == 0) continue;
     command.run(reader, cave, line.substr(length));
-    return;
+    return true;
   }
+  return false;
 }
 
 }  // namespace
@@ -281,7 +335,7 @@ void CaveFileReader::ReadObjectsSection(int32_t cave) {
     file_.ReadLine(line);
     if (IsTag(line, kObjectsEndTag)) return;
     if (file_.AtEnd()) RaiseHere(ErrorCode::kObjectsEndTagNotFound, kEndOfFile);
-    RunCommand(*this, cave, line);
+    if (!RunCommand(*this, cave, line) && notices_) NoticeOtherLine(*this, line);
   }
 }
 

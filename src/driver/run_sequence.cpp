@@ -9,6 +9,7 @@
 #include "base/platform.h"
 #include "base/resource_files.h"
 #include "cavefile/cave_reader.h"
+#include "driver/cave_check.h"
 #include "driver/run_report.h"
 #include "html/html_page.h"
 #include "html/html_structure.h"
@@ -47,12 +48,17 @@ constexpr const char* kUsageText =
     "  cavalith --help, -h  shows this text\n"
     "  cavalith --version, -V\n"
     "                       shows the version\n"
+    "  cavalith --check CAVE-FILE...\n"
+    "                       checks cave files for their authors: names, at its line,\n"
+    "                       every decision the reader makes without a word (see the\n"
+    "                       man page for the findings); writes no file\n"
     "\n"
     "It works in the current folder: it reads preferences.txt, the item graphics\n"
     "file (graphics_original.txt) and html_structure.txt there (or, when the\n"
     "folder has none, the installed defaults), writes the log Cavalith_v1-2.log\n"
     "there, and the pictures and the page beside the cave file.\n"
-    "Exit status: 0 after a complete run, 1 after an error.\n";
+    "Exit status: 0 after a complete run, 1 after an error; of --check: 0 without\n"
+    "findings, 1 with warnings only, 2 when a file could not be read to its end.\n";
 
 constexpr const char* kVersionText = "Cavalith 1.2\n";
 
@@ -147,6 +153,11 @@ RunEnvironment ProcessEnvironment() {
   return environment;
 }
 
+bool IsOption(const std::string& argument, std::string_view option) {
+  // A file of that name, of whatever kind, is the cave file as always.
+  return argument == option && !NameExists(argument);
+}
+
 bool AnswerHelpOrVersion(const std::string& first_argument, Console& console) {
   const bool help =
       first_argument == "--help" || first_argument == "-h" || IsSystemHelpOption(first_argument);
@@ -224,6 +235,9 @@ int RunConversion(const std::vector<std::string>& arguments, Console& console,
   }
   try {
     if (!arguments.empty() && AnswerHelpOrVersion(arguments[0], console)) return 0;
+    if (!arguments.empty() && IsOption(arguments[0], "--check")) {
+      return CheckCaveFiles({arguments.begin() + 1, arguments.end()}, console);
+    }
     Convert(arguments, console, environment, report);
   } catch (const Fault& fault) {
     report.ReportError(fault);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/console.h"
@@ -37,6 +38,9 @@ int RunProcess(Console& console, const std::function<std::vector<std::string>()>
 int RunConversion(const std::vector<std::string>& arguments, Console& console,
                   const RunEnvironment& environment);
 
+// True when argument is option and no file of that name exists: a file of an option's name is
+// the cave file, as always.
+bool IsOption(const std::string& argument, std::string_view option);
 // When the first argument is "--help" or "-h" (on Windows also "/?"), or "--version" or "-V",
 // and no file of that name exists, writes the usage text or the version to the console and
 // returns true; the run then ends at once,

@@ -60,7 +60,7 @@ void HtmlPageWriter::WritePart(const std::string& part, int64_t first_line, int3
     position = bracket;
     if (position < part.size()) {
       keyword_line_ += std::count(part.begin() + static_cast<std::ptrdiff_t>(counted),
-                                 part.begin() + static_cast<std::ptrdiff_t>(position), '\n');
+                                  part.begin() + static_cast<std::ptrdiff_t>(position), '\n');
       counted = position;
       ++position;  // past the "["
       ExpandKeyword(cave, level, part, position);
@@ -225,7 +225,8 @@ void HtmlPageWriter::WarnUnknownKeyword(const std::string& what) {
   sink_.ReportWarning(WarningCode::kUnknownKeyword, place, what);
 }
 
-void HtmlPageWriter::ExpandKeyword(int32_t cave, int32_t level, const std::string& part, size_t& position) {
+void HtmlPageWriter::ExpandKeyword(int32_t cave, int32_t level, const std::string& part,
+                                   size_t& position) {
   size_t close = part.find(']', position);
   if (close == std::string::npos) {
     // No "]" before the end of the part: the rest of the part is one unknown keyword.

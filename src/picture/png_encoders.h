@@ -126,9 +126,9 @@ class PngEncoders {
         CaveItemRows rows;
         PrepareCaveItemRows(cave, sources_.graphics, settings.ColorModificationMode, rows);
         MemoryPictureSink sink;
-        picture.ok = DrawPng(cave, sources_.game.CaveCells[picture.cave][picture.level], rows,
-                             PictureLayoutOf(settings), settings.BorderWidth, PngCompression(),
-                             sink);
+        picture.ok =
+            DrawPng(cave, sources_.game.CaveCells[picture.cave][picture.level], rows,
+                    PictureLayoutOf(settings), settings.BorderWidth, PngCompression(), sink);
         picture.bytes = std::move(sink.Bytes);
         if (!picture.ok) picture.fault = "the PNG encoder failed";
       } catch (const std::bad_alloc&) {

@@ -77,9 +77,9 @@ RunPlan PlanRun(const std::string& input_file_name, const GameInfoRecord& game,
   plan.Levels = game.Levels;
   plan.PictureFormat = settings.PictureFormat;
   for (const CaveLevel& at : PicturedLevels(game, settings, LevelOrder::kCavesFirst)) {
-    plan.Pictures.push_back({at.Cave, at.Level,
-                             CavePictureName(plan.BaseName, at.Cave, at.Level, game.Levels,
-                                             settings.PictureFormat)});
+    plan.Pictures.push_back(
+        {at.Cave, at.Level,
+         CavePictureName(plan.BaseName, at.Cave, at.Level, game.Levels, settings.PictureFormat)});
   }
   if (settings.MakeHTML) plan.PageFile = PageFileName(plan.BaseName);
   return plan;

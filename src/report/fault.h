@@ -19,10 +19,13 @@ namespace cavalith {
 // "FILE:LINE: cave N: WHAT", each part only when known; or, for a file that could not be opened
 // or made, "FILE: REASON".
 struct MessagePlace {
-  std::string File;     // the file being read, as it was named; empty: none (or text in memory)
-  int64_t Line = 0;     // its line, from 1; 0: nothing read yet
-  int32_t Cave = 0;     // the cave being read or written, from 1; 0: outside caves
-  int32_t Column = 0;   // the map column being converted, from 1; 0: none
+  std::string File;    // the file being read, as it was named; empty: none (or text in memory)
+  int64_t Line = 0;    // its line, from 1; 0: nothing read yet
+  int32_t Cave = 0;    // the cave being read or written, from 1; 0: outside caves
+  int32_t Column = 0;  // the map column being converted, from 1; 0: none
+  // The line that gave the value a message is about, when the reader stands further on (an
+  // InitialFill= word converted at the section's tag); 0: the line read. No detail line shows it.
+  int64_t SourceLine = 0;
   std::string FaultFile;    // a file that could not be opened or made ...
   std::string FaultReason;  // ... and why; set: the detail line names these instead
 };

@@ -2,6 +2,7 @@
 #include "report/message_codes.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace cavalith {
 
@@ -74,7 +75,34 @@ std::string_view FindText(const MessageText<Code> (&table)[N], Code code) {
   return {};
 }
 
+constexpr MessageText<NoticeCode> kNoticeIds[] = {
+    {NoticeCode::kNotATag, "not-a-tag"},
+    {NoticeCode::kUnclosedCave, "unclosed-cave"},
+    {NoticeCode::kUnclosedSection, "unclosed-section"},
+    {NoticeCode::kPassedOver, "passed-over"},
+    {NoticeCode::kIgnoredKey, "ignored-key"},
+    {NoticeCode::kDuplicateKey, "duplicate-key"},
+    {NoticeCode::kNoLevels, "no-levels"},
+    {NoticeCode::kCaveCount, "cave-count"},
+    {NoticeCode::kOutOfRange, "out-of-range"},
+    {NoticeCode::kBadNumber, "bad-number"},
+    {NoticeCode::kLevelCount, "level-count"},
+    {NoticeCode::kFlagValue, "flag-value"},
+    {NoticeCode::kMapRagged, "map-ragged"},
+    {NoticeCode::kMapTooWide, "map-too-wide"},
+    {NoticeCode::kMapTooTall, "map-too-tall"},
+    {NoticeCode::kMapEmptyLine, "map-empty-line"},
+    {NoticeCode::kMapChar, "map-char"},
+    {NoticeCode::kUnknownItem, "unknown-item"},
+    {NoticeCode::kUnknownColor, "unknown-color"},
+    {NoticeCode::kOutsideCave, "outside-cave"},
+    {NoticeCode::kSeedCarried, "seed-carried"},
+};
+static_assert(std::size(kNoticeIds) == kNoticeCount);
+
 }  // namespace
+
+std::string_view NoticeId(NoticeCode code) { return FindText(kNoticeIds, code); }
 
 std::string_view ErrorText(ErrorCode code) { return FindText(kErrorTexts, code); }
 std::string_view WarningText(WarningCode code) { return FindText(kWarningTexts, code); }

@@ -69,6 +69,36 @@ enum class InfoCode : int {
   kFurtherNames = 15,  // the names after the first of a batch run, not converted
 };
 
+// The reader's notices: the decisions it makes about a cave file without a word in a
+// conversion, which a check of the file names at their lines. Each has a stable identifier.
+enum class NoticeCode : int {
+  kNotATag,
+  kUnclosedCave,
+  kUnclosedSection,
+  kPassedOver,
+  kIgnoredKey,
+  kDuplicateKey,
+  kNoLevels,
+  kCaveCount,
+  kOutOfRange,
+  kBadNumber,
+  kLevelCount,
+  kFlagValue,
+  kMapRagged,
+  kMapTooWide,
+  kMapTooTall,
+  kMapEmptyLine,
+  kMapChar,
+  kUnknownItem,
+  kUnknownColor,
+  kOutsideCave,
+  kSeedCarried,
+};
+inline constexpr int kNoticeCount = 21;
+
+// The identifier of a notice, as a check names it ("not-a-tag").
+std::string_view NoticeId(NoticeCode code);
+
 // The fixed text of a message; empty for a code without one.
 std::string_view ErrorText(ErrorCode code);
 std::string_view WarningText(WarningCode code);

@@ -26,6 +26,14 @@ class MessageSink {
   // Whether a warning's text about what is shown: a stage that would make a costly text for many
   // thousands of warnings asks first.
   virtual bool WantsDetails() const = 0;
+  // A decision of the reader's that a conversion makes without a word, with its text, at place;
+  // only asked of a sink that wants them (WantsNotices), as finding them costs.
+  virtual void ReportNotice(NoticeCode code, const MessagePlace& place, std::string_view text) {
+    (void)code;
+    (void)place;
+    (void)text;
+  }
+  virtual bool WantsNotices() const { return false; }
 };
 
 // A sink that drops everything: for work whose messages nobody reads.

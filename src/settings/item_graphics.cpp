@@ -57,7 +57,8 @@ void ReadSectionRows(LineReader& file, int item, std::string& line, std::string&
   picture.clear();
   for (int row = 0; row < ItemPixels; ++row) {
     if (file.AtEnd()) {
-      ItemError(file, ErrorCode::kItemSize, std::string(kEndOfFile) + " before " + RowName(item, row));
+      ItemError(file, ErrorCode::kItemSize,
+                std::string(kEndOfFile) + " before " + RowName(item, row));
     }
     file.ReadLine(line);
     if (line.size() != static_cast<size_t>(ItemPixels)) {

@@ -57,8 +57,7 @@ PreferenceKey NumberKey(std::string_view key, std::string_view lower, int32_t* f
 
 // A text that must be exactly one of two words.
 PreferenceKey ChoiceKey(std::string_view key, std::string_view lower, ErrorCode error,
-                        std::string* field,
-                        std::string_view first, std::string_view second) {
+                        std::string* field, std::string_view first, std::string_view second) {
   PreferenceKey k = TextKey(key, lower, field);
   k.kind = ValueKind::kChoice;
   k.error = error;
@@ -126,7 +125,8 @@ void HandleLine(const std::string& line, LineReader& file, SettingsRecord& s) {
       FlagKey("ConvertAllLevels=", "convertalllevels=", ErrorCode::kConvertAllLevelsValue,
               &s.ConvertAllLevels),
       FlagKey("MakeHTML=", "makehtml=", ErrorCode::kMakeHtmlValue, &s.MakeHTML),
-      FlagKey("MessageDetails=", "messagedetails=", ErrorCode::kMessageDetailsValue, &s.MessageDetails),
+      FlagKey("MessageDetails=", "messagedetails=", ErrorCode::kMessageDetailsValue,
+              &s.MessageDetails),
       NumberKey("BorderWidth=", "borderwidth=", &s.BorderWidth),
       NumberKey("EmptyLinesAfterCave=", "emptylinesaftercave=", &s.EmptyLinesAfterCave),
       NumberKey("EmptyLinesAfterIntermission=", "emptylinesafterintermission=",
@@ -135,9 +135,10 @@ void HandleLine(const std::string& line, LineReader& file, SettingsRecord& s) {
       NumberKey("ColorModificationMode=", "colormodificationmode=", &s.ColorModificationMode,
                 ErrorCode::kColorModificationModeValue, 1, 5),
       NumberKey("LevelMode=", "levelmode=", &s.LevelMode, ErrorCode::kLevelModeValue, 1, 2),
-      {"DefaultColorSet=", "defaultcolorset=", ValueKind::kColorList, ErrorCode::kDefaultColorSetShort},
-      ChoiceKey("PictureFormat=", "pictureformat=", ErrorCode::kPictureFormatValue, &s.PictureFormat,
-                "bmp", "png"),
+      {"DefaultColorSet=", "defaultcolorset=", ValueKind::kColorList,
+       ErrorCode::kDefaultColorSetShort},
+      ChoiceKey("PictureFormat=", "pictureformat=", ErrorCode::kPictureFormatValue,
+                &s.PictureFormat, "bmp", "png"),
   };
   for (const PreferenceKey& k : keys) {
     const size_t key_length = KeyLength(line, k.key, k.lower);
