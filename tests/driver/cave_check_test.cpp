@@ -149,9 +149,9 @@ TEST(CaveCheckTest, AWarningRepeatedForEveryLevelIsOneFinding) {
 TEST(CaveCheckTest, AFaultEndsTheFileAsAnError) {
   const auto found =
       FindingsOf(Game(ObjectsCave("", "Point=1 2\nPoint=99 1 NOSUCH\n"), "Levels=1\n"));
-  EXPECT_EQ(found.count({11, "error-22"}), 1u);
+  EXPECT_EQ(found.count({10, "error-22"}), 1u);
   // The reading stops there: nothing of the lines after it.
-  for (const auto& [line, id] : found) EXPECT_LE(line, 11) << id;
+  for (const auto& [line, id] : found) EXPECT_LE(line, 10) << id;
 }
 
 }  // namespace
