@@ -50,6 +50,15 @@ void RunReport::ReportInfo(InfoCode code, std::string_view subject) {
 }
 
 void RunReport::ReportWarning(WarningCode code, const MessagePlace& place, std::string_view what) {
+  if (++warnings_ > kWarningLimit) {
+    if (warnings_ == kWarningLimit + 1) {
+      const std::string line =
+          "Further warnings left out: more than " + std::to_string(kWarningLimit) + " in this run.";
+      console_.WriteLine(line);
+      LogLine(line);
+    }
+    return;
+  }
   line_.assign("Warning: ");
   line_ += WarningText(code);
   console_.WriteLine(line_);

@@ -3,6 +3,7 @@
 #ifndef CAVALITH_DRIVER_RUN_REPORT_H_
 #define CAVALITH_DRIVER_RUN_REPORT_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 #include "report/message_sink.h"
 
 namespace cavalith {
+
+// The most warnings one run writes; in place of the next, a line that says more were left out.
+inline constexpr int64_t kWarningLimit = 10000;
 
 // Name of the log file in the working directory, and its header.
 inline constexpr const char* kLogFileName = "Cavalith_v1-2.log";
@@ -25,7 +29,9 @@ std::string InfoText(InfoCode code, std::string_view subject);
 
 // Writes the messages of a run to its console and, once it is open, to its log: each warning
 // and information as "Warning: " or the text on both, with the detail line after it when details
-// are on; the progress on the console alone, the summary lines in the log alone.
+// are on; the progress on the console alone, the summary lines in the log alone. At most
+// kWarningLimit warnings are written: an input that gives more (a command over millions of cells
+// with an unknown word) must not fill the disk with its log.
 class RunReport : public MessageSink {
  public:
   explicit RunReport(Console& console) : console_(console) {}
@@ -60,7 +66,8 @@ class RunReport : public MessageSink {
   Console& console_;
   std::FILE* log_ = nullptr;
   bool details_ = false;
-  std::string line_;  // one buffer for every warning: a run can give many thousands
+  int64_t warnings_ = 0;  // warnings reported so far, those left out too
+  std::string line_;      // one buffer for every warning: a run can give many thousands
 };
 
 }  // namespace cavalith

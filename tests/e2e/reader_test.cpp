@@ -185,5 +185,42 @@ TEST(ReaderTest, ArbitraryBytesEndInAnError) {
   EXPECT_EQ(run.result().errors, "");
 }
 
+TEST(ReaderTest, AtMostTenThousandWarningsAreWritten) {
+  // Each point with an unknown word gives one warning per level (two levels): a file of many
+  // such points would write without end. The ten thousand first are written as always; in place
+  // of the next one line says that more were left out, and nothing follows of them.
+  const std::string left_out = "Further warnings left out: more than 10000 in this run.\n";
+  for (const int points : {5000, 5001, 5500}) {
+    SCOPED_TRACE(points);
+    std::string commands;
+    for (int i = 0; i < points; ++i) commands += "Point=1 1 NOSUCH\n";
+    WorkDir dir;
+    dir.CopyResources();
+    dir.Write("game.bd", kGameBlock + "[cave]\n" + kColors + "[objects]\n" + commands +
+                             "[/objects]\n[/cave]\n" + kObjectsCave + kObjectsCave + kEnd);
+    const RunResult r = dir.Run({"game.bd"});
+    EXPECT_EQ(r.status, 0);
+    const std::string log = dir.Read(kLogName);
+    const std::string warning = "Warning: Unknown item in objects! Empty Space inserted.\n";
+    size_t warnings = 0;
+    for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1)) {
+      ++warnings;
+    }
+    EXPECT_EQ(warnings, std::min<size_t>(2 * points, 10000));
+    const size_t line = log.find(left_out);
+    if (points == 5000) {
+      EXPECT_EQ(line, std::string::npos);
+      EXPECT_EQ(r.console.find("Further warnings"), std::string::npos);
+    } else {
+      // Once, after the last warning written, and the run goes on as always.
+      ASSERT_NE(line, std::string::npos);
+      EXPECT_EQ(log.find(left_out, line + 1), std::string::npos);
+      EXPECT_EQ(log.find(warning, line), std::string::npos);
+      EXPECT_NE(r.console.find(warning + left_out), std::string::npos);
+      EXPECT_NE(log.find("HTML output file written.\n", line), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cavalith_e2e
