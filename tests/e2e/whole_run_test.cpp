@@ -131,13 +131,16 @@ TEST(WholeRunTest, BatchFormWithThePage) {
   RunResult r = dir.Run({"game.bd", "ignored.bd"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.errors, "");
-  EXPECT_EQ(r.console, std::string(kShortBanner) +
+  // The further name is said, and only the first file converted.
+  const std::string further =
+      "Only the first file is converted: 1 more ignored (use --collection for all).\n";
+  EXPECT_EQ(r.console, std::string(kShortBanner) + further +
                            "Name of BD game: Tiny Trio.\n"
                            "Processing BDCFF caves  1 2 3.\n"
                            "Creating pics of caves  1 2 3.\n"
                            "Writing HTML file... Done.\n");
   EXPECT_EQ(dir.Read(kLogName), kLogHeader + SettingsBlock("off", "on", "1") +
-                                    "Graphics file graphics_original.txt read.\n"
+                                    "Graphics file graphics_original.txt read.\n" + further +
                                     "Name of BD game: Tiny Trio.\n"
                                     "BDCFF file game.bd read. There are 3 caves in 1 levels "
                                     "processed.\n"
