@@ -1,9 +1,9 @@
 // The run's words: the fixed texts of the messages and the quoting of offending text.
 #include "report/message_codes.h"
 
-#include <string>
+#include <gtest/gtest.h>
 
-#include "test_support.h"
+#include <string>
 
 namespace cavalith {
 namespace {
