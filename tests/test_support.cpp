@@ -41,9 +41,18 @@ void CavalithTest::SetUp() {
 }
 
 void CavalithTest::TearDown() {
+  report_.CloseLog();  // an open file could not be removed on every system
   std::filesystem::current_path(old_dir_);
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
+}
+
+void CavalithTest::OpenTestLog() {
+  report_.CloseLog();
+  std::string reason;
+  std::FILE* log = CreateLogFile(files_, kLogFileName, reason);
+  ASSERT_NE(log, nullptr) << reason;
+  report_.SetLog(log);
 }
 
 void CavalithTest::WriteFile(const std::string& name, const std::string& bytes) {

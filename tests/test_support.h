@@ -55,6 +55,10 @@ class CavalithTest : public ::testing::Test {
   const std::string& ConsoleText() const { return console_.Text; }
   // Whether the sink writes detail lines (the MessageDetails setting).
   void SetDetails(bool details) { report_.SetDetails(details); }
+  // Gives the sink a new log, made as the run makes its log (over no input of files_, and
+  // known to files_ as the log), without the header; LogText() is what it holds so far.
+  void OpenTestLog();
+  static std::string LogText() { return ReadFile(kLogFileName); }
   // Writes a file into the scratch working directory.
   static void WriteFile(const std::string& name, const std::string& bytes);
   // Reads a whole file; empty when it does not exist.

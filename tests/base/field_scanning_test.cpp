@@ -1,6 +1,7 @@
-// Field scanning: number parsing and the six field readers with their position rules.
+// Field scanning: number parsing and the field readers with their position rules.
 #include "base/field_scanning.h"
 
+#include "cavefile/cave_reader.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -33,21 +34,28 @@ TEST_F(FieldScanningTest, ParseNumber) {
   for (const auto& c : cases) EXPECT_EQ(ParseNumber(c.text), c.value) << c.text;
 }
 
-TEST_F(FieldScanningTest, ReadNumberBeforeBlankAdvances) {
+TEST_F(FieldScanningTest, TakeWordBeforeBlankAdvances) {
   int32_t pos = 0;
-  EXPECT_EQ(ReadNumberBeforeBlank("5 3 DIAMOND", pos), 5);
+  std::string field;
+  EXPECT_TRUE(TakeWordBeforeBlank("5 3 DIAMOND", pos, field));
+  EXPECT_EQ(field, "5");
   EXPECT_EQ(pos, 2);
-  EXPECT_EQ(ReadNumberBeforeBlank("5 3 DIAMOND", pos), 3);
+  EXPECT_TRUE(TakeWordBeforeBlank("5 3 DIAMOND", pos, field));
+  EXPECT_EQ(field, "3");
   EXPECT_EQ(pos, 4);
   pos = 2;
-  EXPECT_EQ(ReadNumberBeforeBlank("5  3 X", pos), 0);  // empty field between two blanks
+  EXPECT_TRUE(TakeWordBeforeBlank("5  3 X", pos, field));  // empty field between two blanks
+  EXPECT_EQ(field, "");
   EXPECT_EQ(pos, 3);
   pos = 0;
-  EXPECT_EQ(ReadWordBeforeBlank("BOULDER 60", pos), "BOULDER");
+  EXPECT_TRUE(TakeWordBeforeBlank("BOULDER 60", pos, field));
+  EXPECT_EQ(field, "BOULDER");
   EXPECT_EQ(pos, 8);
 }
 
-TEST_F(FieldScanningTest, ReadBeforeBlankEndsWithError22) {
+// The cases where the line ends too soon: the base scanner says so and leaves the position; the
+// cave file's scanners, which need the blank, end the reading with error 22 at the line.
+TEST_F(FieldScanningTest, LineEndingBeforeTheBlankIsError22) {
   const struct {
     std::string line;
     int32_t position;
@@ -58,14 +66,35 @@ TEST_F(FieldScanningTest, ReadBeforeBlankEndsWithError22) {
       {"5", 0},     // the field is the last character
       {"5\t3", 0},  // a tab is no blank
   };
+  const SettingsRecord settings;
+  CaveFileReader reader(settings, report_);
+  reader.OpenText("[objects]\n", "game.bd");
+  std::string line;
+  reader.file().ReadLine(line);
   for (const auto& c : cases) {
     int32_t pos = c.position;
-    EXPECT_EQ(ErrorCodeOf([&] { ReadNumberBeforeBlank(c.line, pos); }), 22) << c.line;
+    std::string field = "kept";
+    EXPECT_FALSE(TakeWordBeforeBlank(c.line, pos, field)) << c.line;
+    EXPECT_EQ(pos, c.position) << c.line;
+    EXPECT_EQ(field, "kept") << c.line;
+    EXPECT_EQ(ErrorCodeOf([&] { reader.ReadNumberBeforeBlank(c.line, pos); }), 22) << c.line;
     pos = c.position;
-    EXPECT_EQ(ErrorCodeOf([&] { ReadWordBeforeBlank(c.line, pos); }), 22) << c.line;
+    const Fault fault = FaultOf([&] { reader.ReadWordBeforeBlank(c.line, pos); });
+    EXPECT_EQ(Number(fault.Code), 22) << c.line;
+    EXPECT_EQ(DetailLine(fault.Place, fault.What),
+              "game.bd:1: " + Quoted(c.line) + " ends too soon")
+        << c.line;
   }
-  EXPECT_NE(console_.find("Error: Unexpected end of line!\nPress ENTER to exit.\n"),
-            std::string::npos);
+  // As the run reports it.
+  report_.ReportError(FaultOf([&] {
+    int32_t pos = 0;
+    reader.ReadWordBeforeBlank("5", pos);
+  }));
+  EXPECT_EQ(ConsoleText(), "Error: Unexpected end of line!\nPress ENTER to exit.\n");
+  int32_t pos = 0;
+  EXPECT_EQ(reader.ReadNumberBeforeBlank("12 BOULDER", pos), 12);
+  EXPECT_EQ(reader.ReadWordBeforeBlank("12 BOULDER 1", pos), "BOULDER");
+  EXPECT_EQ(pos, 11);
 }
 
 TEST_F(FieldScanningTest, ReadToBlankOrEnd) {

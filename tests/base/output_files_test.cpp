@@ -3,13 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <vector>
 
-#include "base/messages.h"
-#include "driver/run_sequence.h"
-#include "settings/preferences.h"
+#include "base/platform.h"
+#include "driver/run_report.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -19,13 +19,12 @@ namespace fs = std::filesystem;
 
 class OutputFilesTest : public CavalithTest {
  protected:
-  // Writes text as the output name, all through; the error code it ended with, or -1.
-  static int WriteOutput(const std::string& name, const std::string& text, int code = 11) {
-    return ErrorCodeOf([&] {
-      std::FILE* file = BeginOutputFile(name, code);
-      if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) OutputFileFailed();
-      FinishOutputFile();
-    });
+  // Writes text as the output name of the run's files, all through; empty when it was made,
+  // otherwise why not.
+  std::string WriteOutput(const std::string& name, const std::string& text) {
+    OutputFile file(files_, name);
+    if (file.Write(text.data(), text.size())) file.Commit();
+    return file.Reason();
   }
 };
 
@@ -35,8 +34,11 @@ TEST_F(OutputFilesTest, RunInputFilesAreRecognisedThroughLinks) {
   WriteFile("game.bd", "");
   WriteFile("html_structure.txt", "");
   WriteFile("other.bmp", "");
-  Settings.GraphicsFile = "mine.txt";
-  InputFileName = "./game.bd";
+  // The run's inputs as the run names them: the two of fixed name, the item graphics file the
+  // preferences name, the cave file.
+  for (const char* input : {"preferences.txt", "html_structure.txt", "mine.txt", "./game.bd"}) {
+    files_.AddInput(input);
+  }
   std::vector<std::string> inputs = {"preferences.txt", "./mine.txt", "game.bd"};
   ASSERT_TRUE(MakeHardLink("html_structure.txt", "hard.html"));
   inputs.push_back("hard.html");
@@ -45,53 +47,76 @@ TEST_F(OutputFilesTest, RunInputFilesAreRecognisedThroughLinks) {
     inputs.push_back("link.bmp");
   }
   for (const std::string& name : inputs) {
-    EXPECT_TRUE(IsRunInputFile(name)) << name;
+    EXPECT_TRUE(files_.IsInput(name)) << name;
   }
   for (const char* name : {"other.bmp", "missing.bmp", "graphics_original.txt"}) {
-    EXPECT_FALSE(IsRunInputFile(name)) << name;
+    EXPECT_FALSE(files_.IsInput(name)) << name;
   }
 }
 
-// Every name that may not or cannot be written ends with the writer's error, leaves what it
-// names as it was and leaves no temporary file.
-TEST_F(OutputFilesTest, RefusedNamesEndWithTheErrorAndTouchNothing) {
+// Every name that may not or cannot be written is refused with its reason, leaves what it names
+// as it was and leaves no temporary file.
+TEST_F(OutputFilesTest, RefusedNamesGiveTheirReasonAndTouchNothing) {
   using std::string_literals::operator""s;
   OpenTestLog();
+  report_.LogLine("the log's first line");
   WriteFile("game.bd", "cave file");
-  InputFileName = "game.bd";
-  ASSERT_EQ(WriteOutput("earlier.bmp", "earlier"), -1);
+  files_.AddInput("game.bd");
+  ASSERT_EQ(WriteOutput("earlier.bmp", "earlier"), "");
   ASSERT_TRUE(MakeHardLink("earlier.bmp", "earlier_hard.bmp"));
   fs::create_directory("folder.bmp");
-  std::vector<std::string> refused = {"game.bd",          kLogFileName, "earlier.bmp",
-                                      "earlier_hard.bmp", "folder.bmp", "no_folder/x.bmp",
-                                      "pic\0.bmp"s};
+  struct Refused {
+    std::string name;
+    std::string reason;  // empty: the system's, which Windows words in its own way
+  };
+  const auto by_system = [](int error) { return kPosixSystem ? FailureReason(error) : ""; };
+  std::vector<Refused> refused = {
+      {"game.bd", std::string(kInputFileReason)},
+      {kLogFileName, std::string(kLogReason)},
+      {"earlier.bmp", std::string(kEarlierOutputReason)},
+      {"earlier_hard.bmp", std::string(kEarlierOutputReason)},
+      {"folder.bmp", by_system(EISDIR)},
+      {"no_folder/x.bmp", by_system(ENOENT)},
+      {"pic\0.bmp"s, by_system(EINVAL)},
+  };
   if (kPosixSystem) {
     ASSERT_TRUE(MakeSymlink("game.bd", "input_link.bmp"));
     ASSERT_TRUE(MakeSymlink(kLogFileName, "log_link.html"));
     ASSERT_TRUE(MakeSymlink("earlier.bmp", "earlier_link.bmp"));
     ASSERT_TRUE(MakeSymlink("loop_b.bmp", "loop_a.bmp"));
     ASSERT_TRUE(MakeSymlink("loop_a.bmp", "loop_b.bmp"));
-    refused.insert(refused.end(),
-                   {"input_link.bmp", "log_link.html", "earlier_link.bmp", "loop_a.bmp"});
+    refused.insert(refused.end(), {{"input_link.bmp", std::string(kInputFileReason)},
+                                   {"log_link.html", std::string(kLogReason)},
+                                   {"earlier_link.bmp", std::string(kEarlierOutputReason)},
+                                   {"loop_a.bmp", FailureReason(ELOOP)}});
   }
-  const std::string log_before = ReadFile(kLogFileName);
+  const std::string log_before = LogText();
   const std::set<std::string> names_before = Names();
 
-  for (const std::string& name : refused) {
-    EXPECT_EQ(WriteOutput(name, "new", 24), 24) << name;
+  for (const Refused& r : refused) {
+    const std::string reason = WriteOutput(r.name, "new");
+    EXPECT_NE(reason, "") << r.name;
+    if (!r.reason.empty()) {
+      EXPECT_EQ(reason, r.reason) << r.name;
+    }
   }
   EXPECT_EQ(ReadFile("game.bd"), "cave file");
   EXPECT_EQ(ReadFile("earlier.bmp"), "earlier");
   EXPECT_EQ(Names(), names_before);
-  // The log holds the errors, after what it held: it was never written over.
-  EXPECT_EQ(ReadFile(kLogFileName).compare(0, log_before.size(), log_before), 0);
+  // The log was never written over.
+  EXPECT_EQ(log_before, "the log's first line\n");
+  EXPECT_EQ(LogText(), log_before);
 }
 
 TEST_F(OutputFilesTest, WriteProtectedFileIsRefused) {
   if (MayWriteAnyFile()) GTEST_SKIP() << "root may write any file";
   WriteFile("kept.bmp", "old");
   fs::permissions("kept.bmp", fs::perms::owner_read);
-  EXPECT_EQ(WriteOutput("kept.bmp", "new"), 11);
+  const std::string reason = WriteOutput("kept.bmp", "new");
+  EXPECT_NE(reason, "");
+  if (kPosixSystem) {
+    EXPECT_EQ(reason, FailureReason(EACCES));
+  }
   EXPECT_EQ(ReadFile("kept.bmp"), "old");
   EXPECT_EQ(Names(), (std::set<std::string>{"kept.bmp"}));
   fs::permissions("kept.bmp", fs::perms::owner_all);  // a read-only file is kept from removal
@@ -101,10 +126,9 @@ TEST_F(OutputFilesTest, FileIsReplacedOnlyWhenComplete) {
   WriteFile("pic.bmp", "old picture");
   fs::permissions("pic.bmp",
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  std::FILE* file = BeginOutputFile("pic.bmp", 11);
-  ASSERT_NE(file, nullptr);
-  ASSERT_GE(std::fputs("new picture", file), 0);
-  std::fflush(file);
+  OutputFile file(files_, "pic.bmp", OutputBuffering::kUnbuffered);
+  ASSERT_TRUE(file.ok()) << file.Reason();
+  ASSERT_TRUE(file.Write("new picture", 11));
   // While it is written the old file stands. The new bytes sit in a file without a name where
   // the system has such files, else in one hidden file beside it.
   EXPECT_EQ(ReadFile("pic.bmp"), "old picture");
@@ -117,7 +141,7 @@ TEST_F(OutputFilesTest, FileIsReplacedOnlyWhenComplete) {
     const std::string temporary = *names.begin();
     EXPECT_EQ(temporary.rfind(".pic.bmp.", 0), 0u) << temporary;
   }
-  FinishOutputFile();
+  EXPECT_TRUE(file.Commit());
   EXPECT_EQ(ReadFile("pic.bmp"), "new picture");
   EXPECT_EQ(Names(), (std::set<std::string>{"pic.bmp"}));
   if (kPosixSystem) {  // the replaced file's mode carries over
@@ -126,17 +150,22 @@ TEST_F(OutputFilesTest, FileIsReplacedOnlyWhenComplete) {
   }
 }
 
-TEST_F(OutputFilesTest, DiscardedOutputLeavesTheEarlierFile) {
+TEST_F(OutputFilesTest, UncommittedOutputLeavesTheEarlierFile) {
   WriteFile("page.html", "old page");
-  std::FILE* file = BeginOutputFile("page.html", 24);
-  std::fputs("half a pa", file);
-  std::fflush(file);
-  DiscardOutputFile();
+  {
+    OutputFile file(files_, "page.html", OutputBuffering::kUnbuffered);
+    ASSERT_TRUE(file.Write("half a pa", 9));
+  }  // an error left the writer
   EXPECT_EQ(ReadFile("page.html"), "old page");
   EXPECT_EQ(Names(), (std::set<std::string>{"page.html"}));
-  // A failed write likewise, with the writer's error.
-  file = BeginOutputFile("new.html", 24);
-  EXPECT_EQ(ErrorCodeOf([] { OutputFileFailed(); }), 24);
+  // A file failed for a reason of the program's own likewise, and it can no longer be committed.
+  OutputFile file(files_, "new.html");
+  ASSERT_TRUE(file.ok());
+  file.Fail("the picture could not be drawn");
+  EXPECT_FALSE(file.ok());
+  EXPECT_EQ(file.Reason(), "the picture could not be drawn");
+  EXPECT_FALSE(file.Write("x", 1));
+  EXPECT_FALSE(file.Commit());
   EXPECT_EQ(Names(), (std::set<std::string>{"page.html"}));
 }
 
@@ -146,13 +175,14 @@ TEST_F(OutputFilesTest, LinkKeepsPointingAtTheNewContent) {
   WriteFile("pictures/real.bmp", "old");
   ASSERT_TRUE(MakeSymlink("pictures/real.bmp", "pic.bmp"));
   ASSERT_TRUE(MakeSymlink("pictures/new.bmp", "dangling.bmp"));
-  std::FILE* file = BeginOutputFile("pic.bmp", 11);
-  std::fputs("new", file);
-  std::fflush(file);
-  // The new file lies beside the target (unnamed where the system allows).
-  EXPECT_EQ(Names("pictures").size(), kLinuxSystem ? 1u : 2u);
-  FinishOutputFile();
-  EXPECT_EQ(WriteOutput("dangling.bmp", "made"), -1);
+  {
+    OutputFile file(files_, "pic.bmp", OutputBuffering::kUnbuffered);
+    ASSERT_TRUE(file.Write("new", 3));
+    // The new file lies beside the target (unnamed where the system allows).
+    EXPECT_EQ(Names("pictures").size(), kLinuxSystem ? 1u : 2u);
+    EXPECT_TRUE(file.Commit());
+  }
+  EXPECT_EQ(WriteOutput("dangling.bmp", "made"), "");
   EXPECT_TRUE(fs::is_symlink("pic.bmp"));
   EXPECT_TRUE(fs::is_symlink("dangling.bmp"));
   EXPECT_EQ(ReadFile("pictures/real.bmp"), "new");
@@ -174,23 +204,17 @@ TEST_F(OutputFilesTest, ReservedRoomNeverChangesTheBytes) {
   WriteFile("old.bmp", std::string(9000, 'o'));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ErrorCodeOf([&] {
-                PendingOutputFile file(c.name, 11);
-                file.Reserve(c.reserved);
-                ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file.File()), text.size());
-                file.Commit();
-              }),
-              -1);
+    OutputFile file(files_, c.name);
+    file.Reserve(c.reserved);
+    ASSERT_TRUE(file.Write(text.data(), text.size()));
+    EXPECT_TRUE(file.Commit()) << file.Reason();
     EXPECT_EQ(ReadFile(c.name), text);
   }
   if (kPosixSystem) {
     ASSERT_TRUE(MakeSymlink("/dev/null", "null.bmp"));
-    EXPECT_EQ(ErrorCodeOf([&] {
-                PendingOutputFile file("null.bmp", 11);
-                file.Reserve(1u << 20);
-                file.Commit();
-              }),
-              -1);
+    OutputFile file(files_, "null.bmp");
+    file.Reserve(1u << 20);
+    EXPECT_TRUE(file.Commit()) << file.Reason();
     EXPECT_TRUE(fs::is_symlink("null.bmp"));
   }
 }
@@ -199,9 +223,9 @@ TEST_F(OutputFilesTest, DeviceIsWrittenInPlace) {
   SKIP_WITHOUT_POSIX();
   ASSERT_TRUE(MakeSymlink("/dev/null", "null.bmp"));
   ASSERT_TRUE(MakeSymlink("/dev/full", "full.html"));
-  EXPECT_EQ(WriteOutput("null.bmp", "bytes"), -1);
-  EXPECT_EQ(WriteOutput("null.bmp", "again"), -1);  // a device is no earlier output
-  EXPECT_EQ(WriteOutput("full.html", "bytes", 24), 24);
+  EXPECT_EQ(WriteOutput("null.bmp", "bytes"), "");
+  EXPECT_EQ(WriteOutput("null.bmp", "again"), "");  // a device is no earlier output
+  EXPECT_EQ(WriteOutput("full.html", "bytes"), FailureReason(ENOSPC));
   EXPECT_TRUE(fs::is_symlink("null.bmp"));
   EXPECT_TRUE(fs::is_symlink("full.html"));
   EXPECT_EQ(Names(), (std::set<std::string>{"null.bmp", "full.html"}));

@@ -1,12 +1,13 @@
-// Resource files: the working directory first, then the installed data folder, with information
-// 14 for a file taken from there and both places named when neither has it.
+// Resource files: the working directory first, then the installed data folder, whose file becomes
+// an input of the run and is named by information 14, and both places named when neither has it.
 #include "base/resource_files.h"
 
 #include <cstring>
 #include <filesystem>
 
-#include "base/messages.h"
 #include "base/text_files.h"
+#include "html/html_structure.h"
+#include "settings/item_graphics.h"
 #include "settings/preferences.h"
 #include "test_support.h"
 
@@ -28,7 +29,7 @@ TEST_F(ResourceFilesTest, WorkingDirectoryFirstThenTheInstalledFolder) {
                          // folder ("/") or nothing (null)
     bool installed;      // whether the installed folder has a file of the name
     const char* opened;  // the first line read: "here", "installed", or null: not opened
-    bool information;    // whether information 14 names the installed file
+    bool information;    // whether it is the installed file (which information 14 names)
   } cases[] = {
       {"preferences.txt", "here", true, "here", false},
       {"preferences.txt", "here", false, "here", false},
@@ -55,39 +56,43 @@ TEST_F(ResourceFilesTest, WorkingDirectoryFirstThenTheInstalledFolder) {
     }
     const std::string installed = Installed() + c.name;
     if (c.installed) WriteFile(installed, "installed\n");
-    ResetResourceFiles();
-    MessagePlace = MessagePlaceRecord();
-    console_.clear();
-    OpenTestLog();
+    RunFiles files;
+    ResourceFiles resources(Installed(), &files);
 
     LineReader reader;
-    const bool opened = OpenResourceFile(reader, c.name);
-    CloseLog();
-    ASSERT_EQ(opened, c.opened != nullptr);
-    const std::string information = "Using " + installed + ".\n";
-    EXPECT_EQ(console_, c.information ? information : "");
-    EXPECT_EQ(LogText(true).find(information) != std::string::npos, c.information);
-    if (opened) {
+    const OpenedResource opened = resources.Open(reader, c.name);
+    ASSERT_EQ(opened.Opened, c.opened != nullptr);
+    EXPECT_EQ(opened.InstalledPath, c.information ? installed : "");
+    // The installed file is an input of the run from now on.
+    if (c.installed) {
+      EXPECT_EQ(files.IsInput(installed), c.information);
+    }
+    if (opened.Opened) {
       std::string line;
       reader.ReadLine(line);
       EXPECT_EQ(line, c.opened);
-      EXPECT_EQ(InstalledResourcesRead(),
+      EXPECT_EQ(resources.InstalledRead(),
                 c.information ? std::vector<std::string>{installed} : std::vector<std::string>{});
+      EXPECT_EQ(opened.FaultReason, "");
+    } else {
+      EXPECT_EQ(opened.FaultFile, c.name);
+      EXPECT_FALSE(opened.Utf16);
     }
-    if (!opened && c.here == nullptr && !c.installed) {
+    if (!opened.Opened && c.here == nullptr && !c.installed) {
       // Missing from both places: both named, each with its reason.
-      EXPECT_EQ(MessagePlace.FaultFile, c.name);
-      EXPECT_EQ(MessagePlace.FaultReason, missing + "; " + installed + ": " + missing);
+      EXPECT_EQ(opened.FaultReason, missing + "; " + installed + ": " + missing);
     }
   }
 }
 
+// The MessageDetails setting read ahead, for an error met before the preferences are read,
+// names no file it takes.
 TEST_F(ResourceFilesTest, QuietReadingNamesNothing) {
   fs::create_directories(dir_ / "installed");
   WriteFile(Installed() + "preferences.txt", "MessageDetails=on\n");
-  LineReader reader;
-  EXPECT_TRUE(OpenResourceFile(reader, "preferences.txt", ResourceNotice::kQuiet));
-  EXPECT_EQ(console_, "");
+  EXPECT_TRUE(ReadMessageDetailsAhead(resources_));
+  EXPECT_EQ(ConsoleText(), "");
+  EXPECT_EQ(resources_.InstalledRead(), std::vector<std::string>{});
 }
 
 TEST_F(ResourceFilesTest, ReadersTakeTheInstalledFiles) {
@@ -95,17 +100,29 @@ TEST_F(ResourceFilesTest, ReadersTakeTheInstalledFiles) {
   fs::create_directories(dir_ / "installed");
   WriteFile(Installed() + "preferences.txt", "BorderWidth=0\n");
   OpenTestLog();
-  ReadPreferences();
-  CloseLog();
-  EXPECT_EQ(Settings.BorderWidth, 0);
-  EXPECT_EQ(console_, "Using " + Installed() + "preferences.txt.\n");
-  const std::string log = LogText(true);
-  EXPECT_NE(log.find("Using " + Installed() + "preferences.txt.\nPreferences:"), std::string::npos)
-      << log;
-  // The name missing from the working directory is no fault: a later message's detail line
-  // names its own place.
-  EXPECT_EQ(MessagePlace.FaultReason, "");
-  EXPECT_EQ(DetailLine("what"), "what");
+  const SettingsRecord settings = ReadPreferences(resources_, report_);
+  EXPECT_EQ(settings.BorderWidth, 0);
+  EXPECT_EQ(ConsoleText(), "Using " + Installed() + "preferences.txt.\n");
+  const std::string log = LogText();
+  EXPECT_EQ(log.rfind("Using " + Installed() + "preferences.txt.\nPreferences:", 0), 0u) << log;
+  // The item graphics and the template likewise, each named once.
+  std::string graphics;
+  for (const char* name : ItemDisplayName) {
+    graphics += std::string("[") + name + "]\n";
+    for (int row = 0; row < 16; ++row) graphics += "0000000000000000\n";
+  }
+  WriteFile(Installed() + "graphics_original.txt", graphics);
+  WriteFile(Installed() + "html_structure.txt",
+            "# # # # # # # # #HTML-begin#head#Caves-begin#cave#Caves-end#tail#HTML-end#");
+  console_.Text.clear();
+  ReadItemGraphics(settings.GraphicsFile, resources_, report_);
+  ReadHtmlStructure(resources_, report_);
+  EXPECT_EQ(ConsoleText(), "Using " + Installed() + "graphics_original.txt.\nUsing " + Installed() +
+                               "html_structure.txt.\n");
+  EXPECT_EQ(resources_.InstalledRead(),
+            (std::vector<std::string>{Installed() + "preferences.txt",
+                                      Installed() + "graphics_original.txt",
+                                      Installed() + "html_structure.txt"}));
 }
 
 }  // namespace

@@ -8,9 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/messages.h"
-#include "driver/run_sequence.h"
-#include "settings/preferences.h"
+#include "report/fault.h"
+#include "settings/item_graphics.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -138,22 +137,27 @@ TEST_F(TextFilesTest, NamesThatCannotBeOpened) {
   WriteFile("game", "x");
   std::filesystem::create_directory("folder.bd");
   LineReader reader;
-  // Each failure is noted with the name and the system's reason, for the error that follows.
+  // Each failure keeps the name and the system's reason, for the error that follows.
   const struct {
     std::string name;
     const char* reason;
+    bool missing;
   } cases[] = {
-      {"missing.bd", "No such file or directory"},
-      {"folder.bd", "Is a directory"},
-      {"game\0.bd"s, "Invalid argument"},  // never the name cut short at the NUL
+      {"missing.bd", "No such file or directory", true},
+      {"folder.bd", "Is a directory", false},
+      {"game\0.bd"s, "Invalid argument", false},  // never the name cut short at the NUL
   };
   for (const auto& c : cases) {
-    MessagePlace = MessagePlaceRecord();
     EXPECT_FALSE(reader.Open(c.name));
-    EXPECT_EQ(MessagePlace.FaultFile, c.name);
-    EXPECT_EQ(MessagePlace.FaultReason, c.reason);
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_EQ(reader.Name(), c.name);
+    EXPECT_EQ(reader.Failure(), c.reason);
+    EXPECT_EQ(reader.Missing(), c.missing);
+    EXPECT_EQ(reader.Utf16Mark(), "");
   }
   EXPECT_TRUE(reader.Open("game"));
+  EXPECT_EQ(reader.Failure(), "");
+  EXPECT_FALSE(reader.Missing());
 }
 
 // A UTF-8 byte-order mark at the very start is passed over and counts for no line; anywhere
@@ -185,45 +189,44 @@ TEST_F(TextFilesTest, AUtf8MarkAtTheStartIsPassedOver) {
   };
   for (const auto& c : cases) {
     WriteFile("t.txt", c.text);
-    SetInputTextForTest("m.txt", c.text);
-    for (const char* name : {"t.txt", "m.txt"}) {
-      LineReader reader;
-      ASSERT_TRUE(reader.Open(name));
-      EXPECT_EQ(Lines(reader), c.lines) << name << " " << c.text;
-      EXPECT_EQ(reader.LineNumber(), c.last_line) << name << " " << c.text;
+    LineReader file;
+    ASSERT_TRUE(file.Open("t.txt"));
+    LineReader memory;
+    memory.OpenText(c.text, "m.txt");
+    for (LineReader* reader : {&file, &memory}) {
+      EXPECT_EQ(Lines(*reader), c.lines) << reader->Name() << " " << c.text;
+      EXPECT_EQ(reader->LineNumber(), c.last_line) << reader->Name() << " " << c.text;
     }
   }
 }
 
-// A file that starts with a UTF-16 mark cannot be read as lines of bytes: it ends the run with
-// error 42, and the detail line names the file and its mark. OpenUnlessUtf16 only refuses it.
-TEST_F(TextFilesTest, AUtf16FileEndsTheRunWithError42) {
+// A file that starts with a UTF-16 mark cannot be read as lines of bytes: it is refused, with
+// the mark named, and a reader of it ends the run with error 42, whose detail line names the
+// file and its mark.
+TEST_F(TextFilesTest, AUtf16FileIsRefusedAndIsError42) {
   const struct {
     std::string text;
-    std::string reason;
+    std::string mark;
   } cases[] = {
-      {std::string("\xFF\xFE[\0B\0", 6), "starts with the UTF-16 byte-order mark FF FE"},
-      {std::string("\xFE\xFF\0[\0B", 6), "starts with the UTF-16 byte-order mark FE FF"},
-      {"\xFF\xFE", "starts with the UTF-16 byte-order mark FF FE"},
-      {std::string("\xFF\xFE\0\0", 4), "starts with the UTF-16 byte-order mark FF FE"},
+      {std::string("\xFF\xFE[\0B\0", 6), "FF FE"},
+      {std::string("\xFE\xFF\0[\0B", 6), "FE FF"},
+      {"\xFF\xFE", "FF FE"},
+      {std::string("\xFF\xFE\0\0", 4), "FF FE"},
   };
-  Settings.MessageDetails = true;
+  SetDetails(true);
   for (const auto& c : cases) {
     WriteFile("u.txt", c.text);
-    SetInputTextForTest("m.txt", c.text);
-    for (const char* name : {"u.txt", "m.txt"}) {
-      console_.clear();
-      MessagePlace = MessagePlaceRecord();
-      LineReader reader;
-      EXPECT_EQ(ErrorCodeOf([&] { reader.Open(name); }), 42) << name;
-      EXPECT_EQ(console_, "Error: Text file in UTF-16 found, save it as UTF-8!\n" +
-                              std::string(name) + ": " + c.reason + "\nPress ENTER to exit.\n");
-      EXPECT_FALSE(reader.IsOpen());
-      MessagePlace = MessagePlaceRecord();
-      EXPECT_FALSE(reader.OpenUnlessUtf16(name));
-      EXPECT_FALSE(reader.IsOpen());
-      EXPECT_EQ(MessagePlace.FaultReason, "");
-    }
+    const std::string reason = "starts with the UTF-16 byte-order mark " + c.mark;
+    LineReader reader;
+    EXPECT_FALSE(reader.Open("u.txt"));
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_EQ(reader.Utf16Mark(), c.mark);
+    EXPECT_EQ(reader.Failure(), reason);
+    EXPECT_FALSE(reader.Missing());
+    console_.Text.clear();
+    report_.ReportError(FaultOf([&] { ReadItemGraphics("u.txt", resources_, report_); }));
+    EXPECT_EQ(ConsoleText(), "Error: Text file in UTF-16 found, save it as UTF-8!\nu.txt: " +
+                                 reason + "\nPress ENTER to exit.\n");
   }
   // A mark of UTF-16 further on, or the bytes FF or FE alone, are ordinary bytes.
   for (const std::string text : {"a\n\xFF\xFE",
@@ -233,41 +236,44 @@ TEST_F(TextFilesTest, AUtf16FileEndsTheRunWithError42) {
     WriteFile("u.txt", text);
     LineReader reader;
     EXPECT_TRUE(reader.Open("u.txt")) << text;
-    EXPECT_TRUE(reader.OpenUnlessUtf16("u.txt")) << text;
+    EXPECT_EQ(reader.Utf16Mark(), "") << text;
   }
 }
 
-TEST_F(TextFilesTest, TheOpenFileIsThePlaceOfMessagesUntilItIsClosed) {
+// The reader names the place of a message: the file it read, as it was named, and the line
+// last read; text in memory by the name it was given, if any.
+TEST_F(TextFilesTest, TheReaderIsThePlaceOfItsMessages) {
   WriteFile("a.txt", "1\n2\n");
-  {
-    LineReader reader;
-    ASSERT_TRUE(reader.Open("a.txt"));
-    EXPECT_EQ(MessagePlace.File, "a.txt");
-    EXPECT_EQ(MessagePlace.Reader, &reader);
-    reader.Close();
-    EXPECT_EQ(MessagePlace.File, "");
-    EXPECT_EQ(MessagePlace.Reader, nullptr);
-    ASSERT_TRUE(reader.Open("a.txt"));
-  }
-  EXPECT_EQ(MessagePlace.Reader, nullptr);  // a reader that goes leaves no pointer behind
+  LineReader reader;
+  ASSERT_TRUE(reader.Open("a.txt"));
+  EXPECT_EQ(LinePlace(reader).File, "a.txt");
+  EXPECT_EQ(LinePlace(reader).Line, 0);
+  std::string line;
+  reader.ReadLine(line);
+  reader.ReadLine(line);
+  EXPECT_EQ(LinePlace(reader).Line, 2);
+  EXPECT_EQ(LinePlace(reader).Cave, 0);
+  EXPECT_EQ(LinePlace(reader).FaultReason, "");
+  reader.OpenText("x\ny\n", "game.bd");
+  reader.ReadLine(line);
+  EXPECT_EQ(LinePlace(reader).File, "game.bd");
+  EXPECT_EQ(LinePlace(reader).Line, 1);
+  reader.OpenText("x\n");
+  EXPECT_EQ(LinePlace(reader).File, "");
 }
 
-TEST_F(TextFilesTest, InputFromMemoryTakesThePlaceOfItsFileOnly) {
+TEST_F(TextFilesTest, InputFromMemoryStandsForItsFileOnly) {
   WriteFile("game.bd", "from the file\n");
-  WriteFile("other.txt", "other\n");
-  SetInputTextForTest("game.bd", "from memory\nsecond");
   LineReader reader;
-  ASSERT_TRUE(reader.Open("game.bd"));
+  reader.OpenText("from memory\nsecond", "game.bd");
+  EXPECT_TRUE(reader.IsOpen());
   EXPECT_EQ(Lines(reader), (std::vector<std::string>{"from memory", "second"}));
-  EXPECT_EQ(MessagePlace.File, "game.bd");  // messages name the file it stands for
-  ASSERT_TRUE(reader.Open("other.txt"));
-  EXPECT_EQ(Lines(reader), (std::vector<std::string>{"other", ""}));
-  SetInputTextForTest("missing.bd", "there");
-  EXPECT_TRUE(reader.Open("missing.bd"));  // no file needed
-  ResetProgramState();                     // ends it, as an empty name does
-  EXPECT_FALSE(reader.Open("missing.bd"));
+  EXPECT_EQ(reader.Name(), "game.bd");  // messages name the file it stands for
+  reader.OpenText("there", "missing.bd");
+  EXPECT_EQ(Lines(reader), std::vector<std::string>{"there"});  // no file needed
   ASSERT_TRUE(reader.Open("game.bd"));
   EXPECT_EQ(Lines(reader), (std::vector<std::string>{"from the file", ""}));
+  EXPECT_FALSE(reader.Open("missing.bd"));
 }
 
 }  // namespace

@@ -1,17 +1,90 @@
-// Run sequence: the base name, the banners and the question.
+// Run sequence: the base name, the banners, the question, the log and the report of a fault.
 #include "driver/run_sequence.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "base/messages.h"
+#include "driver/run_report.h"
+#include "plan/run_plan.h"
+#include "settings/item_graphics.h"
 #include "test_support.h"
 
 namespace cavalith {
 namespace {
 
-class RunSequenceTest : public CavalithTest {};
+// One cave drawn by objects; line 10 is its command.
+const char kGame[] =
+    "[BDCFF]\n"                                  // 1
+    "[game]\n"                                   // 2
+    "Name=Test\n"                                // 3
+    "Levels=1\n"                                 // 4
+    "Caves=1\n"                                  // 5
+    "\n"                                         // 6
+    "[cave]\n"                                   // 7
+    "Colors=Black Black Brown LightRed White\n"  // 8
+    "[objects]\n"                                // 9
+    "Point=1 1 WALL\n"                           // 10
+    "[/objects]\n"                               // 11
+    "[/cave]\n"                                  // 12
+    "[/game]\n"                                  // 13
+    "[/BDCFF]\n";                                // 14
+
+const char kLogHeader[] = "Cavalith v 1.2 - Logfile\n========================================\n\n";
+const char kShortBanner[] =
+    "\nCavalith v 1.2                          \n========================================\n\n";
+
+class RunSequenceTest : public CavalithTest {
+ protected:
+  // What a conversion showed, and how it ended.
+  struct RunResult {
+    int status = -1;
+    std::string console;
+  };
+
+  // Writes the resource files a run reads into the working directory, small ones: the
+  // preferences text given, an item graphics file and a page template.
+  static void WriteResources(const std::string& preferences) {
+    WriteFile(kPreferencesFileName, preferences);
+    std::string graphics;
+    for (const char* name : ItemDisplayName) {
+      graphics += std::string("[") + name + "]\n";
+      for (int row = 0; row < 16; ++row) graphics += "0123401234012340\n";
+    }
+    WriteFile("graphics_original.txt", graphics);
+    WriteFile("html_structure.txt",
+              "# # # # # # # # #HTML-begin#<h1>[GameName]</h1>\n#Caves-begin#<p>[Filename]</p>\n"
+              "#Caves-end#</body>\n#HTML-end#\n");
+  }
+
+  // Runs a conversion in the working directory, with no installed data folder, the console's
+  // input being input.
+  static RunResult Run(const std::vector<std::string>& arguments, const std::string& input = "") {
+    BufferConsole console(input);
+    RunEnvironment environment;
+    environment.EncoderThreads = 1;
+    RunResult result;
+    result.status = RunConversion(arguments, console, environment);
+    result.console = console.Text;
+    return result;
+  }
+
+  // How often part stands in text.
+  static int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+
+  // What follows the question on the console; the whole console when it shows none.
+  static std::string AfterQuestion(const std::string& console) {
+    const std::string question = "Enter name of the input file:\n>> ";
+    const size_t at = console.find(question);
+    return at == std::string::npos ? console : console.substr(at + question.size());
+  }
+};
 
 TEST_F(RunSequenceTest, DeriveBaseName) {
   const struct {
@@ -60,11 +133,7 @@ TEST_F(RunSequenceTest, DeriveBaseName) {
       {"a.b/c.d\\x.y", "a.b/c"},
 #endif
   };
-  for (const auto& c : cases) {
-    InputFileName = c.input;
-    DeriveBaseName();
-    EXPECT_EQ(BaseName, c.base) << c.input;
-  }
+  for (const auto& c : cases) EXPECT_EQ(BaseNameOf(c.input), c.base) << c.input;
 }
 
 TEST_F(RunSequenceTest, ClosingWaitOnlyWhereTheWindowWouldVanish) {
@@ -92,13 +161,11 @@ TEST_F(RunSequenceTest, ClosingWaitOnlyWhereTheWindowWouldVanish) {
 }
 
 TEST_F(RunSequenceTest, Banners) {
-  ShowBanner(true);
-  EXPECT_EQ(
-      console_,
-      "\nCavalith v 1.2                          \n========================================\n\n");
-  console_.clear();
-  ShowBanner(false);
-  EXPECT_EQ(console_,
+  ShowBanner(true, console_);
+  EXPECT_EQ(ConsoleText(), kShortBanner);
+  console_.Text.clear();
+  ShowBanner(false, console_);
+  EXPECT_EQ(ConsoleText(),
             "***********************************************\n"
             "*                                             *\n"
             "*                  Cavalith                   *\n"
@@ -155,23 +222,38 @@ TEST_F(RunSequenceTest, TheTypedName) {
   EXPECT_EQ(TypedFileName(" \"x\0.bd\""s), "x\0.bd"s);
 }
 
+// The interactive form asks once the item graphics are read, and takes the typed line as
+// TypedFileName gives it: the detail line of the file it cannot read names it.
 TEST_F(RunSequenceTest, QuestionReadsTheLineAsTypedName) {
-  SetConsoleInput("  \"my game.bd\" \r\nrest\n");
-  PromptInputFileName();
-  EXPECT_EQ(console_, "Enter name of the input file:\n>> ");
-  EXPECT_EQ(InputFileName, "my game.bd");
+  WriteResources("MessageDetails=on\n");
+  RunResult run = Run({}, "  \"my game.bd\" \r\nrest\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console.find("Enter name of the input file:\n>> "),
+            run.console.find("***\n\n") + 5);  // right after the boxed banner
+  EXPECT_EQ(AfterQuestion(run.console),
+            "Error: Input file not found!\nmy game.bd: No such file or directory\n"
+            "Press ENTER to exit.\n");
   // The line as typed when a file has that name.
   WriteFile("  my game.bd ", "");
-  SetConsoleInput("  my game.bd \r\nrest\n");
-  PromptInputFileName();
-  EXPECT_EQ(InputFileName, "  my game.bd ");
+  run = Run({}, "  my game.bd \r\nrest\n");
+  EXPECT_EQ(AfterQuestion(run.console),
+            "Error: [BDCFF] tag not found!\n  my game.bd :1: end of file\nPress ENTER to exit.\n");
 }
 
 TEST_F(RunSequenceTest, QuestionAtEndOfInputGivesEmptyName) {
-  PromptInputFileName();
-  EXPECT_EQ(InputFileName, "");
-  PromptExit();
-  EXPECT_EQ(console_, "Enter name of the input file:\n>> Press ENTER to exit.\n");
+  WriteResources("MessageDetails=on\nMakeHTML=off\n");
+  RunResult run = Run({});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(
+      AfterQuestion(run.console),
+      "Error: Input file not found!\n\"\": No such file or directory\nPress ENTER to exit.\n");
+  // A complete run of the interactive form ends with the closing wait.
+  WriteFile("game.bd", kGame);
+  run = Run({}, "game.bd\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string end = "Creating pics of caves  1.\nPress ENTER to exit.\n";
+  ASSERT_GE(run.console.size(), end.size()) << run.console;
+  EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end) << run.console;
 }
 
 TEST_F(RunSequenceTest, HelpAndVersionOnlyWhenNoFileHasTheirName) {
@@ -192,20 +274,83 @@ TEST_F(RunSequenceTest, HelpAndVersionOnlyWhenNoFileHasTheirName) {
       {"game.bd", nullptr, false, ""},
   };
   for (const auto& c : cases) {
-    console_.clear();
+    console_.Text.clear();
     std::filesystem::remove_all("--help");
     std::filesystem::remove_all("--version");
     if (c.existing != nullptr) WriteFile(c.existing, "[BDCFF]\n");
-    EXPECT_EQ(AnswerHelpOrVersion(c.argument), c.answered) << c.argument;
-    EXPECT_EQ(console_.substr(0, std::string(c.console_start).size()), c.console_start)
+    EXPECT_EQ(AnswerHelpOrVersion(c.argument, console_), c.answered) << c.argument;
+    EXPECT_EQ(ConsoleText().substr(0, std::string(c.console_start).size()), c.console_start)
         << c.argument;
     if (!c.answered) {
-      EXPECT_EQ(console_, "") << c.argument;
+      EXPECT_EQ(ConsoleText(), "") << c.argument;
     }
   }
   // A folder of that name counts as a file too.
   std::filesystem::create_directory("--version");
-  EXPECT_FALSE(AnswerHelpOrVersion("--version"));
+  EXPECT_FALSE(AnswerHelpOrVersion("--version", console_));
+}
+
+TEST_F(RunSequenceTest, LogHeaderReplacesAnOldLog) {
+  WriteFile(kLogFileName, "an old log that is much longer than the new one\n\n\n\n");
+  const RunResult run = Run({"game.bd"});  // no preferences: error 37 after the header
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadFile(kLogFileName),
+            std::string(kLogHeader) + "Error: Preferences file not found!\n");
+}
+
+TEST_F(RunSequenceTest, LogThatCannotBeCreatedIsError38) {
+  std::filesystem::create_directory(kLogFileName);
+  const RunResult run = Run({"game.bd"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console, "Error: Creation of log file failed!\nPress ENTER to exit.\n");
+  EXPECT_TRUE(std::filesystem::is_directory(kLogFileName));
+  // Its detail line as the preferences ask for it, though they are not read yet.
+  WriteResources("MessageDetails=on\n");
+  EXPECT_EQ(Run({"game.bd"}).console,
+            "Error: Creation of log file failed!\nCavalith_v1-2.log: Is a directory\n"
+            "Press ENTER to exit.\n");
+}
+
+// A fault raised deep in a stage reaches the driver as it was raised and is printed there once,
+// with its detail line, on the console and in the log; the run ends with status 1.
+TEST_F(RunSequenceTest, AFaultIsPrintedOnceByTheDriver) {
+  const struct {
+    const char* name;
+    std::string preferences;
+    std::string game;
+    std::string error;   // the error line
+    std::string detail;  // and its detail line
+  } cases[] = {
+      {"error 22 in an objects line", "MessageDetails=on\n",
+       [] {
+         std::string game = kGame;
+         game.replace(game.find("Point=1 1 WALL"), 14, "Point=1 1");
+         return game;
+       }(),
+       "Error: Unexpected end of line!", "game.bd:10: cave 1: \"1 1\" ends too soon"},
+      {"error 35 in the preferences", "BorderWidth=2\nLevelMode=9\nMessageDetails=on\n", kGame,
+       "Error: Preferences: LevelMode must be 1 or 2!",
+       "preferences.txt:2: \"9\" reads as 9, outside 1 to 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteResources(c.preferences);
+    WriteFile("game.bd", c.game);
+    const RunResult run = Run({"game.bd"});
+    EXPECT_EQ(run.status, 1);
+    const std::string log = ReadFile(kLogFileName);
+    for (const std::string& text : {run.console, log}) {
+      EXPECT_EQ(Count(text, "Error: "), 1) << text;
+      EXPECT_EQ(Count(text, c.error + "\n" + c.detail + "\n"), 1) << text;
+    }
+    const std::string console_end = c.error + "\n" + c.detail + "\nPress ENTER to exit.\n";
+    ASSERT_GE(run.console.size(), console_end.size());
+    EXPECT_EQ(run.console.substr(run.console.size() - console_end.size()), console_end);
+    const std::string log_end = c.error + "\n" + c.detail + "\n";
+    ASSERT_GE(log.size(), log_end.size());
+    EXPECT_EQ(log.substr(log.size() - log_end.size()), log_end);
+    EXPECT_FALSE(std::filesystem::exists("game_cave01.bmp"));
+  }
 }
 
 }  // namespace

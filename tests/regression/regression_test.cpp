@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
-#include "base/messages.h"
-#include "cavefile/cave_file.h"
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
-#include "cavefile/game_properties.h"
-#include "driver/run_sequence.h"
 #include "html/html_page.h"
-#include "picture/cave_picture.h"
+#include "html/html_structure.h"
+#include "picture/bmp_file.h"
+#include "picture/cave_pixels.h"
+#include "plan/run_plan.h"
 #include "settings/item_graphics.h"
 #include "settings/preferences.h"
 #include "test_support.h"
@@ -51,57 +52,80 @@ const Finding kFindings[] = {
      "Writing HTML file... Error: Creation of HTML file failed!\nPress ENTER to exit.\n"},
 };
 
+// The item graphics of the stages that do not read their own: every item in slot digits.
+ItemGraphicsTable PlainGraphics() {
+  ItemGraphicsTable graphics;
+  for (std::string& picture : graphics) {
+    for (int pixel = 0; pixel < 256; ++pixel) picture += static_cast<char>('0' + pixel % 5);
+  }
+  return graphics;
+}
+
 class RegressionTest : public CavalithTest {
  protected:
   // Draws a picture to memory as the fuzz targets do, when it is small enough to hold.
-  static void DrawToMemory(int32_t cave, int32_t level) {
-    const PictureLayout layout = CurrentPictureLayout();
+  static void DrawToMemory(const Game& game, const SettingsRecord& settings,
+                           const ItemGraphicsTable& graphics, int32_t cave, int32_t level) {
+    const PictureLayout layout = PictureLayoutOf(settings);
     if (!layout.Fits || layout.FileSize > (int64_t{8} << 20)) return;
+    auto rows = std::make_unique<CaveItemRows>();
+    PrepareCaveItemRows(game.CaveTable[cave], graphics, settings.ColorModificationMode, *rows);
+    BmpDrawer drawer;
     MemoryPictureSink sink;
-    EXPECT_TRUE(DrawCavePicture(cave, level, sink));
+    EXPECT_TRUE(
+        drawer.DrawBmp(game.CaveCells[cave][level], *rows, layout, settings.BorderWidth, sink));
     EXPECT_EQ(static_cast<int64_t>(sink.Bytes.size()), layout.FileSize);
   }
 
-  void RunStage(const Finding& f) {
+  // Runs the stage of a finding with the settings given, reporting to sink and making its
+  // outputs as files of the run.
+  void RunStage(const Finding& f, SettingsRecord settings, MessageSink& sink, RunFiles& files) {
+    ItemGraphicsTable graphics = PlainGraphics();
     switch (f.stage) {
-      case Stage::kCaveFile:
+      case Stage::kCaveFile: {
         WriteFile("game.bd", f.input);
-        InputFileName = "game.bd";
-        DeriveBaseName();
-        ReadCaveFile();
-        for (int32_t cave = 0; cave < std::min(GameInfo.Caves, MaxCaves); ++cave) {
-          if (GameInfo.Levels > 0) DrawToMemory(cave, 0);
+        CaveFileReader reader(settings, sink);
+        const std::unique_ptr<Game> game = reader.ReadCaveFile("game.bd");
+        for (int32_t cave = 0; cave < std::min(game->GameInfo.Caves, MaxCaves); ++cave) {
+          if (game->GameInfo.Levels > 0) DrawToMemory(*game, settings, graphics, cave, 0);
         }
         break;
-      case Stage::kPreferences:
+      }
+      case Stage::kPreferences: {
         WriteFile(kPreferencesFileName, f.input);
-        ReadPreferences();
-        GameInfo.Levels = 1;
-        InitCave(0);
-        DrawToMemory(0, 0);
+        settings = ReadPreferences(resources_, sink);
+        CaveFileReader reader(settings, sink);
+        reader.game().GameInfo.Levels = 1;
+        reader.InitCave(0);
+        DrawToMemory(reader.game(), settings, graphics, 0, 0);
         break;
-      case Stage::kItemGraphics:
-        WriteFile(Settings.GraphicsFile, f.input);
-        ReadItemGraphics();
-        GameInfo.Levels = 1;
-        InitCave(0);
-        DrawToMemory(0, 0);
+      }
+      case Stage::kItemGraphics: {
+        WriteFile(settings.GraphicsFile, f.input);
+        graphics = ReadItemGraphics(settings.GraphicsFile, resources_, sink);
+        CaveFileReader reader(settings, sink);
+        reader.game().GameInfo.Levels = 1;
+        reader.InitCave(0);
+        DrawToMemory(reader.game(), settings, graphics, 0, 0);
         break;
-      case Stage::kPage:
+      }
+      case Stage::kPage: {
         WriteFile("html_structure.txt", f.input);
-        InputFileName = "page.bd";
-        DeriveBaseName();
-        GameInfo.GameName = "Game";
-        GameInfo.Levels = 1;
-        GameInfo.Caves = 1;
-        CavesRead = 1;
-        InitCave(0);
-        CaveTable[0].PictureFileName[0] = CavePictureName(0, 0);
+        CaveFileReader reader(settings, sink);
+        Game& game = reader.game();
+        game.GameInfo.GameName = "Game";
+        game.GameInfo.Levels = 1;
+        game.GameInfo.Caves = 1;
+        game.CavesRead = 1;
+        reader.InitCave(0);
+        const RunPlan plan = PlanRun("page.bd", game.GameInfo, settings);
         if (f.trap == PageTrap::kFullDisk) {
           ASSERT_TRUE(MakeSymlink("/dev/full", "page.html"));
         }
-        WriteHtmlPage();
+        const HtmlStructureRecord structure = ReadHtmlStructure(resources_, sink);
+        WriteHtmlPage(game, settings, structure, plan, files, sink);
         break;
+      }
     }
   }
 };
@@ -111,21 +135,31 @@ TEST_F(RegressionTest, EveryFindingEndsAsItShould) {
   for (const Finding& f : kFindings) {
     SCOPED_TRACE(f.fault);
     if (!kPosixSystem && f.trap == PageTrap::kFullDisk) continue;  // no /dev/full
-    // Each finding in a folder of its own, so no file of one reaches the next.
+    // Each finding in a folder of its own, with a console, a sink and run files of its own, so
+    // nothing of one reaches the next.
     const std::filesystem::path folder = dir_ / ("finding" + std::to_string(++number));
     std::filesystem::create_directory(folder);
     std::filesystem::current_path(folder);
-    ResetProgramState();
-    console_.clear();
-    SetConsoleForTest(&console_, "");
+    BufferConsole console;
+    RunReport report(console);
+    RunFiles files;
+    SettingsRecord settings;
     if (!f.preferences.empty()) {
       WriteFile(kPreferencesFileName, f.preferences);
-      ASSERT_EQ(ErrorCodeOf([] { ReadPreferences(); }), -1);
+      ASSERT_EQ(ErrorCodeOf([&] { settings = ReadPreferences(resources_, report); }), -1);
     }
-    EXPECT_EQ(ErrorCodeOf([&] { RunStage(f); }), f.error);
-    ASSERT_GE(console_.size(), f.console.size());
-    EXPECT_EQ(console_.substr(console_.size() - f.console.size()), f.console);
-    ResetProgramState();
+    // The error reported as the run reports it.
+    EXPECT_EQ(ErrorCodeOf([&] {
+                try {
+                  RunStage(f, settings, report, files);
+                } catch (const Fault& fault) {
+                  report.ReportError(fault);
+                  throw;
+                }
+              }),
+              f.error);
+    ASSERT_GE(console.Text.size(), f.console.size());
+    EXPECT_EQ(console.Text.substr(console.Text.size() - f.console.size()), f.console);
     std::filesystem::current_path(dir_);
   }
 }

@@ -1,6 +1,7 @@
 // Colour names: both spellings of every colour, and the grey of an unknown name.
 #include "settings/color_names.h"
 
+#include "report/fault.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -32,23 +33,41 @@ TEST_F(ColorNamesTest, KnownNames) {
       {"Gray3", "gray3", 0xC1C1C1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ColorFromName(c.name), c.rgb) << c.name;
-    EXPECT_EQ(ColorFromName(c.lower), c.rgb) << c.lower;
+    EXPECT_EQ(ColorFromName(c.name, report_, {}), c.rgb) << c.name;
+    EXPECT_EQ(ColorFromName(c.lower, report_, {}), c.rgb) << c.lower;
+    Rgb found = -1;
+    EXPECT_TRUE(FindColor(c.name, found)) << c.name;
+    EXPECT_EQ(found, c.rgb) << c.name;
   }
-  EXPECT_EQ(console_, "");
+  EXPECT_EQ(ConsoleText(), "");
 }
 
 TEST_F(ColorNamesTest, UnknownNamesWarnAndGiveGray2) {
   OpenTestLog();
   const char* unknown[] = {"LIGHTBLUE", "Lightblue", "lightBlue", "Light Blue",
                            "Grey2",     "",          "Black ",    "\tBlack"};
-  for (const char* name : unknown) EXPECT_EQ(ColorFromName(name), 0x929292) << name;
+  for (const char* name : unknown) {
+    EXPECT_EQ(ColorFromName(name, report_, {}), 0x929292) << name;
+    Rgb found = -1;
+    EXPECT_FALSE(FindColor(name, found)) << name;  // quietly
+  }
   std::string expected;
   for (size_t i = 0; i < std::size(unknown); ++i) {
     expected += "Warning: Unknown color found! Gray2 inserted.\n";
   }
-  EXPECT_EQ(console_, expected);
+  EXPECT_EQ(ConsoleText(), expected);
   EXPECT_EQ(LogText(), expected);
+  // The detail line names the place it was given and the name.
+  console_.Text.clear();
+  SetDetails(true);
+  MessagePlace place;
+  place.File = "game.bd";
+  place.Line = 7;
+  place.Cave = 2;
+  ColorFromName("Grey2", report_, place);
+  EXPECT_EQ(ConsoleText(),
+            "Warning: Unknown color found! Gray2 inserted.\n"
+            "game.bd:7: cave 2: \"Grey2\" is no colour name\n");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "settings/preferences.h"
+#include "base/text_files.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -51,24 +51,31 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 class ItemGraphicsTest : public CavalithTest {
  protected:
-  // Writes text as the graphics file and reads it; returns the error code or -1.
-  int ReadText(const std::string& text) {
-    WriteFile(Settings.GraphicsFile, text);
+  // Writes text as the graphics file name and reads it into graphics_, with a new log; returns
+  // the error code or -1.
+  int ReadText(const std::string& text, const std::string& name = "graphics_original.txt") {
+    WriteFile(name, text);
     OpenTestLog();
-    return ErrorCodeOf([] { ReadItemGraphics(); });
+    graphics_ = ItemGraphicsTable();
+    return ErrorCodeOf([&] { graphics_ = ReadItemGraphics(name, resources_, report_); });
   }
+
+  ItemGraphicsTable graphics_;
 };
 
 TEST_F(ItemGraphicsTest, WellFormedFileFillsEveryItemAndNamesTheFileInTheLog) {
-  ASSERT_EQ(ReadText(GoodFile()), -1) << console_;
-  for (int item = 0; item < 16; ++item) EXPECT_EQ(ItemGraphics[item], PatternPicture(item)) << item;
+  ASSERT_EQ(ReadText(GoodFile()), -1) << ConsoleText();
+  for (int item = 0; item < 16; ++item) EXPECT_EQ(graphics_[item], PatternPicture(item)) << item;
   EXPECT_EQ(LogText(), "Graphics file graphics_original.txt read.\n");
-  EXPECT_EQ(console_, "");  // the line goes to the log alone
+  EXPECT_EQ(ConsoleText(), "");  // the line goes to the log alone
+  // The same from text in memory.
+  LineReader memory;
+  memory.OpenText(GoodFile());
+  EXPECT_EQ(ReadItemGraphicsFrom(memory), graphics_);
 }
 
 TEST_F(ItemGraphicsTest, LogNamesTheGraphicsFileOfThePreferences) {
-  Settings.GraphicsFile = "my art.txt";
-  ASSERT_EQ(ReadText(GoodFile()), -1);
+  ASSERT_EQ(ReadText(GoodFile(), "my art.txt"), -1);
   EXPECT_EQ(LogText(), "Graphics file my art.txt read.\n");
 }
 
@@ -96,10 +103,9 @@ TEST_F(ItemGraphicsTest, AcceptedVariants) {
       {"lines before the first header", "title\n\n  [not a header\n\t[nor this\n" + GoodFile()},
   };
   for (const Case& c : cases) {
-    ResetItemGraphics();
-    EXPECT_EQ(ReadText(c.text), -1) << c.what << "\n" << console_;
-    EXPECT_EQ(ItemGraphics[0], PatternPicture(0)) << c.what;
-    EXPECT_EQ(ItemGraphics[15], PatternPicture(15)) << c.what;
+    EXPECT_EQ(ReadText(c.text), -1) << c.what << "\n" << ConsoleText();
+    EXPECT_EQ(graphics_[0], PatternPicture(0)) << c.what;
+    EXPECT_EQ(graphics_[15], PatternPicture(15)) << c.what;
   }
 }
 
@@ -107,9 +113,9 @@ TEST_F(ItemGraphicsTest, RowCharactersOtherThanSlotDigitsAreKeptUnchanged) {
   const std::string odd_row = "09ab \t#56789Zz[]";
   ASSERT_EQ(odd_row.size(), 16u);
   std::string text = Replace(GoodFile(), "[Dirt]\n" + PatternRow(5, 0), "[Dirt]\n" + odd_row);
-  ASSERT_EQ(ReadText(text), -1) << console_;
-  EXPECT_EQ(ItemGraphics[5].substr(0, 16), odd_row);
-  EXPECT_EQ(ItemGraphics[5].substr(16), PatternPicture(5).substr(16));
+  ASSERT_EQ(ReadText(text), -1) << ConsoleText();
+  EXPECT_EQ(graphics_[5].substr(0, 16), odd_row);
+  EXPECT_EQ(graphics_[5].substr(16), PatternPicture(5).substr(16));
 }
 
 TEST_F(ItemGraphicsTest, Faults) {
@@ -155,22 +161,24 @@ TEST_F(ItemGraphicsTest, Faults) {
       {"last row ends in CR without LF", cr_last_row, 1},
   };
   for (const Case& c : cases) {
-    console_.clear();
     EXPECT_EQ(ReadText(c.text), c.code) << c.what;
     EXPECT_EQ(LogText().find("read."), std::string::npos) << c.what;
   }
 }
 
 TEST_F(ItemGraphicsTest, MissingFileIsError6) {
-  OpenTestLog();
-  EXPECT_EQ(ErrorCodeOf([] { ReadItemGraphics(); }), 6);
-  EXPECT_EQ(console_, "Error: Graphics file not found!\nPress ENTER to exit.\n");
+  const Fault fault =
+      FaultOf([&] { ReadItemGraphics("graphics_original.txt", resources_, report_); });
+  EXPECT_EQ(Number(fault.Code), 6);
+  EXPECT_EQ(fault.Place.FaultFile, "graphics_original.txt");
+  report_.ReportError(fault);
+  EXPECT_EQ(ConsoleText(), "Error: Graphics file not found!\nPress ENTER to exit.\n");
 }
 
 TEST_F(ItemGraphicsTest, FolderOfTheNameIsError6) {
-  std::filesystem::create_directory(Settings.GraphicsFile);
-  OpenTestLog();
-  EXPECT_EQ(ErrorCodeOf([] { ReadItemGraphics(); }), 6);
+  std::filesystem::create_directory("graphics_original.txt");
+  EXPECT_EQ(ErrorCodeOf([&] { ReadItemGraphics("graphics_original.txt", resources_, report_); }),
+            6);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Preferences: keys in both spellings, defaults, checks and the settings block of the log.
 #include "settings/preferences.h"
 
-#include "base/messages.h"
-#include "driver/run_sequence.h"
+#include <filesystem>
+
+#include "base/text_files.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -13,9 +14,24 @@ class PreferencesTest : public CavalithTest {
   // Reads text as "preferences.txt"; returns the error code, or -1 after a complete read.
   int Read(const std::string& text) {
     WriteFile(kPreferencesFileName, text);
-    OpenTestLog();
-    return ErrorCodeOf([] { ReadPreferences(); });
+    return ReadTheFile();
   }
+  // Reads "preferences.txt" into settings_ with a new log and a clear console, the error
+  // reported as the run reports it; returns its code, or -1 after a complete read.
+  int ReadTheFile() {
+    console_.Text.clear();
+    OpenTestLog();
+    settings_ = SettingsRecord();
+    try {
+      settings_ = ReadPreferences(resources_, report_);
+    } catch (const Fault& fault) {
+      report_.ReportError(fault);
+      return Number(fault.Code);
+    }
+    return -1;
+  }
+
+  SettingsRecord settings_;
 };
 
 const char kDefaultBlock[] =
@@ -37,26 +53,24 @@ const char kDefaultBlock[] =
 TEST_F(PreferencesTest, EmptyFileKeepsDefaults) {
   ASSERT_EQ(Read(""), -1);
   EXPECT_EQ(LogText(), kDefaultBlock);
-  EXPECT_EQ(Settings.PictureWidth, 648);
-  EXPECT_EQ(Settings.PictureHeight, 360);
-  EXPECT_EQ(console_, "");  // the block goes to the log alone
+  EXPECT_EQ(settings_.PictureWidth, 648);
+  EXPECT_EQ(settings_.PictureHeight, 360);
+  EXPECT_EQ(ConsoleText(), "");  // the block goes to the log alone
 }
 
 TEST_F(PreferencesTest, MissingFileIsError37) {
-  OpenTestLog();
-  EXPECT_EQ(ErrorCodeOf([] { ReadPreferences(); }), 37);
-  EXPECT_EQ(console_, "Error: Preferences file not found!\nPress ENTER to exit.\n");
+  EXPECT_EQ(ReadTheFile(), 37);
+  EXPECT_EQ(ConsoleText(), "Error: Preferences file not found!\nPress ENTER to exit.\n");
   EXPECT_EQ(LogText(), "Error: Preferences file not found!\n");
 }
 
 TEST_F(PreferencesTest, FolderNamedLikeTheFileIsError37) {
   std::filesystem::create_directory(kPreferencesFileName);
-  EXPECT_EQ(ErrorCodeOf([] { ReadPreferences(); }), 37);
+  EXPECT_EQ(ReadTheFile(), 37);
 }
 
 TEST_F(PreferencesTest, EveryKeyInBothSpellings) {
   for (bool lower : {false, true}) {
-    ResetSettings();
     std::string text =
         "GraphicsFile=mine.txt \n"
         "FormatPicsInHTML=png\n"
@@ -80,7 +94,7 @@ TEST_F(PreferencesTest, EveryKeyInBothSpellings) {
       }
     }
     ASSERT_EQ(Read(text), -1) << text;
-    const SettingsRecord& s = Settings;
+    const SettingsRecord& s = settings_;
     EXPECT_EQ(s.GraphicsFile, "mine.txt ");  // the closing blank belongs to the name
     EXPECT_EQ(s.FormatPicsInHTML, "png");
     EXPECT_TRUE(s.AlwaysUseDefaultColors);
@@ -137,26 +151,25 @@ TEST_F(PreferencesTest, NumberValues) {
       {"-99999999999", -2147483647},
   };
   for (const auto& c : cases) {
-    ResetSettings();
     ASSERT_EQ(Read("BorderWidth=" + c.value), -1) << c.value;
-    EXPECT_EQ(Settings.BorderWidth, c.border) << c.value;
-    EXPECT_EQ(Settings.PictureWidth, 640 + 2 * static_cast<int64_t>(c.border)) << c.value;
-    EXPECT_EQ(Settings.PictureHeight, 352 + 2 * static_cast<int64_t>(c.border)) << c.value;
+    EXPECT_EQ(settings_.BorderWidth, c.border) << c.value;
+    EXPECT_EQ(settings_.PictureWidth, 640 + 2 * static_cast<int64_t>(c.border)) << c.value;
+    EXPECT_EQ(settings_.PictureHeight, 352 + 2 * static_cast<int64_t>(c.border)) << c.value;
   }
 }
 
 TEST_F(PreferencesTest, LastOccurrenceWinsAndLastLineWithoutLineEnd) {
   ASSERT_EQ(Read("BorderWidth=1\nborderwidth=5\nLevelMode=2"), -1);
-  EXPECT_EQ(Settings.BorderWidth, 5);
-  EXPECT_EQ(Settings.PictureWidth, 650);
-  EXPECT_EQ(Settings.LevelMode, 2);
+  EXPECT_EQ(settings_.BorderWidth, 5);
+  EXPECT_EQ(settings_.PictureWidth, 650);
+  EXPECT_EQ(settings_.LevelMode, 2);
 }
 
 TEST_F(PreferencesTest, CrLfLinesAndLoneCr) {
   ASSERT_EQ(Read("MakeHTML=off\r\nFormatPicsInHTML=gif\r\r\n"), -1);
-  EXPECT_FALSE(Settings.MakeHTML);
-  EXPECT_EQ(Settings.FormatPicsInHTML, "gif\r");  // only the CR right before the LF is dropped
-  EXPECT_EQ(Read("MakeHTML=off\r"), 32);          // a last CR without LF is part of the value
+  EXPECT_FALSE(settings_.MakeHTML);
+  EXPECT_EQ(settings_.FormatPicsInHTML, "gif\r");  // only the CR right before the LF is dropped
+  EXPECT_EQ(Read("MakeHTML=off\r"), 32);           // a last CR without LF is part of the value
 }
 
 TEST_F(PreferencesTest, BadValues) {
@@ -188,10 +201,10 @@ TEST_F(PreferencesTest, BadValues) {
       {"PictureFormat=.png", 39},
   };
   for (const auto& c : cases) {
-    ResetSettings();
     EXPECT_EQ(Read(c.line + "\n"), c.code) << c.line;
-    EXPECT_EQ(console_.substr(console_.rfind("Error: ")),
-              "Error: " + std::string(ErrorText(c.code)) + "\nPress ENTER to exit.\n")
+    EXPECT_EQ(ConsoleText().substr(ConsoleText().rfind("Error: ")),
+              "Error: " + std::string(ErrorText(static_cast<ErrorCode>(c.code))) +
+                  "\nPress ENTER to exit.\n")
         << c.line;
   }
 }
@@ -208,9 +221,8 @@ TEST_F(PreferencesTest, MessageDetailsIsOffByDefaultAndShownInTheBlockOnlyWhenOn
       {"MessageDetails=on\nMessageDetails=off\n", false},  // the last one counts
   };
   for (const auto& c : cases) {
-    ResetSettings();
     ASSERT_EQ(Read(c.text), -1) << c.text;
-    EXPECT_EQ(Settings.MessageDetails, c.details) << c.text;
+    EXPECT_EQ(settings_.MessageDetails, c.details) << c.text;
     const std::string block(kDefaultBlock);
     EXPECT_EQ(LogText(),
               c.details ? block.substr(0, block.size() - 1) + "MessageDetails:              on\n\n"
@@ -232,12 +244,10 @@ TEST_F(PreferencesTest, AFaultGetsTheDetailsThatTheWholeFileAsksFor) {
       {"MakeHTML=no\nmessagedetails=on", "preferences.txt:1: \"no\" is neither \"off\" nor \"on\""},
   };
   for (const auto& c : cases) {
-    ResetProgramState();
-    console_.clear();
-    SetConsoleForTest(&console_, "");
     Read(c.text);
-    const std::string error_line = console_.substr(0, console_.find('\n') + 1);
-    EXPECT_EQ(console_,
+    const std::string console = ConsoleText();
+    const std::string error_line = console.substr(0, console.find('\n') + 1);
+    EXPECT_EQ(console,
               error_line + (c.detail.empty() ? "" : c.detail + "\n") + "Press ENTER to exit.\n")
         << c.text;
   }
@@ -256,9 +266,8 @@ TEST_F(PreferencesTest, PictureFormatInBothSpellingsAndItsLineOfTheBlock) {
       {"PICTUREFORMAT=png\nPictureFormat =png\n", "bmp", "\n"},  // ignored lines
   };
   for (const auto& c : cases) {
-    ResetSettings();
     ASSERT_EQ(Read(c.text), -1) << c.text;
-    EXPECT_EQ(Settings.PictureFormat, c.format) << c.text;
+    EXPECT_EQ(settings_.PictureFormat, c.format) << c.text;
     const std::string block = LogText();
     const std::string title = "EmptyLinesAfterTitle:        4\n";
     ASSERT_NE(block.find(title), std::string::npos) << c.text;
@@ -267,9 +276,9 @@ TEST_F(PreferencesTest, PictureFormatInBothSpellingsAndItsLineOfTheBlock) {
               std::string(kDefaultBlock).substr(0, block.find(title)))
         << c.text;
   }
-  EXPECT_EQ(ErrorText(39), "Preferences: PictureFormat must be \"bmp\" or \"png\"!");
+  EXPECT_EQ(ErrorText(ErrorCode::kPictureFormatValue),
+            "Preferences: PictureFormat must be \"bmp\" or \"png\"!");
   // With both keys, the PictureFormat line comes first.
-  ResetSettings();
   ASSERT_EQ(Read("MessageDetails=on\nPictureFormat=png\n"), -1);
   const std::string block(kDefaultBlock);
   EXPECT_EQ(LogText(), block.substr(0, block.size() - 1) +
@@ -293,10 +302,49 @@ TEST_F(PreferencesTest, ColorSetNames) {
       {"A  B C D", {"A", "", "B", "C", "D"}},        // two blanks give an empty name
   };
   for (const auto& c : cases) {
-    ResetSettings();
     ASSERT_EQ(Read("DefaultColorSet=" + c.value), -1) << c.value;
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(Settings.DefaultColorSet[i], c.names[i]) << c.value;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(settings_.DefaultColorSet[i], c.names[i]) << c.value;
   }
+}
+
+// Text already open is named in the messages by its own name, or as the preferences when it has
+// none.
+TEST_F(PreferencesTest, TextAlreadyOpenIsNamedInTheDetailLine) {
+  for (const std::string name : {"", "my preferences.txt"}) {
+    LineReader file;
+    file.OpenText("BorderWidth=2\nLevelMode=9\n", name);
+    const Fault fault = FaultOf([&] { ReadPreferencesFrom(file, report_); });
+    EXPECT_EQ(fault.Code, ErrorCode::kLevelModeValue);
+    EXPECT_EQ(DetailLine(fault.Place, fault.What),
+              (name.empty() ? "preferences.txt" : name) + ":2: \"9\" reads as 9, outside 1 to 2");
+  }
+  LineReader file;
+  file.OpenText("BorderWidth=2\n");
+  EXPECT_EQ(ReadPreferencesFrom(file, report_).PictureWidth, 644);
+}
+
+// The setting read ahead, for an error met before the preferences are read: the last valid
+// MessageDetails line, whatever else is wrong in the file; off when there is no file.
+TEST_F(PreferencesTest, MessageDetailsReadAhead) {
+  const struct {
+    const char* text;  // null: no file
+    bool details;
+  } cases[] = {
+      {nullptr, false},
+      {"", false},
+      {"MessageDetails=on\n", true},
+      {"messagedetails=on", true},
+      {"MessageDetails=on\nMessageDetails=maybe\n", true},
+      {"LevelMode=9\nMessageDetails=on\n", true},
+      {"MessageDetails=on\nMessageDetails=off\n", false},
+      {"MessageDetails=on\r\n", true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(kPreferencesFileName);
+    if (c.text != nullptr) WriteFile(kPreferencesFileName, c.text);
+    EXPECT_EQ(ReadMessageDetailsAhead(resources_), c.details) << (c.text ? c.text : "no file");
+  }
+  EXPECT_EQ(ConsoleText(), "");
 }
 
 }  // namespace
