@@ -247,7 +247,9 @@ SettingsRecord ReadPreferences(ResourceFiles& resources, MessageSink& sink) {
 }
 
 bool ReadMessageDetailsAhead(ResourceFiles& resources) {
-  // A copy: the reading ahead is no reading of the run, and names no file it takes.
+  // A copy: the reading ahead is no reading of the run, so it counts no file as read; an
+  // installed file that it opens is an input of the run all the same, as no output may be made
+  // over it.
   ResourceFiles quiet = resources;
   LineReader file;
   bool details = false;
