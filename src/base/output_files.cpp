@@ -75,18 +75,20 @@ std::string_view RunFiles::Refusal(const FileId& id, bool check_outputs) const {
     if (IsSameFileAs(id, input)) return kInputFileReason;
   }
   if (!check_outputs) return {};
+  // The log is held open for the whole run: its number cannot go to another file.
   if (log_made_ && id == log_id_) return kLogReason;
-  if (made_.count(id) != 0) return kEarlierOutputReason;
+  const auto made = made_.find(id);
+  if (made != made_.end() && IsSameFileAs(id, made->second)) return kEarlierOutputReason;
   return {};
 }
 
-void RunFiles::AddMade(const FileId& id, bool is_log) {
+void RunFiles::AddMade(const FileId& id, const std::string& name, bool is_log) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (is_log) {
     log_made_ = true;
     log_id_ = id;
   } else {
-    made_.insert(id);
+    made_[id] = name;
   }
 }
 
@@ -156,7 +158,7 @@ bool OutputFile::Commit() {
       if (std::fclose(file) != 0) return Failed(FailureReason(errno));
     }
     RemoveStaleTemporaries(place_);
-    files_.AddMade(made_.Id, false);
+    files_.AddMade(made_.Id, name_, false);
   }
   made_ = NewFile();
   ReleasePlace(place_);
@@ -176,7 +178,7 @@ std::FILE* CreateLogFile(RunFiles& files, const std::string& name, std::string& 
     ReleasePlace(place);
     return nullptr;
   }
-  files.AddMade(made.Id, true);
+  files.AddMade(made.Id, name, true);
   ReleasePlace(place);
   return made.File;
 }

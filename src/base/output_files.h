@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,13 +37,17 @@ class RunFiles {
   // Why no output may be made over the file of identity id (check_outputs: not over the log or
   // an earlier output either); empty when one may.
   std::string_view Refusal(const FileId& id, bool check_outputs) const;
-  // Notes a file made by the run; the log once (is_log).
-  void AddMade(const FileId& id, bool is_log);
+  // Notes a file made by the run at name; the log once (is_log).
+  void AddMade(const FileId& id, const std::string& name, bool is_log);
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> inputs_;
-  std::set<FileId> made_;
+  // The outputs made, by their identity, each with the name it was put at. An identity alone
+  // does not tell: once another process has replaced an output, the system may give its number
+  // to a new file of that process's. An output is this run's only while its name still leads to
+  // it.
+  std::map<FileId, std::string> made_;
   bool log_made_ = false;
   FileId log_id_;
 };

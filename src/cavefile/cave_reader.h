@@ -47,9 +47,10 @@ class CaveFileReader {
 
   // Reads the whole cave file name into the game and hands the game over, with the progress line
   // on the console and the summary line in the log. Errors 4, 5, 7 to 10, 12, 42 and those of
-  // the section readers.
+  // the section readers. A reader reads one file: once its game is handed over, it holds none.
   std::unique_ptr<Game> ReadCaveFile(const std::string& name);
-  // The same for a cave file held in memory, named name in the messages.
+  // The same for a cave file held in memory, named name in the messages, without the log's
+  // summary line (it names a file).
   std::unique_ptr<Game> ReadCaveText(std::string text, const std::string& name = {});
 
   // The steps of the reading, each going on where the one before stopped. For a reader set to
