@@ -132,6 +132,37 @@ TEST_F(CaveFileTest, FileThatCannotBeOpened) {
                                "Error: Input file not found!\nPress ENTER to exit.\n");
 }
 
+TEST_F(CaveFileTest, ErrorsCarryThePlaceTheReaderMetThemAt) {
+  // The detail line names the file, the line and the cave, counted in the file, or the file
+  // that could not be opened and why.
+  SetDetails(true);
+  const std::string two_caves = "[BDCFF]\n[game]\nName=Test\nLevels=1\n\n" + ObjectsCave("") +
+                                "[cave]\n" + kColors + "[objects]\nLine=0 0 1 2 WALL\n";
+  const struct {
+    std::string name;
+    std::string text;  // written as the file name; none: no file
+    int error;
+    std::string detail;
+  } cases[] = {
+      {"missing.bd", "", 5, "missing.bd: No such file or directory"},
+      {"utf16.bd", "\xFF\xFEx", 42, "utf16.bd: starts with the UTF-16 byte-order mark FF FE"},
+      {"game.bd", "[BDCFF]\n[game]\nName=Test\n\n" + ObjectsCave("") + "[/game]\n", 8,
+       "game.bd:10: end of file"},
+      {"game.bd", two_caves, 21,
+       "game.bd:14: cave 2: from (0,0) to (1,2) is neither straight nor diagonal"},
+  };
+  for (const auto& c : cases) {
+    if (!c.text.empty()) WriteFile(c.name, c.text);
+    console_.Text.clear();
+    EXPECT_EQ(ReadFileNamed(c.name), c.error) << c.name;
+    const std::string shown = ConsoleText();
+    const size_t error_line = shown.find("Error: ");
+    ASSERT_NE(error_line, std::string::npos) << shown;
+    const size_t detail = shown.find('\n', error_line) + 1;
+    EXPECT_EQ(shown.substr(detail), c.detail + "\nPress ENTER to exit.\n") << c.name;
+  }
+}
+
 TEST_F(CaveFileTest, LinesOutsideTheTagsAreSkipped) {
   const std::string text =
       "junk\n[Bdcff]\n[cave]\nName=no\n[Game]\nName=Test\nLevels=1\n\n"
