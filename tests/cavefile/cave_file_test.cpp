@@ -59,7 +59,6 @@ TEST_F(CaveFileTest, ProgressLineAndLogSummary) {
   for (const auto& c : cases) {
     settings_ = SettingsRecord();
     console_.Text.clear();
-    report_.CloseLog();
     OpenLog();
     settings_.ConvertAllLevels = c.convert_all;
     const std::string caves = ObjectsCave("") + ObjectsCave("") + ObjectsCave("");

@@ -4,6 +4,8 @@
 // itself would show here.
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
