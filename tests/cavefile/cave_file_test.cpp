@@ -1,13 +1,10 @@
 // The cave file as a whole: tags and structural errors, the cave loop with its progress line
 // and log summary, the three ways a cave is built, the amoeba and slime flags, more than 60
 // caves.
-#include "cavefile/cave_file.h"
-
 #include <filesystem>
 
-#include "base/messages.h"
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_reader_fixture.h"
-#include "driver/run_sequence.h"
 #include "settings/preferences.h"
 
 namespace cavalith {
@@ -29,16 +26,21 @@ std::string GameFile(const std::string& caves, const std::string& game = "Levels
 
 class CaveFileTest : public CaveReaderTest {
  protected:
-  // Writes text as "game.bd" and reads it as the run does; returns the error code, or -1.
+  // Writes text as "game.bd" and reads it as the run does, with a new reader; returns the error
+  // code, or -1. The game read is then game().
   int ReadFileText(const std::string& text) {
     WriteFile("game.bd", text);
-    InputFileName = "game.bd";
-    return ErrorCodeOf([] { ReadCaveFile(); });
+    return ReadFileNamed("game.bd");
+  }
+  int ReadFileNamed(const std::string& name) {
+    NewReader();
+    return ErrorOfStep([&] { read_game_ = reader_->ReadCaveFile(name); });
   }
   // The console after the game's name line.
   std::string AfterName() const {
     const std::string name = "Name of BD game: Test.\n";
-    return console_.compare(0, name.size(), name) == 0 ? console_.substr(name.size()) : console_;
+    const std::string& console = ConsoleText();
+    return console.compare(0, name.size(), name) == 0 ? console.substr(name.size()) : console;
   }
 };
 
@@ -55,17 +57,16 @@ TEST_F(CaveFileTest, ProgressLineAndLogSummary) {
       {true, "", "BDCFF file game.bd read. There are 3 caves in 0 levels processed.\n"},
   };
   for (const auto& c : cases) {
-    ResetProgramState();
-    SetConsoleForTest(&console_, "");
-    console_.clear();
-    OpenTestLog();
-    Settings.ConvertAllLevels = c.convert_all;
+    settings_ = SettingsRecord();
+    console_.Text.clear();
+    OpenLog();
+    settings_.ConvertAllLevels = c.convert_all;
     const std::string caves = ObjectsCave("") + ObjectsCave("") + ObjectsCave("");
     ASSERT_EQ(ReadFileText(GameFile(caves, c.levels)), -1);
-    EXPECT_EQ(console_, "Name of BD game: Test.\nProcessing BDCFF caves  1 2 3.\n");
+    EXPECT_EQ(ConsoleText(), "Name of BD game: Test.\nProcessing BDCFF caves  1 2 3.\n");
     EXPECT_EQ(LogText(), "Name of BD game: Test.\n" + c.summary);
-    EXPECT_EQ(CavesRead, 3);
-    EXPECT_FALSE(CaveFile.IsOpen());
+    EXPECT_EQ(game().CavesRead, 3);
+    EXPECT_FALSE(reader_->file().IsOpen());
   }
 }
 
@@ -105,14 +106,12 @@ TEST_F(CaveFileTest, StructuralErrors) {
       {"[BDCFF]\n[game]\n\n", 3},
   };
   for (const auto& c : cases) {
-    ResetCaveTable();
-    ResetGameInfo();
     EXPECT_EQ(ReadFileText(c.text), c.error) << c.text;
   }
 }
 
 TEST_F(CaveFileTest, ErrorTextsOnTheConsole) {
-  OpenTestLog();
+  OpenLog();
   ASSERT_EQ(ReadFileText("[BDCFF]\n[game]\nName=Test\n\n" + ObjectsCave("") + "[/game]\n"), 8);
   EXPECT_EQ(AfterName(),
             "Processing BDCFF caves  1Error: [/BDCFF] end-tag not found!\nPress ENTER to exit.\n");
@@ -124,13 +123,43 @@ TEST_F(CaveFileTest, FileThatCannotBeOpened) {
   for (const std::string& name : {std::string("missing.bd"), std::string("folder.bd"),
                                   std::string("game.bd\0x", 9), std::string("")}) {
     WriteFile("game.bd", GameFile(ObjectsCave("")));
-    InputFileName = name;
-    EXPECT_EQ(ErrorCodeOf([] { ReadCaveFile(); }), 5) << name;
+    EXPECT_EQ(ReadFileNamed(name), 5) << name;
   }
-  EXPECT_EQ(console_, "Error: Input file not found!\nPress ENTER to exit.\n" +
-                          std::string("Error: Input file not found!\nPress ENTER to exit.\n") +
-                          "Error: Input file not found!\nPress ENTER to exit.\n" +
-                          "Error: Input file not found!\nPress ENTER to exit.\n");
+  EXPECT_EQ(ConsoleText(), "Error: Input file not found!\nPress ENTER to exit.\n" +
+                               std::string("Error: Input file not found!\nPress ENTER to exit.\n") +
+                               "Error: Input file not found!\nPress ENTER to exit.\n" +
+                               "Error: Input file not found!\nPress ENTER to exit.\n");
+}
+
+TEST_F(CaveFileTest, ErrorsCarryThePlaceTheReaderMetThemAt) {
+  // The detail line names the file, the line and the cave, counted in the file, or the file
+  // that could not be opened and why.
+  SetDetails(true);
+  const std::string two_caves = "[BDCFF]\n[game]\nName=Test\nLevels=1\n\n" + ObjectsCave("") +
+                                "[cave]\n" + kColors + "[objects]\nLine=0 0 1 2 WALL\n";
+  const struct {
+    std::string name;
+    std::string text;  // written as the file name; none: no file
+    int error;
+    std::string detail;
+  } cases[] = {
+      {"missing.bd", "", 5, "missing.bd: No such file or directory"},
+      {"utf16.bd", "\xFF\xFEx", 42, "utf16.bd: starts with the UTF-16 byte-order mark FF FE"},
+      {"game.bd", "[BDCFF]\n[game]\nName=Test\n\n" + ObjectsCave("") + "[/game]\n", 8,
+       "game.bd:10: end of file"},
+      {"game.bd", two_caves, 21,
+       "game.bd:14: cave 2: from (0,0) to (1,2) is neither straight nor diagonal"},
+  };
+  for (const auto& c : cases) {
+    if (!c.text.empty()) WriteFile(c.name, c.text);
+    console_.Text.clear();
+    EXPECT_EQ(ReadFileNamed(c.name), c.error) << c.name;
+    const std::string shown = ConsoleText();
+    const size_t error_line = shown.find("Error: ");
+    ASSERT_NE(error_line, std::string::npos) << shown;
+    const size_t detail = shown.find('\n', error_line) + 1;
+    EXPECT_EQ(shown.substr(detail), c.detail + "\nPress ENTER to exit.\n") << c.name;
+  }
 }
 
 TEST_F(CaveFileTest, LinesOutsideTheTagsAreSkipped) {
@@ -140,15 +169,14 @@ TEST_F(CaveFileTest, LinesOutsideTheTagsAreSkipped) {
       kColors + "[objects]\n[/objects]\nPoint=1 1 WALL\n[/Cave]\nbetween\n" +
       ObjectsCave("Name=Second\n") + "[/Game]\nafter\n[/Bdcff]\n[cave]\n";
   ASSERT_EQ(ReadFileText(text), -1);
-  EXPECT_EQ(CavesRead, 2);
-  EXPECT_EQ(CaveTable[0].CaveName, "First");
-  EXPECT_EQ(CaveTable[1].CaveName, "Second");
+  EXPECT_EQ(game().CavesRead, 2);
+  EXPECT_EQ(game().CaveTable[0].CaveName, "First");
+  EXPECT_EQ(game().CaveTable[1].CaveName, "Second");
   EXPECT_EQ(Row(0, 0, 1).substr(0, 3), "W..");  // the line after the objects is passed over
 }
 
 TEST_F(CaveFileTest, LastLineWithoutLineEnd) {
   for (const std::string end : {"[/BDCFF]", "[/BDCFF]\r\n", "[/BDCFF]\n\n"}) {
-    ResetCaveTable();
     const std::string text = GameFile(ObjectsCave(""));
     EXPECT_EQ(ReadFileText(text.substr(0, text.size() - 9) + end), -1) << end;
   }
@@ -159,9 +187,9 @@ TEST_F(CaveFileTest, CaveWithoutEndTagSwallowsTheNext) {
   ASSERT_EQ(
       ReadFileText(GameFile(first + ObjectsCave("Name=Second\n") + ObjectsCave("Name=Third\n"))),
       -1);
-  EXPECT_EQ(CavesRead, 2);
-  EXPECT_EQ(CaveTable[0].CaveName, "First");
-  EXPECT_EQ(CaveTable[1].CaveName, "Third");
+  EXPECT_EQ(game().CavesRead, 2);
+  EXPECT_EQ(game().CaveTable[0].CaveName, "First");
+  EXPECT_EQ(game().CaveTable[1].CaveName, "Third");
 }
 
 TEST_F(CaveFileTest, MapCaveIsTheMapOverSteelWall) {
@@ -194,8 +222,7 @@ TEST_F(CaveFileTest, ObjectsCaveIsAFrameWithTheInitialFill) {
       {"initialfill=WALL\n", 20, 38, 'w', 0},
   };
   for (const auto& c : cases) {
-    ResetCaveTable();
-    console_.clear();
+    console_.Text.clear();
     ASSERT_EQ(ReadFileText(GameFile(ObjectsCave(c.props), "Levels=3\n")), -1) << c.props;
     EXPECT_EQ(CountOf(kWarnObjectWord), c.warnings) << c.props;
     for (int32_t level = 0; level < 3; ++level) {
@@ -214,9 +241,8 @@ TEST_F(CaveFileTest, RandomFillWithObjectsDrawsOverTheSequence) {
   const std::string random = "RandSeed=10\nRandomFill=BOULDER 60 DIAMOND 8\nInitialFill=WALL\n";
   ASSERT_EQ(ReadFileText(GameFile(ObjectsCave(random, "Point=1 1 AMOEBA\n"))), -1);
   EXPECT_EQ(Row(0, 0, 1).substr(0, 12), "Wa.....r..d.");
-  EXPECT_TRUE(CaveTable[0].HasAmoeba);
+  EXPECT_TRUE(game().CaveTable[0].HasAmoeba);
   // With a map tag the random fill is not used.
-  ResetCaveTable();
   ASSERT_EQ(ReadFileText(GameFile(MapCave(random, "..\n"))), -1);
   EXPECT_EQ(Row(0, 0, 1), std::string(40, 'W'));
   EXPECT_EQ(Row(0, 0, 0), ".." + std::string(38, 'W'));
@@ -247,16 +273,12 @@ TEST_F(CaveFileTest, AmoebaAndSlimeFlagsComeFromLevelZero) {
       {MapCave("", "as\n"), "", false, false},  // no level is built at all
   };
   for (const auto& c : cases) {
-    ResetCaveTable();
-    ResetGameInfo();
     ASSERT_EQ(ReadFileText(GameFile(c.cave, c.levels)), -1) << c.cave;
-    EXPECT_EQ(CaveTable[0].HasAmoeba, c.amoeba) << c.cave;
-    EXPECT_EQ(CaveTable[0].HasSlime, c.slime) << c.cave;
+    EXPECT_EQ(game().CaveTable[0].HasAmoeba, c.amoeba) << c.cave;
+    EXPECT_EQ(game().CaveTable[0].HasSlime, c.slime) << c.cave;
   }
   // The amoeba of level 1 is there.
   bool found = false;
-  ResetCaveTable();
-  ResetGameInfo();
   ASSERT_EQ(
       ReadFileText(GameFile(ObjectsCave("RandSeed=3 0\nRandomFill=AMOEBA 1\n"), "Levels=2\n")), -1);
   for (const std::string& row : Rows(0, 1)) found = found || row.find('a') != std::string::npos;
@@ -266,30 +288,30 @@ TEST_F(CaveFileTest, AmoebaAndSlimeFlagsComeFromLevelZero) {
 TEST_F(CaveFileTest, NoLevelsBuildsNothingButCountsTheCaves) {
   ASSERT_EQ(ReadFileText(GameFile(MapCave("", "D\n") + ObjectsCave("", "Point=1 1 ROCK\n"), "")),
             -1);
-  EXPECT_EQ(CavesRead, 2);
+  EXPECT_EQ(game().CavesRead, 2);
   EXPECT_EQ(AfterName(), "Processing BDCFF caves  1 2.\n");  // nothing converted, no warning
   EXPECT_EQ(Row(0, 0, 0), std::string(40, 'P'));
 }
 
 TEST_F(CaveFileTest, UnknownDefaultColourWarnsOncePerCave) {
-  Settings.DefaultColorSet[0] = "Mauve";
+  settings_.DefaultColorSet[0] = "Mauve";
   ASSERT_EQ(ReadFileText(GameFile(ObjectsCave("") + ObjectsCave(""))), -1);
   EXPECT_EQ(AfterName(),
             "Processing BDCFF caves " + kWarnUnknownColor + " 1" + kWarnUnknownColor + " 2.\n");
 }
 
 TEST_F(CaveFileTest, CavesAfterTheSixtiethAreReadButNotStored) {
-  OpenTestLog();
+  OpenLog();
   std::string caves;
   for (int n = 1; n <= 60; ++n) caves += ObjectsCave("Name=Cave " + std::to_string(n) + "\n");
   caves += ObjectsCave("Name=Extra\nColors=Mauve\n", "Point=1 1 ROCK\n");
   caves += ObjectsCave("Name=Extra 2\n", "Point=2 2 WALL\n");
   ASSERT_EQ(ReadFileText(GameFile(caves, "Levels=1\nCaves=62\n")), -1);
-  EXPECT_EQ(CavesRead, 60);
-  EXPECT_EQ(GameInfo.Caves, 60);
-  EXPECT_EQ(CaveTable[59].CaveName, "Cave 60");
+  EXPECT_EQ(game().CavesRead, 60);
+  EXPECT_EQ(game().GameInfo.Caves, 60);
+  EXPECT_EQ(game().CaveTable[59].CaveName, "Cave 60");
   EXPECT_EQ(Row(59, 0, 1).substr(0, 3), "W..");
-  EXPECT_EQ(CaveTable[kScratchCave].CaveName, "Extra 2");
+  EXPECT_EQ(game().CaveTable[kScratchCave].CaveName, "Extra 2");
   std::string numbers;
   for (int n = 1; n <= 60; ++n) numbers.append(" ").append(std::to_string(n));
   // The extra caves' warnings still come; their numbers do not.
@@ -304,7 +326,7 @@ TEST_F(CaveFileTest, FaultsOfCavesAfterTheSixtiethAreStillFatal) {
   for (int n = 1; n <= 61; ++n) caves += ObjectsCave("");
   EXPECT_EQ(ReadFileText(GameFile(caves + "[cave]\n" + kColors + "[objects]\nLine=0 0 1 2 WALL\n")),
             21);
-  EXPECT_EQ(CavesRead, 60);
+  EXPECT_EQ(game().CavesRead, 60);
 }
 
 TEST_F(CaveFileTest, LongLinesAndNulBytes) {
@@ -317,8 +339,8 @@ TEST_F(CaveFileTest, LongLinesAndNulBytes) {
                            "\n[game]\nName=Test\nLevels=1\nRemark=" + long_line + "\n\n" + cave +
                            "[/game]\n" + long_line + "\n[/BDCFF]\n";
   ASSERT_EQ(ReadFileText(text), -1);
-  EXPECT_EQ(CaveTable[0].CaveName, nul + "n" + nul);
-  EXPECT_EQ(GameInfo.GameRemark.size(), long_line.size());
+  EXPECT_EQ(game().CaveTable[0].CaveName, nul + "n" + nul);
+  EXPECT_EQ(game().GameInfo.GameRemark.size(), long_line.size());
   EXPECT_EQ(Row(0, 0, 1).substr(0, 4), ". .W");
   EXPECT_EQ(AfterName(), "Processing BDCFF caves " + kWarnTooWide + kWarnMapChar + " 1.\n");
 }

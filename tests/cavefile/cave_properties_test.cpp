@@ -1,7 +1,6 @@
 // Cave properties: every key and kind of value, the colour-slot rule, the random-fill pairs,
 // the end of the block and its errors.
-#include "cavefile/cave_properties.h"
-
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_reader_fixture.h"
 #include "settings/preferences.h"
 
@@ -14,16 +13,16 @@ class CavePropertiesTest : public CaveReaderTest {
  protected:
   void SetUp() override {
     CaveReaderTest::SetUp();
-    GameInfo.Levels = 5;
+    game().GameInfo.Levels = 5;
   }
   // Resets cave 0 and reads text as its property block; returns the error code, or -1.
   int ReadProperties(const std::string& text) {
-    CavesRead = 0;
-    InitCave(0);
+    game().CavesRead = 0;
+    reader_->InitCave(0);
     FeedCaveText(text);
-    return ErrorCodeOf([] { ReadCaveProperties(); });
+    return ErrorOfStep([&] { reader_->ReadCaveProperties(); });
   }
-  const CaveRecord& Cave() const { return CaveTable[0]; }
+  const CaveRecord& Cave() const { return game().CaveTable[0]; }
 };
 
 TEST_F(CavePropertiesTest, ColorsAloneGiveTheDefaults) {
@@ -39,9 +38,9 @@ TEST_F(CavePropertiesTest, ColorsAloneGiveTheDefaults) {
   EXPECT_EQ(r.BonusDiamondValue, -1);
   EXPECT_EQ(r.AmoebaTime, -1);
   EXPECT_EQ(r.MagicWallTime, -1);
-  EXPECT_EQ(CaveReadState.InitialFill, "DIRT");
-  EXPECT_FALSE(CaveReadState.HasRandomFill);
-  EXPECT_FALSE(CaveReadState.HasMapSection);
+  EXPECT_EQ(state().InitialFill, "DIRT");
+  EXPECT_FALSE(state().HasRandomFill);
+  EXPECT_FALSE(state().HasMapSection);
   const Rgb expected[] = {kRed, kGreen, kBlue, kYellow, kWhite};
   for (int slot = 0; slot < kColorSlots; ++slot) EXPECT_EQ(r.ColorSet[slot], expected[slot]);
   EXPECT_EQ(NextLine(), "next");
@@ -52,16 +51,16 @@ TEST_F(CavePropertiesTest, TextKeysInBothSpellings) {
     std::string key;
     std::string* field;
   } cases[] = {
-      {"Name=", &CaveTable[0].CaveName},
-      {"name=", &CaveTable[0].CaveName},
-      {"Remark=", &CaveTable[0].CaveRemark},
-      {"remark=", &CaveTable[0].CaveRemark},
-      {"Description=", &CaveTable[0].CaveDescription},
-      {"description=", &CaveTable[0].CaveDescription},
-      {"InitialFill=", &CaveReadState.InitialFill},
-      {"initialfill=", &CaveReadState.InitialFill},
-      {"SlimePermeability=", &CaveTable[0].SlimePermeability},
-      {"slimepermeability=", &CaveTable[0].SlimePermeability},
+      {"Name=", &game().CaveTable[0].CaveName},
+      {"name=", &game().CaveTable[0].CaveName},
+      {"Remark=", &game().CaveTable[0].CaveRemark},
+      {"remark=", &game().CaveTable[0].CaveRemark},
+      {"Description=", &game().CaveTable[0].CaveDescription},
+      {"description=", &game().CaveTable[0].CaveDescription},
+      {"InitialFill=", &state().InitialFill},
+      {"initialfill=", &state().InitialFill},
+      {"SlimePermeability=", &game().CaveTable[0].SlimePermeability},
+      {"slimepermeability=", &game().CaveTable[0].SlimePermeability},
   };
   const std::string value = std::string(" odd  value=\t", 13) + std::string(1, '\0') + "end ";
   for (const auto& c : cases) {
@@ -73,45 +72,46 @@ TEST_F(CavePropertiesTest, TextKeysInBothSpellings) {
 }
 
 TEST_F(CavePropertiesTest, NumberValues) {
+  CaveRecord& r = game().CaveTable[0];
+  CaveReadStateRecord& s = state();
   const struct {
     int32_t levels;
     std::string line;
     int32_t* field;
     std::vector<int32_t> values;  // field[0], field[1], ...
   } cases[] = {
-      {5, "CaveDelay=12 7", &CaveTable[0].CaveDelay, {12}},
-      {5, "cavedelay=", &CaveTable[0].CaveDelay, {0}},
-      {5, "CaveDelay= 12", &CaveTable[0].CaveDelay, {0}},  // the first field is empty
-      {5, "CaveTime=150 140 130 120 110", CaveTable[0].CaveTime, {150, 140, 130, 120, 110}},
-      {5, "cavetime=150", CaveTable[0].CaveTime, {150, 0, 0, 0, 0}},
-      {2, "CaveTime=150 140 130 120 110", CaveTable[0].CaveTime, {150, 140, 77, 77, 77}},
-      {5, "CaveTime=150  130", CaveTable[0].CaveTime, {150, 0, 130, 0, 0}},
-      {3, "CaveTime=1 2 3 4 5 6", CaveTable[0].CaveTime, {1, 2, 3, 77, 77}},
-      {5, "DiamondsRequired=5 6 7 8 9", CaveTable[0].DiamondsRequired, {5, 6, 7, 8, 9}},
-      {5, "diamondsrequired=-5 x1", CaveTable[0].DiamondsRequired, {-5, 1, 0, 0, 0}},
-      {5, "RandSeed=1 2 3 4 5", CaveReadState.RandSeed, {1, 2, 3, 4, 5}},
-      {1, "randseed=300 7", CaveReadState.RandSeed, {300, 77}},
-      {5, "DiamondValue=10", &CaveTable[0].DiamondValue, {10, 0}},
-      {5, "DiamondValue=10 15", &CaveTable[0].DiamondValue, {10, 15}},
-      {5, "diamondvalue=10 1 5", &CaveTable[0].DiamondValue, {10, 15}},
-      {5, "DiamondValue=10 ", &CaveTable[0].DiamondValue, {10, 0}},
-      {5, "DiamondValue=", &CaveTable[0].DiamondValue, {0, 0}},
-      {5, "AmoebaTime=1 2", &CaveTable[0].AmoebaTime, {102}},  // blanks keep their place
-      {5, "amoebatime=5 ", &CaveTable[0].AmoebaTime, {50}},
-      {5, "MagicWallTime= 5", &CaveTable[0].MagicWallTime, {5}},
-      {5, "magicwalltime=", &CaveTable[0].MagicWallTime, {0}},
+      {5, "CaveDelay=12 7", &r.CaveDelay, {12}},
+      {5, "cavedelay=", &r.CaveDelay, {0}},
+      {5, "CaveDelay= 12", &r.CaveDelay, {0}},  // the first field is empty
+      {5, "CaveTime=150 140 130 120 110", r.CaveTime, {150, 140, 130, 120, 110}},
+      {5, "cavetime=150", r.CaveTime, {150, 0, 0, 0, 0}},
+      {2, "CaveTime=150 140 130 120 110", r.CaveTime, {150, 140, 77, 77, 77}},
+      {5, "CaveTime=150  130", r.CaveTime, {150, 0, 130, 0, 0}},
+      {3, "CaveTime=1 2 3 4 5 6", r.CaveTime, {1, 2, 3, 77, 77}},
+      {5, "DiamondsRequired=5 6 7 8 9", r.DiamondsRequired, {5, 6, 7, 8, 9}},
+      {5, "diamondsrequired=-5 x1", r.DiamondsRequired, {-5, 1, 0, 0, 0}},
+      {5, "RandSeed=1 2 3 4 5", s.RandSeed, {1, 2, 3, 4, 5}},
+      {1, "randseed=300 7", s.RandSeed, {300, 77}},
+      {5, "DiamondValue=10", &r.DiamondValue, {10, 0}},
+      {5, "DiamondValue=10 15", &r.DiamondValue, {10, 15}},
+      {5, "diamondvalue=10 1 5", &r.DiamondValue, {10, 15}},
+      {5, "DiamondValue=10 ", &r.DiamondValue, {10, 0}},
+      {5, "DiamondValue=", &r.DiamondValue, {0, 0}},
+      {5, "AmoebaTime=1 2", &r.AmoebaTime, {102}},  // blanks keep their place
+      {5, "amoebatime=5 ", &r.AmoebaTime, {50}},
+      {5, "MagicWallTime= 5", &r.MagicWallTime, {5}},
+      {5, "magicwalltime=", &r.MagicWallTime, {0}},
   };
   for (const auto& c : cases) {
     // Levels at or above Levels keep what they held (InitCave does not reset them either).
     for (int level = 0; level < MaxLevels; ++level) {
-      CaveTable[0].CaveTime[level] = CaveTable[0].DiamondsRequired[level] = 77;
-      CaveReadState.RandSeed[level] = 77;
+      r.CaveTime[level] = r.DiamondsRequired[level] = 77;
+      s.RandSeed[level] = 77;
     }
-    GameInfo.Levels = c.levels;
+    game().GameInfo.Levels = c.levels;
     ASSERT_EQ(ReadProperties(kColors + c.line + "\n[map]\n"), -1) << c.line;
     // DiamondValue and BonusDiamondValue lie side by side in the record.
-    const int32_t* second =
-        c.field == &CaveTable[0].DiamondValue ? &CaveTable[0].BonusDiamondValue : nullptr;
+    const int32_t* second = c.field == &r.DiamondValue ? &r.BonusDiamondValue : nullptr;
     for (size_t i = 0; i < c.values.size(); ++i) {
       const int32_t actual = (second != nullptr && i == 1) ? *second : c.field[i];
       EXPECT_EQ(actual, c.values[i]) << c.line << " [" << i << "]";
@@ -120,10 +120,10 @@ TEST_F(CavePropertiesTest, NumberValues) {
 }
 
 TEST_F(CavePropertiesTest, LevelListsReadNothingWithoutLevels) {
-  GameInfo.Levels = 0;
-  CaveReadState.RandSeed[0] = 42;
+  game().GameInfo.Levels = 0;
+  state().RandSeed[0] = 42;
   ASSERT_EQ(ReadProperties(kColors + "RandSeed=7\nCaveTime=9\n[map]\n"), -1);
-  EXPECT_EQ(CaveReadState.RandSeed[0], 42);
+  EXPECT_EQ(state().RandSeed[0], 42);
   EXPECT_EQ(Cave().CaveTime[0], 0);  // not even reset by InitCave
 }
 
@@ -147,7 +147,7 @@ TEST_F(CavePropertiesTest, IntermissionFlag) {
 TEST_F(CavePropertiesTest, ColourSlotsForZeroToSixNames) {
   // Default colours that differ from every name used, so a slot left alone shows.
   const std::string defaults[] = {"Gray1", "Gray3", "LightGreen", "LightBlue", "Purple"};
-  for (int slot = 0; slot < kColorSlots; ++slot) Settings.DefaultColorSet[slot] = defaults[slot];
+  for (int slot = 0; slot < kColorSlots; ++slot) settings_.DefaultColorSet[slot] = defaults[slot];
   const Rgb d[] = {0x646464, 0xC1C1C1, 0xC1FF9A, 0x8D80F3, 0x9D54C4};
   const struct {
     std::string value;
@@ -165,7 +165,7 @@ TEST_F(CavePropertiesTest, ColourSlotsForZeroToSixNames) {
       {"red  blue", {kBlack, d[1], kRed, kGray2, kBlue}, -1},        // an empty name between
   };
   for (const auto& c : cases) {
-    console_.clear();
+    console_.Text.clear();
     EXPECT_EQ(ReadProperties("Colors=" + c.value + "\n[objects]\n"), c.error) << c.value;
     for (int slot = 0; slot < kColorSlots; ++slot) {
       EXPECT_EQ(Cave().ColorSet[slot], c.slots[slot]) << c.value << " slot " << slot;
@@ -177,7 +177,7 @@ TEST_F(CavePropertiesTest, OnlyTheFirstFiveNamesAreConverted) {
   ASSERT_EQ(ReadProperties("Colors=Red Green Blue Yellow White Mauve Taupe\n[objects]\n"), -1);
   EXPECT_EQ(CountOf(kWarnUnknownColor), 0);
   ASSERT_EQ(ReadProperties("Colors=Red Mauve Blue\n[objects]\n"), -1);
-  EXPECT_EQ(console_, kWarnUnknownColor);
+  EXPECT_EQ(ConsoleText(), kWarnUnknownColor);
   EXPECT_EQ(Cave().ColorSet[3], kGray2);
 }
 
@@ -185,14 +185,14 @@ TEST_F(CavePropertiesTest, LeadingBlankGivesError2AfterTheBlock) {
   EXPECT_EQ(ReadProperties("Colors= Red\nName=after\n[objects]\n"), 2);
   EXPECT_EQ(Cave().CaveName, "after");  // the error comes only after the block
   EXPECT_EQ(Cave().ColorSet[4], kRed);
-  EXPECT_EQ(console_, kWarnUnknownColor + "Error: Colors not found!\nPress ENTER to exit.\n");
+  EXPECT_EQ(ConsoleText(), kWarnUnknownColor + "Error: Colors not found!\nPress ENTER to exit.\n");
 }
 
 TEST_F(CavePropertiesTest, ASecondColorsLineReplacesTheNames) {
   // Its one name is converted as it stands (not joined to "Red"), and slot 3, left alone by
   // one name, keeps what the first line set.
   ASSERT_EQ(ReadProperties("Colors=Red Green Blue Yellow White\ncolors=Black\n[objects]\n"), -1);
-  EXPECT_EQ(console_, "");
+  EXPECT_EQ(ConsoleText(), "");
   const Rgb expected[] = {kBlack, kBlack, kBlack, kYellow, kBlack};
   for (int slot = 0; slot < kColorSlots; ++slot) EXPECT_EQ(Cave().ColorSet[slot], expected[slot]);
   // A second line with a leading blank empties the first name: error 2.
@@ -200,9 +200,9 @@ TEST_F(CavePropertiesTest, ASecondColorsLineReplacesTheNames) {
 }
 
 TEST_F(CavePropertiesTest, AlwaysUseDefaultColorsKeepsTheDefaultsWithoutConverting) {
-  Settings.AlwaysUseDefaultColors = true;
+  settings_.AlwaysUseDefaultColors = true;
   ASSERT_EQ(ReadProperties("Colors=Mauve Red Taupe Blue White\n[objects]\n"), -1);
-  EXPECT_EQ(console_, "");  // no warning 0 for names that are not converted
+  EXPECT_EQ(ConsoleText(), "");  // no warning 0 for names that are not converted
   const Rgb expected[] = {kBlack, kBlack, kBrown, kLightRed, kWhite};
   for (int slot = 0; slot < kColorSlots; ++slot) EXPECT_EQ(Cave().ColorSet[slot], expected[slot]);
   EXPECT_EQ(ReadProperties("Name=x\n[objects]\n"), 2);
@@ -211,8 +211,8 @@ TEST_F(CavePropertiesTest, AlwaysUseDefaultColorsKeepsTheDefaultsWithoutConverti
 
 TEST_F(CavePropertiesTest, RandomFillPairs) {
   ASSERT_EQ(ReadProperties(kColors + "RandomFill=BOULDER 50 DIAMOND 9\n[objects]\n"), -1);
-  const RandomFillEntry* t = CaveReadState.RandomFillTable;
-  EXPECT_TRUE(CaveReadState.HasRandomFill);
+  const RandomFillEntry* t = state().RandomFillTable;
+  EXPECT_TRUE(state().HasRandomFill);
   EXPECT_EQ(t[0].RandomFillItem, Boulder);
   EXPECT_EQ(t[0].RandomFillThreshold, 50);
   EXPECT_EQ(t[1].RandomFillItem, Diamond);
@@ -229,10 +229,10 @@ TEST_F(CavePropertiesTest, RandomFillPairs) {
   EXPECT_EQ(t[1].RandomFillItem, Diamond);
   // An empty value still sets the flag; an unknown word is Space with warning 4.
   ASSERT_EQ(ReadProperties(kColors + "RandomFill=\n[objects]\n"), -1);
-  EXPECT_TRUE(CaveReadState.HasRandomFill);
+  EXPECT_TRUE(state().HasRandomFill);
   EXPECT_EQ(t[0].RandomFillThreshold, 300);
   ASSERT_EQ(ReadProperties(kColors + "RandomFill=ROCK 20\n[objects]\n"), -1);
-  EXPECT_EQ(console_, kWarnObjectWord);
+  EXPECT_EQ(ConsoleText(), kWarnObjectWord);
   EXPECT_EQ(t[0].RandomFillItem, Space);
   EXPECT_EQ(t[0].RandomFillThreshold, 20);
 }
@@ -244,8 +244,8 @@ TEST_F(CavePropertiesTest, RandomFillPastTenPairsIsReadButNotStored) {
   EXPECT_EQ(ReadProperties(kColors + "RandomFill=" + value + "\n[objects]\n"), 22);
   EXPECT_EQ(CountOf(kWarnObjectWord), 2);
   for (int k = 0; k < 10; ++k) {
-    EXPECT_EQ(CaveReadState.RandomFillTable[k].RandomFillItem, Diamond);
-    EXPECT_EQ(CaveReadState.RandomFillTable[k].RandomFillThreshold, k);
+    EXPECT_EQ(state().RandomFillTable[k].RandomFillItem, Diamond);
+    EXPECT_EQ(state().RandomFillTable[k].RandomFillThreshold, k);
   }
 }
 
@@ -254,10 +254,10 @@ TEST_F(CavePropertiesTest, RandomFillWordWithoutThresholdIsError22) {
     EXPECT_EQ(ReadProperties(kColors + "RandomFill=" + value + "\n[objects]\n"), 22) << value;
   }
   // A leading blank gives an empty word, which is unknown.
-  console_.clear();
+  console_.Text.clear();
   ASSERT_EQ(ReadProperties(kColors + "RandomFill= 50\n[objects]\n"), -1);
-  EXPECT_EQ(console_, kWarnObjectWord);
-  EXPECT_EQ(CaveReadState.RandomFillTable[0].RandomFillThreshold, 50);
+  EXPECT_EQ(ConsoleText(), kWarnObjectWord);
+  EXPECT_EQ(state().RandomFillTable[0].RandomFillThreshold, 50);
 }
 
 TEST_F(CavePropertiesTest, EndTagsAndTheEndOfTheFile) {
@@ -283,10 +283,10 @@ TEST_F(CavePropertiesTest, EndTagsAndTheEndOfTheFile) {
       {"[map]\n", 2, true},
   };
   for (const auto& c : cases) {
-    CaveReadState.HasMapSection = !c.map;
+    state().HasMapSection = !c.map;
     EXPECT_EQ(ReadProperties(c.text), c.error) << c.text;
     if (c.error != 16) {
-      EXPECT_EQ(CaveReadState.HasMapSection, c.map) << c.text;
+      EXPECT_EQ(state().HasMapSection, c.map) << c.text;
     }
   }
 }
@@ -308,12 +308,12 @@ TEST_F(CavePropertiesTest, IgnoredLinesAndOrder) {
 }
 
 TEST_F(CavePropertiesTest, CavesAfterTheSixtiethFillTheScratchRecord) {
-  CavesRead = MaxCaves;
-  InitCave(kScratchCave);
+  game().CavesRead = MaxCaves;
+  reader_->InitCave(kScratchCave);
   FeedCaveText("Name=extra\n" + kColors + "[objects]\n");
-  ASSERT_EQ(ErrorCodeOf([] { ReadCaveProperties(); }), -1);
-  EXPECT_EQ(CaveTable[kScratchCave].CaveName, "extra");
-  EXPECT_EQ(CaveTable[MaxCaves - 1].CaveName, "");
+  ASSERT_EQ(ErrorOfStep([&] { reader_->ReadCaveProperties(); }), -1);
+  EXPECT_EQ(game().CaveTable[kScratchCave].CaveName, "extra");
+  EXPECT_EQ(game().CaveTable[MaxCaves - 1].CaveName, "");
 }
 
 }  // namespace

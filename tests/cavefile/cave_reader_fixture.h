@@ -1,14 +1,19 @@
-// Shared fixture of the cave file reader's tests: cave text fed to the shared cave file, the
-// console's warnings counted, and levels shown as rows of map characters.
+// Shared fixture of the cave file reader's tests: a reader on the fixture's settings and sink,
+// cave text fed to it, the console's warnings counted, and levels shown as rows of map
+// characters.
 #ifndef CAVALITH_TESTS_CAVEFILE_CAVE_READER_FIXTURE_H_
 #define CAVALITH_TESTS_CAVEFILE_CAVE_READER_FIXTURE_H_
 
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "cavefile/cave_file.h"
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
-#include "cavefile/game_properties.h"
+#include "settings/preferences.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -32,52 +37,103 @@ inline constexpr Rgb kBrown = 0x6B5500;
 inline constexpr Rgb kLightRed = 0xD2887E;
 inline constexpr Rgb kGray2 = 0x929292;
 
+// One row of a level as map characters ("PXHW .rdwMxQBasF" by item code, "?" otherwise).
+inline std::string RowOf(const Game& game, int32_t cave, int32_t level, int32_t row) {
+  static const char kChars[] = "PXHW .rdwMxQBasF";
+  std::string text;
+  for (int32_t column = 0; column < CaveWidth; ++column) {
+    const ItemCode item = game.CaveCells[cave][level][row][column];
+    text += (item >= 0 && item < 16) ? kChars[item] : '?';
+  }
+  return text;
+}
+
+// The whole level, row by row.
+inline std::vector<std::string> RowsOf(const Game& game, int32_t cave, int32_t level) {
+  std::vector<std::string> rows;
+  for (int32_t row = 0; row < CaveHeight; ++row) rows.push_back(RowOf(game, cave, level, row));
+  return rows;
+}
+
 class CaveReaderTest : public CavalithTest {
  protected:
+  CaveReaderTest() { NewReader(); }
+
+  void TearDown() override {
+    report_.CloseLog();  // before the scratch folder, which holds the log, is removed
+    CavalithTest::TearDown();
+  }
+
+  // Starts again with a reader that has read nothing: a new game, a new reading state, no
+  // file. The settings stay what the test made them.
+  void NewReader() {
+    read_game_.reset();
+    reader_.emplace(settings_, report_);
+  }
+
   // Makes text the rest of the cave file, as if the reader stood just before it.
-  static void FeedCaveText(const std::string& text) { CaveFile.OpenText(text); }
+  void FeedCaveText(const std::string& text) { reader_->OpenText(text); }
 
   // The next line of the cave file: shows where a reader left the file.
-  static std::string NextLine() {
+  std::string NextLine() {
     std::string line;
-    CaveFile.ReadLine(line);
+    reader_->file().ReadLine(line);
     return line;
   }
 
+  // Runs a step of the reader and returns the number of the error it raises, or -1. A raised
+  // error is reported on the fixture's sink as the run reports it.
+  int ErrorOfStep(const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const Fault& fault) {
+      report_.ReportError(fault);
+      return Number(fault.Code);
+    }
+    return -1;
+  }
+
+  // The game read: the one a whole-file read handed over, else the reader's.
+  Game& game() { return read_game_ ? *read_game_ : reader_->game(); }
+  const Game& game() const { return read_game_ ? *read_game_ : reader_->game(); }
+  CaveReadStateRecord& state() { return reader_->state(); }
+
+  // The log from now on: a new file in the scratch folder that the sink writes to.
+  void OpenLog() {
+    report_.CloseLog();
+    report_.SetLog(std::fopen("test.log", "wb"));
+  }
+  // The log's text so far (its lines are flushed as they are written).
+  static std::string LogText() { return ReadFile("test.log"); }
+
   // How often a whole console line occurs in the console output.
   int CountOf(const std::string& line) const {
+    const std::string& console = ConsoleText();
     int count = 0;
-    for (size_t at = console_.find(line); at != std::string::npos;
-         at = console_.find(line, at + line.size())) {
+    for (size_t at = console.find(line); at != std::string::npos;
+         at = console.find(line, at + line.size())) {
       ++count;
     }
     return count;
   }
 
-  // One row of a level as map characters ("PXHW .rdwMxQBasF" by item code, "?" otherwise).
-  static std::string Row(int32_t cave, int32_t level, int32_t row) {
-    static const char kChars[] = "PXHW .rdwMxQBasF";
-    std::string text;
-    for (int32_t column = 0; column < CaveWidth; ++column) {
-      const ItemCode item = CaveCells[cave][level][row][column];
-      text += (item >= 0 && item < 16) ? kChars[item] : '?';
-    }
-    return text;
+  std::string Row(int32_t cave, int32_t level, int32_t row) const {
+    return RowOf(game(), cave, level, row);
   }
-
-  // The whole level, row by row.
-  static std::vector<std::string> Rows(int32_t cave, int32_t level) {
-    std::vector<std::string> rows;
-    for (int32_t row = 0; row < CaveHeight; ++row) rows.push_back(Row(cave, level, row));
-    return rows;
+  std::vector<std::string> Rows(int32_t cave, int32_t level) const {
+    return RowsOf(game(), cave, level);
   }
 
   // Every cell of every level below levels of the cave set to item.
-  static void FillLevels(int32_t cave, int32_t levels, ItemCode item) {
+  void FillLevels(int32_t cave, int32_t levels, ItemCode item) {
     for (int32_t level = 0; level < levels; ++level) {
-      FillCells(cave, level, item, 0, CaveHeight - 1, 0, CaveWidth - 1);
+      FillCells(game().CaveCells[cave][level], item, 0, CaveHeight - 1, 0, CaveWidth - 1);
     }
   }
+
+  SettingsRecord settings_;               // the run's settings, which the reader reads
+  std::optional<CaveFileReader> reader_;  // on settings_ and report_
+  std::unique_ptr<Game> read_game_;       // what a whole-file read handed over
 };
 
 }  // namespace cavalith

@@ -1,4 +1,5 @@
-// Cave table: what InitCave resets and what it leaves, FillCells, the scratch record.
+// Cave table: what InitCave resets and what it leaves, FillCells, the scratch record, where a
+// new reader starts.
 #include "cavefile/cave_table.h"
 
 #include "cavefile/cave_reader_fixture.h"
@@ -10,17 +11,16 @@ namespace {
 class CaveTableTest : public CaveReaderTest {
  protected:
   // Puts odd values into every field that InitCave may or may not touch.
-  static void Scribble(int32_t cave) {
-    CaveRecord& r = CaveTable[cave];
+  void Scribble(int32_t cave) {
+    CaveRecord& r = game().CaveTable[cave];
     r.CaveName = r.CaveRemark = r.CaveDescription = r.SlimePermeability = "old";
     r.Intermission = r.HasAmoeba = r.HasSlime = true;
     r.CaveDelay = r.DiamondValue = r.BonusDiamondValue = r.AmoebaTime = r.MagicWallTime = 77;
     for (int level = 0; level < MaxLevels; ++level) {
       r.CaveTime[level] = r.DiamondsRequired[level] = 77;
-      r.PictureFileName[level] = "old.bmp";
     }
     for (Rgb& c : r.ColorSet) c = 0x123456;
-    CaveReadStateRecord& s = CaveReadState;
+    CaveReadStateRecord& s = state();
     s.InitialFill = "old";
     s.HasRandomFill = true;
     for (RandomFillEntry& e : s.RandomFillTable) e = {7, 8};
@@ -31,10 +31,10 @@ class CaveTableTest : public CaveReaderTest {
 };
 
 TEST_F(CaveTableTest, InitCaveResetsTheRecordAndTheReadingState) {
-  GameInfo.Levels = 3;
+  game().GameInfo.Levels = 3;
   Scribble(4);
-  InitCave(4);
-  const CaveRecord& r = CaveTable[4];
+  reader_->InitCave(4);
+  const CaveRecord& r = game().CaveTable[4];
   EXPECT_EQ(r.CaveName, "");
   EXPECT_EQ(r.CaveRemark, "");
   EXPECT_EQ(r.CaveDescription, "");
@@ -52,12 +52,11 @@ TEST_F(CaveTableTest, InitCaveResetsTheRecordAndTheReadingState) {
   for (int level = 0; level < MaxLevels; ++level) {
     EXPECT_EQ(r.CaveTime[level], expected_times[level]) << level;
     EXPECT_EQ(r.DiamondsRequired[level], expected_times[level]) << level;
-    EXPECT_EQ(r.PictureFileName[level], "old.bmp");
   }
   // The default colour set: Black Black Brown LightRed White.
   const Rgb expected_colors[] = {kBlack, kBlack, kBrown, kLightRed, kWhite};
   for (int slot = 0; slot < kColorSlots; ++slot) EXPECT_EQ(r.ColorSet[slot], expected_colors[slot]);
-  const CaveReadStateRecord& s = CaveReadState;
+  const CaveReadStateRecord& s = state();
   EXPECT_EQ(s.InitialFill, "DIRT");
   EXPECT_FALSE(s.HasRandomFill);
   for (const RandomFillEntry& e : s.RandomFillTable) {
@@ -68,26 +67,26 @@ TEST_F(CaveTableTest, InitCaveResetsTheRecordAndTheReadingState) {
   for (int32_t seed : s.RandSeed) EXPECT_EQ(seed, 99);
   EXPECT_TRUE(s.HasMapSection);
   EXPECT_EQ(Row(4, 4, 21), std::string(40, 'd'));
-  EXPECT_EQ(console_, "");
+  EXPECT_EQ(ConsoleText(), "");
 }
 
 TEST_F(CaveTableTest, InitCaveLeavesOtherCaves) {
-  GameInfo.Levels = 5;
+  game().GameInfo.Levels = 5;
   Scribble(0);
-  InitCave(1);
-  EXPECT_EQ(CaveTable[0].CaveName, "old");
-  EXPECT_EQ(CaveTable[0].CaveTime[0], 77);
-  EXPECT_EQ(CaveTable[0].ColorSet[0], 0x123456);
+  reader_->InitCave(1);
+  EXPECT_EQ(game().CaveTable[0].CaveName, "old");
+  EXPECT_EQ(game().CaveTable[0].CaveTime[0], 77);
+  EXPECT_EQ(game().CaveTable[0].ColorSet[0], 0x123456);
   EXPECT_EQ(Row(0, 0, 0), std::string(40, 'd'));
 }
 
 TEST_F(CaveTableTest, UnknownDefaultColourWarnsAtEveryInitCave) {
-  Settings.DefaultColorSet[2] = "Mauve";
-  InitCave(0);
-  EXPECT_EQ(console_, kWarnUnknownColor);
-  EXPECT_EQ(CaveTable[0].ColorSet[2], kGray2);
-  InitCave(1);
-  InitCave(0);
+  settings_.DefaultColorSet[2] = "Mauve";
+  reader_->InitCave(0);
+  EXPECT_EQ(ConsoleText(), kWarnUnknownColor);
+  EXPECT_EQ(game().CaveTable[0].ColorSet[2], kGray2);
+  reader_->InitCave(1);
+  reader_->InitCave(0);
   EXPECT_EQ(CountOf(kWarnUnknownColor), 3);
 }
 
@@ -101,14 +100,14 @@ TEST_F(CaveTableTest, FillCellsWritesTheRectangleOnly) {
       {3, 3, 7, 7, 1},
   };
   for (const auto& c : cases) {
-    ResetCaveTable();
-    FillCells(2, 1, Wall, c.first_row, c.last_row, c.first_column, c.last_column);
+    NewReader();
+    FillCells(game().CaveCells[2][1], Wall, c.first_row, c.last_row, c.first_column, c.last_column);
     int written = 0;
     for (int32_t row = 0; row < CaveHeight; ++row) {
       for (int32_t column = 0; column < CaveWidth; ++column) {
         const bool inside = row >= c.first_row && row <= c.last_row && column >= c.first_column &&
                             column <= c.last_column;
-        const ItemCode item = CaveCells[2][1][row][column];
+        const ItemCode item = game().CaveCells[2][1][row][column];
         EXPECT_EQ(item, inside ? Wall : Inbox) << row << "," << column;
         written += item == Wall;
       }
@@ -126,33 +125,40 @@ TEST_F(CaveTableTest, CavesAfterTheSixtiethGoIntoTheScratchRecord) {
     int32_t cave;
   } cases[] = {{0, 0}, {59, 59}, {60, kScratchCave}};
   for (const auto& c : cases) {
-    CavesRead = c.read;
-    EXPECT_EQ(CaveBeingRead(), c.cave) << c.read;
+    game().CavesRead = c.read;
+    EXPECT_EQ(reader_->CaveBeingRead(), c.cave) << c.read;
   }
   EXPECT_EQ(kScratchCave, MaxCaves);
 }
 
-TEST_F(CaveTableTest, ResetPutsEverythingBackToProgramStart) {
-  GameInfo.Levels = 5;
+TEST_F(CaveTableTest, ANewReaderStartsFromProgramStart) {
+  // Another reader's game and reading state, full of odd values, are not where a new one starts.
+  game().GameInfo.Levels = 5;
   Scribble(kScratchCave);
   Scribble(0);
-  CavesRead = 12;
-  ResetCaveTable();
-  EXPECT_EQ(CavesRead, 0);
+  game().CavesRead = 12;
+  CaveFileReader fresh(settings_, report_);
+  const Game& g = fresh.game();
+  EXPECT_EQ(g.CavesRead, 0);
+  EXPECT_EQ(g.GameInfo.Levels, 0);
   for (int32_t cave : {0, kScratchCave}) {
-    const CaveRecord& r = CaveTable[cave];
+    const CaveRecord& r = g.CaveTable[cave];
     EXPECT_EQ(r.CaveName, "");
     EXPECT_EQ(r.CaveDelay, 0);
     EXPECT_EQ(r.CaveTime[4], 0);
     EXPECT_EQ(r.ColorSet[0], 0);
-    EXPECT_EQ(r.PictureFileName[0], "");
     EXPECT_FALSE(r.Intermission);
-    EXPECT_EQ(Row(cave, 4, 21), std::string(40, 'P'));
+    EXPECT_EQ(RowOf(g, cave, 4, 21), std::string(40, 'P'));
   }
-  EXPECT_EQ(CaveReadState.InitialFill, "");
-  EXPECT_EQ(CaveReadState.RandSeed[0], 0);
-  EXPECT_EQ(CaveReadState.RandomFillTable[9].RandomFillThreshold, 0);
-  EXPECT_FALSE(CaveReadState.HasMapSection);
+  const CaveReadStateRecord& s = fresh.state();
+  EXPECT_EQ(s.InitialFill, "");
+  EXPECT_EQ(s.RandSeed[0], 0);
+  EXPECT_EQ(s.RandomFillTable[9].RandomFillThreshold, 0);
+  EXPECT_FALSE(s.HasMapSection);
+  // The other reader keeps what it holds.
+  EXPECT_EQ(game().CavesRead, 12);
+  EXPECT_EQ(game().CaveTable[0].CaveName, "old");
+  EXPECT_EQ(Row(kScratchCave, 4, 21), std::string(40, 'd'));
 }
 
 }  // namespace

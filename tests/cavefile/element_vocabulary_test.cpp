@@ -132,12 +132,12 @@ TEST_F(ElementVocabularyTest, EveryAcceptedWordGivesItsItemWithoutWarning) {
   ASSERT_EQ(words.size(), 185u);
   ASSERT_EQ(distinct.size(), 185u);
   for (const WordCase& c : words) {
-    EXPECT_EQ(ItemFromName(c.word), c.item) << c.word;
+    EXPECT_EQ(reader_->ItemFromName(c.word), c.item) << c.word;
     ItemCode found = -1;
     EXPECT_TRUE(FindItemName(c.word, found)) << c.word;
     EXPECT_EQ(found, c.item) << c.word;
   }
-  EXPECT_EQ(console_, "");
+  EXPECT_EQ(ConsoleText(), "");
 }
 
 TEST_F(ElementVocabularyTest, NearMissesAreUnknown) {
@@ -177,9 +177,9 @@ TEST_F(ElementVocabularyTest, NearMissesAreUnknown) {
       std::string("FIREFLY\0", 8),
   };
   for (const std::string& word : near_misses) {
-    console_.clear();
-    EXPECT_EQ(ItemFromName(word), Space) << word;
-    EXPECT_EQ(console_, kWarnObjectWord) << word;
+    console_.Text.clear();
+    EXPECT_EQ(reader_->ItemFromName(word), Space) << word;
+    EXPECT_EQ(ConsoleText(), kWarnObjectWord) << word;
     ItemCode found = -1;
     EXPECT_FALSE(FindItemName(word, found)) << word;
   }
@@ -198,22 +198,22 @@ TEST_F(ElementVocabularyTest, EveryByteAsMapCharacter) {
   for (ItemCode& item : expected) item = -1;
   for (const auto& k : known) expected[static_cast<unsigned char>(k.ch)] = k.item;
   for (int byte = 0; byte < 256; ++byte) {
-    console_.clear();
+    console_.Text.clear();
     const char ch = static_cast<char>(byte);
     if (expected[byte] >= 0) {
-      EXPECT_EQ(ItemFromMapChar(ch), expected[byte]) << byte;
-      EXPECT_EQ(console_, "") << byte;
+      EXPECT_EQ(reader_->ItemFromMapChar(ch, 1), expected[byte]) << byte;
+      EXPECT_EQ(ConsoleText(), "") << byte;
     } else {
-      EXPECT_EQ(ItemFromMapChar(ch), Space) << byte;
-      EXPECT_EQ(console_, kWarnMapChar) << byte;
+      EXPECT_EQ(reader_->ItemFromMapChar(ch, 1), Space) << byte;
+      EXPECT_EQ(ConsoleText(), kWarnMapChar) << byte;
     }
   }
 }
 
 TEST_F(ElementVocabularyTest, WarningsGoToTheLogToo) {
-  OpenTestLog();
-  ItemFromName("Nothing");
-  ItemFromMapChar('D');
+  OpenLog();
+  reader_->ItemFromName("Nothing");
+  reader_->ItemFromMapChar('D', 1);
   EXPECT_EQ(LogText(), kWarnObjectWord + kWarnMapChar);
 }
 

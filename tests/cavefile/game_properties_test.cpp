@@ -1,7 +1,6 @@
 // Game properties: keys and spellings, the counts held to the table's limits, the end of the
 // block and its errors.
-#include "cavefile/game_properties.h"
-
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_reader_fixture.h"
 
 namespace cavalith {
@@ -12,7 +11,7 @@ class GamePropertiesTest : public CaveReaderTest {
   // Reads text as the game block; returns the error code, or -1.
   int ReadGame(const std::string& text) {
     FeedCaveText(text);
-    return ErrorCodeOf([] { ReadGameProperties(); });
+    return ErrorOfStep([&] { reader_->ReadGameProperties(); });
   }
 };
 
@@ -38,13 +37,13 @@ TEST_F(GamePropertiesTest, EveryTextKeyInBothSpellings) {
   };
   const std::string value = " a  value with\tall = kinds ";
   for (const auto& c : cases) {
-    ResetGameInfo();
+    NewReader();
     ASSERT_EQ(ReadGame("Name=G\n" + c.line + value + "\n\n"), -1) << c.line;
-    EXPECT_EQ(GameInfo.*c.field, value) << c.line;
+    const GameInfoRecord& g = game().GameInfo;
+    EXPECT_EQ(g.*c.field, value) << c.line;
     int set = 0;
-    for (const std::string* f :
-         {&GameInfo.Date, &GameInfo.Author, &GameInfo.WWW, &GameInfo.GraphicsSet,
-          &GameInfo.CharacterSet, &GameInfo.GameRemark, &GameInfo.GameDescription}) {
+    for (const std::string* f : {&g.Date, &g.Author, &g.WWW, &g.GraphicsSet, &g.CharacterSet,
+                                 &g.GameRemark, &g.GameDescription}) {
       set += !f->empty();
     }
     EXPECT_EQ(set, 1) << c.line;  // no other field is touched
@@ -54,21 +53,21 @@ TEST_F(GamePropertiesTest, EveryTextKeyInBothSpellings) {
 TEST_F(GamePropertiesTest, OtherSpellingsAreIgnoredLines) {
   for (const std::string line : {"DATE=x", "Date =x", " Date=x", "DAte=x", "Www=x", "CharSet=x",
                                  "[cave] ", "Levels = 3", "LEVELS=3", "Dat=x"}) {
-    ResetGameInfo();
+    NewReader();
     ASSERT_EQ(ReadGame("Name=G\n" + line + "\n\n"), -1) << line;
-    EXPECT_EQ(GameInfo.Date, "") << line;
-    EXPECT_EQ(GameInfo.WWW, "") << line;
-    EXPECT_EQ(GameInfo.GraphicsSet, "") << line;
-    EXPECT_EQ(GameInfo.Levels, 0) << line;
+    EXPECT_EQ(game().GameInfo.Date, "") << line;
+    EXPECT_EQ(game().GameInfo.WWW, "") << line;
+    EXPECT_EQ(game().GameInfo.GraphicsSet, "") << line;
+    EXPECT_EQ(game().GameInfo.Levels, 0) << line;
   }
 }
 
 TEST_F(GamePropertiesTest, NameLinesReportTheNameEachTimeAndTheLastOneCounts) {
-  OpenTestLog();
+  OpenLog();
   ASSERT_EQ(ReadGame("Name=First\nDate=d\nname= Second \n\nName=After the block\n"), -1);
-  EXPECT_EQ(GameInfo.GameName, " Second ");
-  EXPECT_EQ(console_, "Name of BD game: First.\nName of BD game:  Second .\n");
-  EXPECT_EQ(LogText(), console_);
+  EXPECT_EQ(game().GameInfo.GameName, " Second ");
+  EXPECT_EQ(ConsoleText(), "Name of BD game: First.\nName of BD game:  Second .\n");
+  EXPECT_EQ(LogText(), ConsoleText());
   EXPECT_EQ(NextLine(), "Name=After the block");  // the block ended at the empty line
 }
 
@@ -93,27 +92,27 @@ TEST_F(GamePropertiesTest, CountsAreReadWithBlanksDroppedAndHeldToTheTable) {
       {"4x", 5, 40},  // "x" keeps its place
   };
   for (const auto& c : cases) {
-    ResetGameInfo();
+    NewReader();
     ASSERT_EQ(ReadGame("Name=G\nLevels=" + c.value + "\nCaves=" + c.value + "\n\n"), -1) << c.value;
-    EXPECT_EQ(GameInfo.Levels, c.levels) << c.value;
-    EXPECT_EQ(GameInfo.Caves, c.caves) << c.value;
+    EXPECT_EQ(game().GameInfo.Levels, c.levels) << c.value;
+    EXPECT_EQ(game().GameInfo.Caves, c.caves) << c.value;
   }
-  ResetGameInfo();
+  NewReader();
   ASSERT_EQ(ReadGame("name=G\nlevels=2\ncaves=7\nLevels=4\n\n"), -1);
-  EXPECT_EQ(GameInfo.Levels, 4);
-  EXPECT_EQ(GameInfo.Caves, 7);
+  EXPECT_EQ(game().GameInfo.Levels, 4);
+  EXPECT_EQ(game().GameInfo.Caves, 7);
 }
 
 TEST_F(GamePropertiesTest, KeysInAnyOrderGiveTheSameRecord) {
   ASSERT_EQ(ReadGame("Caves=3\nWWW=w\nLevels=2\nName=G\nDate=d\n\n"), -1);
-  const GameInfoRecord first = GameInfo;
-  ResetGameInfo();
+  const GameInfoRecord first = game().GameInfo;
+  NewReader();
   ASSERT_EQ(ReadGame("Date=d\nName=G\nLevels=2\nCaves=3\nWWW=w\n\n"), -1);
-  EXPECT_EQ(GameInfo.GameName, first.GameName);
-  EXPECT_EQ(GameInfo.Date, first.Date);
-  EXPECT_EQ(GameInfo.WWW, first.WWW);
-  EXPECT_EQ(GameInfo.Levels, first.Levels);
-  EXPECT_EQ(GameInfo.Caves, first.Caves);
+  EXPECT_EQ(game().GameInfo.GameName, first.GameName);
+  EXPECT_EQ(game().GameInfo.Date, first.Date);
+  EXPECT_EQ(game().GameInfo.WWW, first.WWW);
+  EXPECT_EQ(game().GameInfo.Levels, first.Levels);
+  EXPECT_EQ(game().GameInfo.Caves, first.Caves);
 }
 
 TEST_F(GamePropertiesTest, EndOfTheBlockAndItsErrors) {
@@ -139,14 +138,14 @@ TEST_F(GamePropertiesTest, EndOfTheBlockAndItsErrors) {
       {"", 3},           // an empty file ends at once with an empty line
   };
   for (const auto& c : cases) {
-    ResetGameInfo();
+    NewReader();
     EXPECT_EQ(ReadGame(c.text), c.error) << c.text;
   }
 }
 
 TEST_F(GamePropertiesTest, NameBeforeAnErrorIsStillReported) {
   EXPECT_EQ(ReadGame("Name=G\n[CAVE]\n"), 15);
-  EXPECT_EQ(console_,
+  EXPECT_EQ(ConsoleText(),
             "Name of BD game: G.\nError: Game properties MUST end with white line!\n"
             "Press ENTER to exit.\n");
 }

@@ -1,7 +1,6 @@
 // Map section: rows and columns that are stored, empty lines, the width and height warnings,
 // unknown characters per level, the end tag.
-#include "cavefile/map_section.h"
-
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_reader_fixture.h"
 
 namespace cavalith {
@@ -12,10 +11,10 @@ class MapSectionTest : public CaveReaderTest {
   // Prepares the levels as the cave builder does (steel wall) and reads text as the map
   // section of cave 1; returns the error code, or -1.
   int ReadMap(int32_t levels, const std::string& text) {
-    GameInfo.Levels = levels;
+    game().GameInfo.Levels = levels;
     FillLevels(1, levels, SteelWall);
     FeedCaveText(text);
-    return ErrorCodeOf([] { ReadMapSection(1); });
+    return ErrorOfStep([&] { reader_->ReadMapSection(1); });
   }
   static std::string Lines(int count, const std::string& line) {
     std::string text;
@@ -37,7 +36,7 @@ TEST_F(MapSectionTest, FullMapGoesIntoEveryLevel) {
     EXPECT_EQ(Row(1, level, 21), kWall);
   }
   EXPECT_EQ(Row(1, 3, 5), std::string(40, 'P'));  // a level at Levels is not touched
-  EXPECT_EQ(console_, "");
+  EXPECT_EQ(ConsoleText(), "");
   EXPECT_EQ(NextLine(), "after");
 }
 
@@ -47,7 +46,7 @@ TEST_F(MapSectionTest, LineWidths) {
     int warnings;
   } cases[] = {{0, 0}, {1, 0}, {12, 0}, {39, 0}, {40, 0}, {41, 1}, {100, 1}, {100000, 1}};
   for (const auto& c : cases) {
-    console_.clear();
+    console_.Text.clear();
     std::string line;
     for (size_t i = 0; i < c.length; ++i) line += "rd"[i % 2];
     ASSERT_EQ(ReadMap(2, "rrrr\n" + line + "\n[/map]\n"), -1) << c.length;
@@ -63,9 +62,10 @@ TEST_F(MapSectionTest, LineWidths) {
 }
 
 TEST_F(MapSectionTest, CharactersPastColumn39AreNotConverted) {
-  ASSERT_EQ(ReadMap(5, "D" + std::string(39, '.') + "DDD\n[/map]\n"), -1);
-  EXPECT_EQ(console_, Lines(5, kWarnMapChar.substr(0, kWarnMapChar.size() - 1)) + kWarnTooWide);
-  EXPECT_EQ(Row(1, 4, 0), " " + std::string(39, '.'));
+  ASSERT_EQ(ReadMap(5, std::string("D") + std::string(39, '.') + "DDD\n[/map]\n"), -1);
+  EXPECT_EQ(ConsoleText(),
+            Lines(5, kWarnMapChar.substr(0, kWarnMapChar.size() - 1)) + kWarnTooWide);
+  EXPECT_EQ(Row(1, 4, 0), std::string(" ") + std::string(39, '.'));
 }
 
 TEST_F(MapSectionTest, RowCountsAndEmptyLines) {
@@ -83,7 +83,7 @@ TEST_F(MapSectionTest, RowCountsAndEmptyLines) {
       {Lines(23, "d") + Lines(3, ""), 22, 4},
   };
   for (const auto& c : cases) {
-    console_.clear();
+    console_.Text.clear();
     ASSERT_EQ(ReadMap(1, c.text + "[/map]\n"), -1) << c.text;
     EXPECT_EQ(CountOf(kWarnTooHigh), c.warnings) << c.text;
     for (int32_t row = 0; row < CaveHeight; ++row) {
@@ -94,7 +94,7 @@ TEST_F(MapSectionTest, RowCountsAndEmptyLines) {
 
 TEST_F(MapSectionTest, RowsPastTheGridAreNotConverted) {
   ASSERT_EQ(ReadMap(2, Lines(22, "d") + "DDDD\n[/map]\n"), -1);
-  EXPECT_EQ(console_, kWarnTooHigh);
+  EXPECT_EQ(ConsoleText(), kWarnTooHigh);
 }
 
 TEST_F(MapSectionTest, UnknownCharacterWarnsOncePerLevel) {
@@ -103,7 +103,7 @@ TEST_F(MapSectionTest, UnknownCharacterWarnsOncePerLevel) {
     int warnings;
   } cases[] = {{0, 0}, {1, 1}, {3, 3}, {5, 5}};
   for (const auto& c : cases) {
-    console_.clear();
+    console_.Text.clear();
     ASSERT_EQ(ReadMap(c.levels, "..D..\n[/map]\n"), -1);
     EXPECT_EQ(CountOf(kWarnMapChar), c.warnings) << c.levels;
     for (int32_t level = 0; level < c.levels; ++level) {
@@ -131,13 +131,13 @@ TEST_F(MapSectionTest, EndTagsAndTheEndOfTheFile) {
       {"d\n[/mAp]\n", 14, 2},
   };
   for (const auto& c : cases) {
-    console_.clear();
+    console_.Text.clear();
     EXPECT_EQ(ReadMap(1, c.text), c.error) << c.text;
     for (int32_t row = 0; row < 5; ++row) {
       EXPECT_EQ(Row(1, 0, row) == kWall, row >= c.rows) << c.text << " row " << row;
     }
   }
-  console_.clear();
+  console_.Text.clear();
   ASSERT_EQ(ReadMap(1, "d\n[/map] \n[/map]\n"), -1);
   // Every character is a cell: "a" is amoeba, the blank is space, the other five are unknown.
   EXPECT_EQ(Row(1, 0, 1), "   a   " + std::string(33, 'W'));

@@ -1,10 +1,9 @@
 // Objects section: each command's cells, its errors and warnings, and commands whose cells lie
 // far outside the grid.
-#include "cavefile/objects_section.h"
-
 #include <set>
 #include <utility>
 
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_reader_fixture.h"
 
 namespace cavalith {
@@ -18,18 +17,18 @@ class ObjectsSectionTest : public CaveReaderTest {
   // section; returns the error code, or -1.
   int Draw(const std::string& lines, int32_t levels = 1, ItemCode base = Dirt,
            bool intermission = false) {
-    GameInfo.Levels = levels;
+    game().GameInfo.Levels = levels;
     FillLevels(2, MaxLevels, base);
-    CaveTable[2].Intermission = intermission;
+    game().CaveTable[2].Intermission = intermission;
     FeedCaveText(lines + "\n[/objects]\nafter\n");
-    return ErrorCodeOf([] { ReadObjectsSection(2); });
+    return ErrorOfStep([&] { reader_->ReadObjectsSection(2); });
   }
   // The cells of a level that hold item.
-  static Cells Holding(ItemCode item, int32_t level = 0) {
+  Cells Holding(ItemCode item, int32_t level = 0) const {
     Cells cells;
     for (int y = 0; y < CaveHeight; ++y) {
       for (int x = 0; x < CaveWidth; ++x) {
-        if (CaveCells[2][level][y][x] == item) cells.insert({x, y});
+        if (game().CaveCells[2][level][y][x] == item) cells.insert({x, y});
       }
     }
     return cells;
@@ -81,7 +80,7 @@ TEST_F(ObjectsSectionTest, CommandsDrawTheirCells) {
     EXPECT_EQ(Holding(Dirt).size(), 880 - c.cells.size()) << c.line;
     EXPECT_EQ(NextLine(), "after") << c.line;
   }
-  EXPECT_EQ(console_, "");
+  EXPECT_EQ(ConsoleText(), "");
 }
 
 TEST_F(ObjectsSectionTest, FillRectFillsTheInsideWithTheSecondWord) {
@@ -117,7 +116,7 @@ TEST_F(ObjectsSectionTest, UnknownWordWarnsOncePerCellAndLevel) {
   };
   for (const auto& c : cases) {
     for (int32_t levels : {1, 4}) {
-      console_.clear();
+      console_.Text.clear();
       ASSERT_EQ(Draw(c.line, levels), -1) << c.line;
       EXPECT_EQ(CountOf(kWarnObjectWord), c.cells * levels) << c.line << " levels " << levels;
     }
@@ -168,18 +167,18 @@ TEST_F(ObjectsSectionTest, EndTagAndIgnoredLines) {
       {"Point=1 1 WALL", 18},  // the last line is no command
   };
   for (const auto& c : cases) {
-    GameInfo.Levels = 1;
+    game().GameInfo.Levels = 1;
     FillLevels(2, 1, Dirt);
     FeedCaveText(c.text);
-    EXPECT_EQ(ErrorCodeOf([] { ReadObjectsSection(2); }), c.error) << c.text;
+    EXPECT_EQ(ErrorOfStep([&] { reader_->ReadObjectsSection(2); }), c.error) << c.text;
   }
   EXPECT_EQ(Holding(Wall).size(), 0u);
-  console_.clear();
+  console_.Text.clear();
   ASSERT_EQ(Draw(" Point=5 3 WALL\nPOINT=5 3 WALL\nPoint =5 3 WALL\n\n; Point=5 3 WALL\n"
                  "[/cave]\n[cave]\nName=x"),
             -1);
   EXPECT_EQ(Holding(Wall).size(), 0u);
-  EXPECT_EQ(console_, "");
+  EXPECT_EQ(ConsoleText(), "");
 }
 
 TEST_F(ObjectsSectionTest, MissingEndTagRunsIntoTheNextCave) {
@@ -241,7 +240,7 @@ TEST_F(ObjectsSectionTest, AddConvertsTheSearchedWordForEveryScannedCell) {
   // 21 rows x 39 columns per level; the added word only where the searched item is found.
   ASSERT_EQ(Draw("Add=1 0 ROCK WALL", 2), -1);
   EXPECT_EQ(CountOf(kWarnObjectWord), 2 * 21 * 39);
-  console_.clear();
+  console_.Text.clear();
   ASSERT_EQ(Draw("Point=5 3 DIAMOND\nPoint=9 9 DIAMOND\nAdd=1 0 DIAMOND STONE", 3), -1);
   EXPECT_EQ(CountOf(kWarnObjectWord), 2 * 3);
 }
@@ -288,7 +287,7 @@ TEST_F(ObjectsSectionTest, CellsOutsideTheGridAreSkippedWithoutAWord) {
       {"Raster=50 50 2000000000 2000000000 0 0 ROCK", {}, 0},
   };
   for (const auto& c : cases) {
-    console_.clear();
+    console_.Text.clear();
     ASSERT_EQ(Draw(c.line), -1) << c.line;
     EXPECT_EQ(CountOf(kWarnObjectWord), c.draws) << c.line;
     if (!c.cells.empty()) {

@@ -1,7 +1,6 @@
 // Random fill: the generator's steps, the cells of a level from its seed and thresholds, the
 // rule of which entries take part, and seeds outside a byte.
-#include "cavefile/random_fill.h"
-
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_reader_fixture.h"
 #include "cavefile/functions_random_gen.h"
 
@@ -12,24 +11,24 @@ class RandomFillTest : public CaveReaderTest {
  protected:
   void SetUp() override {
     CaveReaderTest::SetUp();
-    GameInfo.Levels = 5;
-    InitCave(3);
+    game().GameInfo.Levels = 5;
+    reader_->InitCave(3);
   }
   // Sets entry k of the random-fill table.
-  static void Entry(int k, ItemCode item, int32_t threshold) {
-    CaveReadState.RandomFillTable[k] = {item, threshold};
+  void Entry(int k, ItemCode item, int32_t threshold) {
+    state().RandomFillTable[k] = {item, threshold};
   }
   // Fills level 0 of cave 3 with the seed.
-  static void FillWithSeed(int32_t seed, int32_t level = 0) {
-    CaveReadState.RandSeed[level] = seed;
-    RandomFillLevel(3, level);
+  void FillWithSeed(int32_t seed, int32_t level = 0) {
+    state().RandSeed[level] = seed;
+    reader_->RandomFillLevel(3, level);
   }
   // How many inner cells (rows 1..20, columns 1..38) of level 0 hold item.
-  static int InnerCount(ItemCode item, int32_t level = 0) {
+  int InnerCount(ItemCode item, int32_t level = 0) const {
     int count = 0;
     for (int32_t row = 1; row <= 20; ++row) {
       for (int32_t column = 1; column <= 38; ++column) {
-        count += CaveCells[3][level][row][column] == item;
+        count += game().CaveCells[3][level][row][column] == item;
       }
     }
     return count;
@@ -109,8 +108,8 @@ TEST_F(RandomFillTest, EntriesThatTakePart) {
       {"the last passing entry wins", {{6, 255}, {7, 255}, {6, 300}, {6, 300}, {6, 300}}, 0, -1},
   };
   for (const auto& c : cases) {
-    InitCave(3);
-    for (int k = 0; k < 5; ++k) CaveReadState.RandomFillTable[k] = c.entries[k];
+    reader_->InitCave(3);
+    for (int k = 0; k < 5; ++k) state().RandomFillTable[k] = c.entries[k];
     FillWithSeed(10);
     const int boulders = InnerCount(Boulder);
     const int diamonds = InnerCount(Diamond);
@@ -142,7 +141,7 @@ TEST_F(RandomFillTest, ThresholdsCompareStrictly) {
 }
 
 TEST_F(RandomFillTest, InitialFillPlaysNoPart) {
-  CaveReadState.InitialFill = "WALL";
+  state().InitialFill = "WALL";
   FillWithSeed(0);
   EXPECT_EQ(InnerCount(Dirt), 760);
 }
@@ -151,7 +150,7 @@ TEST_F(RandomFillTest, IntermissionFramesItsCornerAndTheSequenceRunsOn) {
   Entry(0, Boulder, 100);
   FillWithSeed(77);
   const std::vector<std::string> normal = Rows(3, 0);
-  CaveTable[3].Intermission = true;
+  game().CaveTable[3].Intermission = true;
   FillWithSeed(77);
   const std::vector<std::string> corner = Rows(3, 0);
   for (int32_t row = 0; row < CaveHeight; ++row) {
@@ -164,10 +163,10 @@ TEST_F(RandomFillTest, IntermissionFramesItsCornerAndTheSequenceRunsOn) {
 
 TEST_F(RandomFillTest, EachLevelStartsFromItsOwnSeed) {
   Entry(0, Boulder, 100);
-  CaveReadState.RandSeed[0] = 5;
-  CaveReadState.RandSeed[1] = 6;
-  CaveReadState.RandSeed[2] = 5;
-  for (int32_t level = 0; level < 3; ++level) RandomFillLevel(3, level);
+  state().RandSeed[0] = 5;
+  state().RandSeed[1] = 6;
+  state().RandSeed[2] = 5;
+  for (int32_t level = 0; level < 3; ++level) reader_->RandomFillLevel(3, level);
   EXPECT_EQ(Rows(3, 0), Rows(3, 2));
   EXPECT_NE(Rows(3, 0), Rows(3, 1));
 }
