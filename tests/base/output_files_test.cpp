@@ -108,6 +108,22 @@ TEST_F(OutputFilesTest, RefusedNamesGiveTheirReasonAndTouchNothing) {
   EXPECT_EQ(LogText(), log_before);
 }
 
+// An output another process has replaced is this run's no more: the system may give its number to
+// a new file of that process's, which the run may then write as any other. Kept alive here by a
+// second name, the old number is what a new file would have been given.
+TEST_F(OutputFilesTest, AnOutputReplacedByAnotherProcessIsNoLongerTheRuns) {
+  ASSERT_EQ(WriteOutput("first.bmp", "mine"), "");
+  ASSERT_TRUE(MakeHardLink("first.bmp", "kept.bmp"));
+  // Still in place: the same file under another name is this run's earlier output.
+  EXPECT_EQ(WriteOutput("kept.bmp", "new"), kEarlierOutputReason);
+  // Another process puts its own file at the name.
+  WriteFile("theirs.tmp", "theirs");
+  fs::rename("theirs.tmp", "first.bmp");
+  EXPECT_EQ(WriteOutput("kept.bmp", "new"), "");
+  EXPECT_EQ(ReadFile("kept.bmp"), "new");
+  EXPECT_EQ(ReadFile("first.bmp"), "theirs");
+}
+
 TEST_F(OutputFilesTest, WriteProtectedFileIsRefused) {
   if (MayWriteAnyFile()) GTEST_SKIP() << "root may write any file";
   WriteFile("kept.bmp", "old");
