@@ -53,6 +53,7 @@ TEST(RunPlanTest, NamesAndOrderOfEveryOutput) {
        .at = {{0, "caves/levels_cave01.bmp"}, {1, "caves/levels.html"}}},
       {.input = "levels", .base = "levels", .outputs = 2, .at = {{0, "levels_cave01.bmp"}}},
       {.input = "demo.old.bd", .base = "demo", .outputs = 2, .at = {{0, "demo_cave01.bmp"}}},
+      {.input = "x.tar.bd", .base = "x", .outputs = 2},
       {.input = "./x.bd",
        .base = "./x",
        .outputs = 2,
@@ -78,6 +79,7 @@ TEST(RunPlanTest, NamesAndOrderOfEveryOutput) {
       {.input = "..cave.bd", .base = "..cave", .outputs = 2},
       {.input = "..bd", .base = "..bd", .outputs = 2},
       {.input = ".bd", .base = ".bd", .outputs = 2, .at = {{0, ".bd_cave01.bmp"}}},
+      {.input = ".", .base = ".", .outputs = 2, .at = {{0, "._cave01.bmp"}, {1, "..html"}}},
       {.input = "...", .base = "...", .outputs = 2},
       {.input = "caves/..", .base = "caves/..", .outputs = 2},
       {.input = "", .base = "", .outputs = 2, .at = {{0, "_cave01.bmp"}, {1, ".html"}}},
@@ -88,6 +90,7 @@ TEST(RunPlanTest, NamesAndOrderOfEveryOutput) {
 #ifdef _WIN32
       {.input = "caves\\levels.bd", .base = "caves\\levels", .outputs = 2},
       {.input = ".\\levels.bd", .base = ".\\levels", .outputs = 2},
+      {.input = "..\\levels.bd", .base = "..\\levels", .outputs = 2},
       {.input = "sub.dir\\x.bd",
        .base = "sub.dir\\x",
        .outputs = 2,
@@ -100,6 +103,7 @@ TEST(RunPlanTest, NamesAndOrderOfEveryOutput) {
       // "\\" and ":" are ordinary characters of a file name here.
       {.input = "caves\\levels.bd", .base = "caves\\levels", .outputs = 2},
       {.input = ".\\levels.bd", .base = ".\\levels", .outputs = 2},
+      {.input = "..\\levels.bd", .base = "..\\levels", .outputs = 2},
       {.input = "sub.dir\\x.bd", .base = "sub", .outputs = 2, .at = {{0, "sub_cave01.bmp"}}},
       {.input = "C:levels.bd", .base = "C:levels", .outputs = 2},
       {.input = "C:.hidden.bd", .base = "C:", .outputs = 2},
