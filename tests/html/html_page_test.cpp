@@ -2,14 +2,17 @@
 // console and log lines, and the faults of the page file.
 #include "html/html_page.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "base/messages.h"
 #include "base/output_files.h"
 #include "cavefile/cave_table.h"
-#include "cavefile/game_properties.h"
-#include "driver/run_sequence.h"
 #include "html/html_structure.h"
+#include "plan/run_plan.h"
+#include "report/fault.h"
 #include "settings/preferences.h"
 #include "test_support.h"
 
@@ -27,78 +30,147 @@ class HtmlPageTest : public CavalithTest {
     Defaults();
   }
 
-  // Starts the next case of a table afresh: empty working directory, program state and console.
+  void TearDown() override {
+    report_.CloseLog();  // an open file cannot be removed everywhere
+    CavalithTest::TearDown();
+  }
+
+  // Starts the next case of a table afresh: empty working directory, game, settings, template
+  // and console.
   void StartCase() {
-    ResetProgramState();  // closes the log first: an open file cannot be removed everywhere
+    report_.CloseLog();
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
       std::filesystem::remove_all(entry.path());
     }
-    console_.clear();
-    SetConsoleForTest(&console_, "");
+    console_.Text.clear();
     Defaults();
   }
 
-  // A game of one level and one cave, no line-break lines.
+  // A game of one level and one cave, read from "game.bd", whose picture is "game_cave01.bmp";
+  // the default settings, but no line-break lines.
   void Defaults() {
-    for (CaveRecord& c : CaveTable) c = CaveRecord();
-    InputFileName = "game.bd";
-    BaseName = "game";
-    GameInfo.GameName = "Test Game";
-    GameInfo.Levels = 1;
-    GameInfo.Caves = 1;
-    CaveTable[0].CaveName = "First";
-    CaveTable[0].PictureFileName[0] = "game_cave01.bmp";
-    Settings.EmptyLinesAfterTitle = 0;
-    Settings.EmptyLinesAfterCave = 0;
-    Settings.EmptyLinesAfterIntermission = 0;
+    game_->GameInfo = GameInfoRecord();
+    for (CaveRecord& c : game_->CaveTable) c = CaveRecord();
+    settings_ = SettingsRecord();
+    structure_ = HtmlStructureRecord();
+    picture_names_.clear();
+    input_file_ = "game.bd";
+    game_->GameInfo.GameName = "Test Game";
+    game_->GameInfo.Levels = 1;
+    game_->GameInfo.Caves = 1;
+    game_->CaveTable[0].CaveName = "First";
+    SetPictureName(0, 0, "game_cave01.bmp");
+    settings_.EmptyLinesAfterTitle = 0;
+    settings_.EmptyLinesAfterCave = 0;
+    settings_.EmptyLinesAfterIntermission = 0;
+  }
+
+  // A cave with every property given, as the second cave of a game of three levels.
+  void FillSecondCave() {
+    game_->GameInfo = GameInfoRecord{"Name",     "2007-07-01",
+                                     "Someone",  "example.invalid",
+                                     "Original", "Font",
+                                     "a remark", "a description",
+                                     3,          4};
+    CaveRecord& c = game_->CaveTable[1];
+    c.CaveName = "Second";
+    c.CaveRemark = "its remark";
+    c.CaveDescription = "its <b>description</b>";
+    c.Intermission = true;
+    c.CaveDelay = 7;
+    c.CaveTime[0] = 150;
+    c.CaveTime[2] = 99;
+    c.DiamondsRequired[0] = 10;
+    c.DiamondsRequired[2] = 12;
+    c.DiamondValue = 5;
+    c.BonusDiamondValue = 20;
+    c.SlimePermeability = "0.25 ";
+    c.AmoebaTime = 30;
+    c.MagicWallTime = 40;
+    SetPictureName(1, 0, "game_cave02_level1.bmp");
+    SetPictureName(1, 2, "game_cave02_level3.bmp");
+  }
+
+  // Names the picture of a level of a cave (both from 0) in place of the plan's name.
+  void SetPictureName(int32_t cave, int32_t level, const std::string& name) {
+    picture_names_.push_back({cave, level, name});
+  }
+
+  // The plan of converting input_file_ under the settings, with the names set by hand.
+  RunPlan Plan() const {
+    RunPlan plan = PlanRun(input_file_, game_->GameInfo, settings_);
+    for (const RunPlan::Picture& named : picture_names_) {
+      bool found = false;
+      for (RunPlan::Picture& picture : plan.Pictures) {
+        if (picture.Cave == named.Cave && picture.Level == named.Level) {
+          picture.FileName = named.FileName;
+          found = true;
+        }
+      }
+      if (!found) plan.Pictures.push_back(named);
+    }
+    return plan;
+  }
+
+  // The run's input files, as the run names them: no output is made over them.
+  void AddRunInputs(RunFiles& files) const {
+    files.AddInput(kPreferencesFileName);
+    files.AddInput(kHtmlStructureFileName);
+    files.AddInput(input_file_);
+    files.AddInput(settings_.GraphicsFile);
   }
 
   // Writes a page of the given parts by hand (head, one cave part, tail) and returns it.
   std::string PageOf(const std::string& cave_part, int32_t cave = 0, int32_t level = 0) {
-    ResetOutputFiles();  // each page as the only page of its run
-    HtmlStructure.HtmlCavePart = cave_part;
-    WriteHtmlHead();
-    WriteHtmlCave(cave, level);
-    WriteHtmlTail();
+    RunFiles files;  // each page as the only page of its run
+    AddRunInputs(files);
+    structure_.HtmlCavePart = cave_part;
+    const RunPlan plan = Plan();
+    HtmlPageWriter page(*game_, settings_, structure_, plan, report_);
+    page.WriteHtmlHead(files);
+    page.WriteHtmlCave(cave, level);
+    page.WriteHtmlTail();
     return ReadFile("game.html");
+  }
+
+  // Reads the template and writes the whole page as the run does, as a run of its own; a fault
+  // is reported as the run reports it. The error code, or -1 after a complete run.
+  int RunPageStage() {
+    RunFiles files;
+    AddRunInputs(files);
+    try {
+      const HtmlStructureRecord structure = ReadHtmlStructure(resources_, report_);
+      WriteHtmlPage(*game_, settings_, structure, Plan(), files, report_);
+    } catch (const Fault& fault) {
+      report_.ReportError(fault);
+      return Number(fault.Code);
+    }
+    return -1;
   }
 
   // Writes "html_structure.txt" from its three parts and runs the whole page writer; returns
   // the error code, or -1 after a complete run.
   int WritePage(const std::string& head, const std::string& cave, const std::string& tail) {
-    ResetOutputFiles();
     WriteFile("html_structure.txt", std::string(kOpening) + "#HTML-begin#" + head +
                                         "#Caves-begin#" + cave + "#Caves-end#" + tail +
                                         "#HTML-end#\n");
-    return ErrorCodeOf([] { WriteHtmlPage(); });
+    return RunPageStage();
   }
-};
 
-// A cave with every property given, as the second cave of a game of three levels.
-void FillSecondCave() {
-  GameInfo = GameInfoRecord{"Name",     "2007-07-01",
-                            "Someone",  "example.invalid",
-                            "Original", "Font",
-                            "a remark", "a description",
-                            3,          4};
-  CaveRecord& c = CaveTable[1];
-  c.CaveName = "Second";
-  c.CaveRemark = "its remark";
-  c.CaveDescription = "its <b>description</b>";
-  c.Intermission = true;
-  c.CaveDelay = 7;
-  c.CaveTime[0] = 150;
-  c.CaveTime[2] = 99;
-  c.DiamondsRequired[0] = 10;
-  c.DiamondsRequired[2] = 12;
-  c.DiamondValue = 5;
-  c.BonusDiamondValue = 20;
-  c.SlimePermeability = "0.25 ";
-  c.AmoebaTime = 30;
-  c.MagicWallTime = 40;
-  c.PictureFileName[0] = "game_cave02_level1.bmp";
-  c.PictureFileName[2] = "game_cave02_level3.bmp";
-}
+  // The run's log from now on: a file of the scratch folder, read back by LogText.
+  void OpenLog() {
+    report_.CloseLog();
+    report_.SetLog(std::fopen(kTestLogName, "wb"));
+  }
+  static std::string LogText() { return ReadFile(kTestLogName); }
+  static constexpr const char* kTestLogName = "unit_test.log";
+
+  std::unique_ptr<Game> game_ = std::make_unique<Game>();
+  SettingsRecord settings_;
+  HtmlStructureRecord structure_;
+  std::string input_file_;
+  std::vector<RunPlan::Picture> picture_names_;
+};
 
 TEST_F(HtmlPageTest, EveryKeyword) {
   FillSecondCave();
@@ -137,12 +209,12 @@ TEST_F(HtmlPageTest, EveryKeyword) {
               std::string("<") + c.keyword + "=" + c.value + ">")
         << c.keyword;
   }
-  EXPECT_EQ(console_, "");
+  EXPECT_EQ(ConsoleText(), "");
 }
 
 TEST_F(HtmlPageTest, ConditionsOfNumbersNotGiven) {
   // InitCave's values: -1 for every number, empty texts, and a game of a single level.
-  CaveRecord& c = CaveTable[0];
+  CaveRecord& c = game_->CaveTable[0];
   c.CaveDelay = c.CaveTime[0] = c.DiamondsRequired[0] = -1;
   c.DiamondValue = c.BonusDiamondValue = c.AmoebaTime = c.MagicWallTime = -1;
   EXPECT_EQ(PageOf("[Delay]|[AmoebaTime]|[MagicWallTime]|[SlimePermeability]|[Level]|"
@@ -153,30 +225,34 @@ TEST_F(HtmlPageTest, ConditionsOfNumbersNotGiven) {
 TEST_F(HtmlPageTest, ConditionsAtTheirBounds) {
   struct Case {
     const char* name;
-    void (*set)();
+    void (*set)(Game&);
     const char* part;
     const char* page;
   } cases[] = {
-      {"delay 0", [] { CaveTable[0].CaveDelay = 0; }, "[Delay]", "0"},
-      {"delay -2", [] { CaveTable[0].CaveDelay = -2; }, "[Delay]", ""},
-      {"amoeba 0", [] { CaveTable[0].AmoebaTime = 0; }, "[AmoebaTime]", "0"},
-      {"amoeba -7", [] { CaveTable[0].AmoebaTime = -7; }, "[AmoebaTime]", ""},
-      {"magic 0", [] { CaveTable[0].MagicWallTime = 0; }, "[MagicWallTime]", "0"},
-      {"magic -1", [] { CaveTable[0].MagicWallTime = -1; }, "[MagicWallTime]", ""},
-      {"slime blank", [] { CaveTable[0].SlimePermeability = " "; }, "[SlimePermeability]", " "},
-      {"levels 0", [] { GameInfo.Levels = 0; }, "[Levels]|[Level]", "|"},
-      {"levels -3", [] { GameInfo.Levels = -3; }, "[Levels]|[Level]", "|"},
-      {"levels 1", [] { GameInfo.Levels = 1; }, "[Levels]|[Level]", "1|"},
-      {"levels 2", [] { GameInfo.Levels = 2; }, "[Levels]|[Level]", "2|1"},
-      {"caves 0", [] { GameInfo.Caves = 0; }, "[Caves]", ""},
-      {"caves -1", [] { GameInfo.Caves = -1; }, "[Caves]", ""},
-      {"required -9", [] { CaveTable[0].DiamondsRequired[0] = -9; }, "[DiamondsRequired]", "-9"},
-      {"time -2147483647", [] { CaveTable[0].CaveTime[0] = -2147483647; }, "[Time]", "-2147483647"},
-      {"intermission", [] { CaveTable[0].Intermission = true; }, "[Type]", "Intermission"},
+      {"delay 0", [](Game& g) { g.CaveTable[0].CaveDelay = 0; }, "[Delay]", "0"},
+      {"delay -2", [](Game& g) { g.CaveTable[0].CaveDelay = -2; }, "[Delay]", ""},
+      {"amoeba 0", [](Game& g) { g.CaveTable[0].AmoebaTime = 0; }, "[AmoebaTime]", "0"},
+      {"amoeba -7", [](Game& g) { g.CaveTable[0].AmoebaTime = -7; }, "[AmoebaTime]", ""},
+      {"magic 0", [](Game& g) { g.CaveTable[0].MagicWallTime = 0; }, "[MagicWallTime]", "0"},
+      {"magic -1", [](Game& g) { g.CaveTable[0].MagicWallTime = -1; }, "[MagicWallTime]", ""},
+      {"slime blank", [](Game& g) { g.CaveTable[0].SlimePermeability = " "; },
+       "[SlimePermeability]", " "},
+      {"levels 0", [](Game& g) { g.GameInfo.Levels = 0; }, "[Levels]|[Level]", "|"},
+      {"levels -3", [](Game& g) { g.GameInfo.Levels = -3; }, "[Levels]|[Level]", "|"},
+      {"levels 1", [](Game& g) { g.GameInfo.Levels = 1; }, "[Levels]|[Level]", "1|"},
+      {"levels 2", [](Game& g) { g.GameInfo.Levels = 2; }, "[Levels]|[Level]", "2|1"},
+      {"caves 0", [](Game& g) { g.GameInfo.Caves = 0; }, "[Caves]", ""},
+      {"caves -1", [](Game& g) { g.GameInfo.Caves = -1; }, "[Caves]", ""},
+      {"required -9", [](Game& g) { g.CaveTable[0].DiamondsRequired[0] = -9; },
+       "[DiamondsRequired]", "-9"},
+      {"time -2147483647", [](Game& g) { g.CaveTable[0].CaveTime[0] = -2147483647; }, "[Time]",
+       "-2147483647"},
+      {"intermission", [](Game& g) { g.CaveTable[0].Intermission = true; }, "[Type]",
+       "Intermission"},
   };
   for (const Case& c : cases) {
     StartCase();
-    c.set();
+    c.set(*game_);
     EXPECT_EQ(PageOf(c.part), c.page) << c.name;
   }
 }
@@ -196,14 +272,17 @@ TEST_F(HtmlPageTest, PictureSizeFollowsTheBorderWidthOfThePreferences) {
   for (const Case& c : cases) {
     StartCase();
     WriteFile("preferences.txt", std::string("BorderWidth=") + c.border + "\n");
-    ReadPreferences();
-    CloseLog();
-    HtmlStructure.HtmlHeadPart = "[PictureWidth]x[PictureHeight]|";
+    settings_ = ReadPreferences(resources_, report_);
+    // The fixture's line-break lines, so that the page shows the sizes alone.
+    settings_.EmptyLinesAfterTitle = 0;
+    settings_.EmptyLinesAfterCave = 0;
+    settings_.EmptyLinesAfterIntermission = 0;
+    structure_.HtmlHeadPart = "[PictureWidth]x[PictureHeight]|";
     EXPECT_EQ(PageOf("<img width=\"[PictureWidth]\" height=\"[PictureHeight]\">"),
               std::string(c.width) + "x" + c.height + "|<img width=\"" + c.width + "\" height=\"" +
                   c.height + "\">")
         << "BorderWidth " << c.border;
-    EXPECT_EQ(console_, "") << "BorderWidth " << c.border;
+    EXPECT_EQ(ConsoleText(), "") << "BorderWidth " << c.border;
   }
 }
 
@@ -228,8 +307,9 @@ TEST_F(HtmlPageTest, FilenameTakesTheFormatForItsLastThreeCharacters) {
       {"", "bmp", "bmp"},  // a picture never named keeps the old rule
   };
   for (const Case& c : cases) {
-    CaveTable[0].PictureFileName[0] = c.picture;
-    Settings.FormatPicsInHTML = c.format;
+    picture_names_.clear();
+    SetPictureName(0, 0, c.picture);
+    settings_.FormatPicsInHTML = c.format;
     EXPECT_EQ(PageOf("[Filename]"), c.name) << c.picture << " " << c.format;
   }
 }
@@ -262,8 +342,9 @@ TEST_F(HtmlPageTest, FilenameLeavesTheFolderPartOut) {
 #endif
   };
   for (const Case& c : cases) {
-    CaveTable[0].PictureFileName[0] = c.picture;
-    Settings.FormatPicsInHTML = c.format;
+    picture_names_.clear();
+    SetPictureName(0, 0, c.picture);
+    settings_.FormatPicsInHTML = c.format;
     EXPECT_EQ(PageOf("[Filename]"), c.name) << c.picture << " " << c.format;
   }
 }
@@ -294,8 +375,9 @@ TEST_F(HtmlPageTest, FilenameIsWrittenAsAUrlPath) {
       {"", "a b", "a%20b"},
   };
   for (const Case& c : cases) {
-    CaveTable[0].PictureFileName[0] = c.picture;
-    Settings.FormatPicsInHTML = c.format;
+    picture_names_.clear();
+    SetPictureName(0, 0, c.picture);
+    settings_.FormatPicsInHTML = c.format;
     EXPECT_EQ(PageOf("[Filename]"), c.name) << c.picture << " " << c.format;
     EXPECT_EQ(PageOf("<img src=\"[Filename]\">"), std::string("<img src=\"") + c.name + "\">")
         << c.picture << " " << c.format;
@@ -327,16 +409,16 @@ TEST_F(HtmlPageTest, TextsAreWrittenAsCharacterData) {
     const char* keyword;
     std::string* text;
   };
-  CaveRecord& cave = CaveTable[0];
+  CaveRecord& cave = game_->CaveTable[0];
   const Field fields[] = {
-      {"GameName", &GameInfo.GameName},
-      {"Author", &GameInfo.Author},
-      {"Date", &GameInfo.Date},
-      {"WWW", &GameInfo.WWW},
-      {"GraphicsSet", &GameInfo.GraphicsSet},
-      {"CharacterSet", &GameInfo.CharacterSet},
-      {"GameRemark", &GameInfo.GameRemark},
-      {"GameDescription", &GameInfo.GameDescription},
+      {"GameName", &game_->GameInfo.GameName},
+      {"Author", &game_->GameInfo.Author},
+      {"Date", &game_->GameInfo.Date},
+      {"WWW", &game_->GameInfo.WWW},
+      {"GraphicsSet", &game_->GameInfo.GraphicsSet},
+      {"CharacterSet", &game_->GameInfo.CharacterSet},
+      {"GameRemark", &game_->GameInfo.GameRemark},
+      {"GameDescription", &game_->GameInfo.GameDescription},
       {"CaveName", &cave.CaveName},
       {"SlimePermeability", &cave.SlimePermeability},
       {"CaveRemark", &cave.CaveRemark},
@@ -351,18 +433,18 @@ TEST_F(HtmlPageTest, TextsAreWrittenAsCharacterData) {
           "<p title=\"" + keyword + "\" data-x='" + keyword + "'>" + keyword + "</p>";
       const std::string written = std::string("<p title=\"") + c.written + "\" data-x='" +
                                   c.written + "'>" + c.written + "</p>";
-      HtmlStructure.HtmlHeadPart = "<h1>" + keyword + "</h1>\n";
-      HtmlStructure.HtmlTailPart = "<p>" + keyword + " & <i>tail</i></p>\n";
+      structure_.HtmlHeadPart = "<h1>" + keyword + "</h1>\n";
+      structure_.HtmlTailPart = "<p>" + keyword + " & <i>tail</i></p>\n";
       EXPECT_EQ(PageOf(part), "<h1>" + std::string(c.written) + "</h1>\n" + written + "<p>" +
                                   keyword + " & <i>tail</i></p>\n")
           << f.keyword << " " << c.text;
     }
   }
-  EXPECT_EQ(console_, "");
+  EXPECT_EQ(ConsoleText(), "");
 }
 
 TEST_F(HtmlPageTest, NumbersAndTypeAreWrittenAsTheyAre) {
-  CaveRecord& c = CaveTable[0];
+  CaveRecord& c = game_->CaveTable[0];
   c.Intermission = true;
   c.CaveDelay = 3;
   c.CaveTime[0] = -1;
@@ -380,7 +462,7 @@ TEST_F(HtmlPageTest, ALongTextIsEscapedWhole) {
   }
   text += std::string(70000, 'z') + "'";
   written += std::string(70000, 'z') + "&#39;";
-  CaveTable[0].CaveRemark = text;
+  game_->CaveTable[0].CaveRemark = text;
   const std::string page = PageOf("<p>[CaveRemark]</p>");
   EXPECT_EQ(page.size(), written.size() + 7);
   EXPECT_TRUE(page == "<p>" + written + "</p>");  // no page of megabytes in the output
@@ -402,52 +484,53 @@ TEST_F(HtmlPageTest, ExpandKeywordMovesPastTheClosingBracket) {
   };
   for (const Case& c : cases) {
     size_t position = c.start;
-    ExpandKeyword(0, 0, c.part, position);
+    HtmlPageWriter page(*game_, settings_, structure_, Plan(), report_);
+    page.ExpandKeyword(0, 0, c.part, position);
     EXPECT_EQ(position, c.end) << c.part;
   }
 }
 
 TEST_F(HtmlPageTest, UnknownKeywordsWriteNothingAndWarnEachTime) {
-  OpenTestLog();
+  OpenLog();
   EXPECT_EQ(PageOf("a[Name]b[gamename]c[ GameName ]d[GameName\n]e[]f[[Screen]g[Screen]"),
             "abcdefg1");
   std::string five;
   for (int i = 0; i < 6; ++i) five += kWarning5;
-  EXPECT_EQ(console_, five);
+  EXPECT_EQ(ConsoleText(), five);
   EXPECT_EQ(LogText(), five);
 }
 
 TEST_F(HtmlPageTest, UnclosedBracketEndsThePartWithOneWarning) {
-  GameInfo.Caves = 2;
-  CaveTable[1].CaveName = "Second";
+  game_->GameInfo.Caves = 2;
+  game_->CaveTable[1].CaveName = "Second";
   ASSERT_EQ(WritePage("<h1>[GameName</h1>\n", "<p>[CaveName] and [Screen\n", "<i>[</i>"), -1);
   EXPECT_EQ(ReadFile("game.html"), "<h1><p>First and <p>Second and <i>[</i>");
-  EXPECT_EQ(console_,
+  EXPECT_EQ(ConsoleText(),
             std::string("Writing HTML file... ") + kWarning5 + kWarning5 + kWarning5 + "Done.\n");
 }
 
 TEST_F(HtmlPageTest, WarningsStandBetweenTheProgressTextAndDone) {
-  OpenTestLog();
-  GameInfo.Caves = 2;
+  OpenLog();
+  game_->GameInfo.Caves = 2;
   ASSERT_EQ(WritePage("[Head]", "[Screen][Cave]", "[Tail]"), -1);
   EXPECT_EQ(ReadFile("game.html"), "12[Tail]");
-  EXPECT_EQ(console_,
+  EXPECT_EQ(ConsoleText(),
             std::string("Writing HTML file... ") + kWarning5 + kWarning5 + kWarning5 + "Done.\n");
   EXPECT_EQ(LogText(),
             std::string(kWarning5) + kWarning5 + kWarning5 + "HTML output file written.\n");
 }
 
 TEST_F(HtmlPageTest, CleanRunWritesProgressDoneAndLogLine) {
-  OpenTestLog();
+  OpenLog();
   ASSERT_EQ(WritePage("", "", ""), -1);
-  EXPECT_EQ(console_, "Writing HTML file... Done.\n");
+  EXPECT_EQ(ConsoleText(), "Writing HTML file... Done.\n");
   EXPECT_EQ(LogText(), "HTML output file written.\n");
 }
 
 TEST_F(HtmlPageTest, HeadKeywordsComeFromTheFirstCavesFirstLevel) {
   FillSecondCave();
-  CaveTable[0].CaveName = "First";
-  CaveTable[0].CaveTime[0] = 120;
+  game_->CaveTable[0].CaveName = "First";
+  game_->CaveTable[0].CaveTime[0] = 120;
   ASSERT_EQ(WritePage("[Screen] [CaveName] [Level] [Time] [Filename]|", "", ""), -1);
   EXPECT_EQ(ReadFile("game.html"), "1 First 1 120 game_cave01.bmp|");
 }
@@ -455,7 +538,7 @@ TEST_F(HtmlPageTest, HeadKeywordsComeFromTheFirstCavesFirstLevel) {
 TEST_F(HtmlPageTest, TailIsWrittenUnchanged) {
   ASSERT_EQ(WritePage("", "", "\n<p>[GameName] [Screen] [unknown</p>\n"), -1);
   EXPECT_EQ(ReadFile("game.html"), "\n<p>[GameName] [Screen] [unknown</p>\n");
-  EXPECT_EQ(console_, "Writing HTML file... Done.\n");
+  EXPECT_EQ(ConsoleText(), "Writing HTML file... Done.\n");
 }
 
 TEST_F(HtmlPageTest, ListingOrders) {
@@ -470,19 +553,19 @@ TEST_F(HtmlPageTest, ListingOrders) {
       {2, false, "(1,1)(2,1)"},
   };
   for (const Case& c : cases) {
-    GameInfo.Caves = 2;
-    GameInfo.Levels = 2;
-    Settings.LevelMode = c.level_mode;
-    Settings.ConvertAllLevels = c.convert_all_levels;
+    game_->GameInfo.Caves = 2;
+    game_->GameInfo.Levels = 2;
+    settings_.LevelMode = c.level_mode;
+    settings_.ConvertAllLevels = c.convert_all_levels;
     ASSERT_EQ(WritePage("", "([Screen],[Level])", ""), -1);
     EXPECT_EQ(ReadFile("game.html"), c.page) << c.level_mode << c.convert_all_levels;
   }
 }
 
 TEST_F(HtmlPageTest, DefaultPreferencesListTheFirstLevelOfEveryCave) {
-  Settings = SettingsRecord();
-  GameInfo.Caves = 3;
-  GameInfo.Levels = 5;
+  settings_ = SettingsRecord();
+  game_->GameInfo.Caves = 3;
+  game_->GameInfo.Levels = 5;
   ASSERT_EQ(WritePage("H\n", "C[Screen].[Level]\n", "T\n"), -1);
   EXPECT_EQ(ReadFile("game.html"),
             "H\n<br>\n<br>\n<br>\n<br>\n"
@@ -493,9 +576,9 @@ TEST_F(HtmlPageTest, DefaultPreferencesListTheFirstLevelOfEveryCave) {
 }
 
 TEST_F(HtmlPageTest, CountsBeyondTheTableAreHeldToIt) {
-  GameInfo.Caves = MaxCaves + 5;
-  GameInfo.Levels = MaxLevels + 2;
-  Settings.ConvertAllLevels = true;
+  game_->GameInfo.Caves = MaxCaves + 5;
+  game_->GameInfo.Levels = MaxLevels + 2;
+  settings_.ConvertAllLevels = true;
   ASSERT_EQ(WritePage("", "x", ""), -1);
   EXPECT_EQ(ReadFile("game.html"), std::string(MaxCaves * MaxLevels, 'x'));
 }
@@ -513,21 +596,21 @@ TEST_F(HtmlPageTest, LineBreakLines) {
       {2, -2147483647, 1, "H<br>\n<br>\nCI<br>\nT"},
   };
   for (const Case& c : cases) {
-    GameInfo.Caves = 2;
-    CaveTable[0].CaveName = "C";
-    CaveTable[1].CaveName = "I";
-    CaveTable[1].Intermission = true;
-    Settings.EmptyLinesAfterTitle = c.title;
-    Settings.EmptyLinesAfterCave = c.cave;
-    Settings.EmptyLinesAfterIntermission = c.intermission;
+    game_->GameInfo.Caves = 2;
+    game_->CaveTable[0].CaveName = "C";
+    game_->CaveTable[1].CaveName = "I";
+    game_->CaveTable[1].Intermission = true;
+    settings_.EmptyLinesAfterTitle = c.title;
+    settings_.EmptyLinesAfterCave = c.cave;
+    settings_.EmptyLinesAfterIntermission = c.intermission;
     ASSERT_EQ(WritePage("H", "[CaveName]", "T"), -1);
     EXPECT_EQ(ReadFile("game.html"), c.page) << c.title << " " << c.cave << " " << c.intermission;
   }
 }
 
 TEST_F(HtmlPageTest, EmptyCavePartLeavesOnlyTheLineBreaks) {
-  GameInfo.Caves = 2;
-  Settings.EmptyLinesAfterCave = 1;
+  game_->GameInfo.Caves = 2;
+  settings_.EmptyLinesAfterCave = 1;
   ASSERT_EQ(WritePage("H", "", "T"), -1);
   EXPECT_EQ(ReadFile("game.html"), "H<br>\n<br>\nT");
 }
@@ -540,14 +623,14 @@ TEST_F(HtmlPageTest, OldPageIsReplaced) {
 
 TEST_F(HtmlPageTest, PageIsNamedAfterTheBaseNameFolderIncluded) {
   std::filesystem::create_directory("sub");
-  BaseName = "sub/my";
+  input_file_ = "sub/my.bd";
   ASSERT_EQ(WritePage("x", "", ""), -1);
   EXPECT_EQ(ReadFile("sub/my.html"), "x");
 }
 
 TEST_F(HtmlPageTest, TemplateFaultComesBeforeAnything) {
-  EXPECT_EQ(ErrorCodeOf([] { WriteHtmlPage(); }), 23);
-  EXPECT_EQ(console_, "Error: HTML structure file not found!\nPress ENTER to exit.\n");
+  EXPECT_EQ(RunPageStage(), 23);
+  EXPECT_EQ(ConsoleText(), "Error: HTML structure file not found!\nPress ENTER to exit.\n");
   EXPECT_FALSE(std::filesystem::exists("game.html"));
 }
 
@@ -562,10 +645,10 @@ TEST_F(HtmlPageTest, PageThatCannotBeCreated) {
   for (const Case& c : cases) {
     StartCase();
     if (c.folder != nullptr) std::filesystem::create_directory(c.folder);
-    BaseName = c.base_name;
-    OpenTestLog();
+    input_file_ = std::string(c.base_name) + ".bd";
+    OpenLog();
     EXPECT_EQ(WritePage("[Name]", "", ""), 24) << c.base_name;
-    EXPECT_EQ(console_, std::string("Writing HTML file... ") + kError24) << c.base_name;
+    EXPECT_EQ(ConsoleText(), std::string("Writing HTML file... ") + kError24) << c.base_name;
     EXPECT_EQ(LogText(), "Error: Creation of HTML file failed!\n") << c.base_name;
   }
 }
@@ -573,7 +656,7 @@ TEST_F(HtmlPageTest, PageThatCannotBeCreated) {
 TEST_F(HtmlPageTest, PageNeverOverwritesAnInputFile) {
   struct Case {
     const char* input_file;     // the cave file's name
-    const char* graphics_file;  // Settings.GraphicsFile
+    const char* graphics_file;  // the settings' GraphicsFile
     const char* link_to;        // game.html made a link to this file, or a file of its own
   } cases[] = {
       {"game.html", "graphics_original.txt", nullptr},  // the cave file itself
@@ -584,8 +667,8 @@ TEST_F(HtmlPageTest, PageNeverOverwritesAnInputFile) {
   };
   for (const Case& c : cases) {
     StartCase();
-    InputFileName = c.input_file;
-    Settings.GraphicsFile = c.graphics_file;
+    input_file_ = c.input_file;
+    settings_.GraphicsFile = c.graphics_file;
     // The template too, written over by WritePage, so that a hard link has a file to name.
     for (const char* name : {"game.bd", "preferences.txt", "mine.txt", "graphics_original.txt",
                              "html_structure.txt"}) {
@@ -598,7 +681,7 @@ TEST_F(HtmlPageTest, PageNeverOverwritesAnInputFile) {
                                : MakeHardLink(c.link_to, "game.html"));
     }
     EXPECT_EQ(WritePage("head", "", ""), 24) << c.input_file << " " << c.link_to;
-    EXPECT_EQ(console_, std::string("Writing HTML file... ") + kError24);
+    EXPECT_EQ(ConsoleText(), std::string("Writing HTML file... ") + kError24);
     if (c.link_to == nullptr) {
       EXPECT_EQ(ReadFile("game.html"), "the cave file");
     } else if (std::string(c.link_to) != "html_structure.txt") {
@@ -616,9 +699,9 @@ TEST_F(HtmlPageTest, FailingWriteIsError24) {
   for (size_t size : {size_t{10}, size_t{1} << 20}) {
     StartCase();
     ASSERT_TRUE(MakeSymlink("/dev/full", "game.html"));
-    OpenTestLog();
+    OpenLog();
     EXPECT_EQ(WritePage(std::string(size, 'h'), "", ""), 24) << size;
-    EXPECT_EQ(console_, std::string("Writing HTML file... ") + kError24) << size;
+    EXPECT_EQ(ConsoleText(), std::string("Writing HTML file... ") + kError24) << size;
     EXPECT_EQ(LogText(), "Error: Creation of HTML file failed!\n") << size;
   }
 }

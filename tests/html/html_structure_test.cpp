@@ -1,9 +1,11 @@
 // HTML structure: the template cut at every "#", its markers and their errors.
 #include "html/html_structure.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
-#include "base/messages.h"
+#include "report/fault.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -14,11 +16,38 @@ const std::string kOpening = "Template\n# one\n# two\n#three #four\n##six\n# sev
 
 class HtmlStructureTest : public CavalithTest {
  protected:
+  void TearDown() override {
+    report_.CloseLog();  // an open file cannot be removed everywhere
+    CavalithTest::TearDown();
+  }
+
+  // Reads "html_structure.txt" into structure_ as the run does; a fault is reported as the run
+  // reports it. The error code, or -1 after a complete read.
+  int ReadTemplate() {
+    try {
+      structure_ = ReadHtmlStructure(resources_, report_);
+    } catch (const Fault& fault) {
+      report_.ReportError(fault);
+      return Number(fault.Code);
+    }
+    return -1;
+  }
+
   // Reads text as "html_structure.txt"; returns the error code, or -1 after a complete read.
   int Read(const std::string& text) {
     WriteFile("html_structure.txt", text);
-    return ErrorCodeOf([] { ReadHtmlStructure(); });
+    return ReadTemplate();
   }
+
+  // The run's log from now on: a file of the scratch folder, read back by LogText.
+  void OpenLog() {
+    report_.CloseLog();
+    report_.SetLog(std::fopen(kTestLogName, "wb"));
+  }
+  static std::string LogText() { return ReadFile(kTestLogName); }
+  static constexpr const char* kTestLogName = "unit_test.log";
+
+  HtmlStructureRecord structure_;
 };
 
 TEST_F(HtmlStructureTest, PartsHoldTheTextBetweenTheMarkers) {
@@ -27,24 +56,24 @@ TEST_F(HtmlStructureTest, PartsHoldTheTextBetweenTheMarkers) {
                             "#Caves-end#\n<p>[GameName]</p>\n"
                             "#HTML-end#\nnot read: # [x] #HTML-begin#\n"),
             -1);
-  EXPECT_EQ(HtmlStructure.HtmlHeadPart, "\n<h1>[GameName]</h1>\n");
-  EXPECT_EQ(HtmlStructure.HtmlCavePart, "  <p>[CaveName]</p>\n\n");
-  EXPECT_EQ(HtmlStructure.HtmlTailPart, "\n<p>[GameName]</p>\n");
-  EXPECT_EQ(console_, "");
+  EXPECT_EQ(structure_.HtmlHeadPart, "\n<h1>[GameName]</h1>\n");
+  EXPECT_EQ(structure_.HtmlCavePart, "  <p>[CaveName]</p>\n\n");
+  EXPECT_EQ(structure_.HtmlTailPart, "\n<p>[GameName]</p>\n");
+  EXPECT_EQ(ConsoleText(), "");
 }
 
 TEST_F(HtmlStructureTest, EmptyPartsAreValid) {
   ASSERT_EQ(Read(kOpening + "#HTML-begin##Caves-begin##Caves-end##HTML-end#"), -1);
-  EXPECT_EQ(HtmlStructure.HtmlHeadPart, "");
-  EXPECT_EQ(HtmlStructure.HtmlCavePart, "");
-  EXPECT_EQ(HtmlStructure.HtmlTailPart, "");
+  EXPECT_EQ(structure_.HtmlHeadPart, "");
+  EXPECT_EQ(structure_.HtmlCavePart, "");
+  EXPECT_EQ(structure_.HtmlTailPart, "");
 }
 
 TEST_F(HtmlStructureTest, EndMarkerNeedsNoClosingHash) {
   for (const char* end : {"#HTML-end", "#HTML-end#", "#HTML-end#more text\n"}) {
-    ResetHtmlStructure();
+    structure_ = HtmlStructureRecord();
     EXPECT_EQ(Read(kOpening + "#HTML-begin#H#Caves-begin#C#Caves-end#T" + end), -1) << end;
-    EXPECT_EQ(HtmlStructure.HtmlTailPart, "T") << end;
+    EXPECT_EQ(structure_.HtmlTailPart, "T") << end;
   }
 }
 
@@ -53,15 +82,15 @@ TEST_F(HtmlStructureTest, CrLfBecomesLfAndALoneCrStays) {
                  "#HTML-begin#\r\n<p>\r</p>\r\n#Caves-begin#A\r\rB\r\n"
                  "#Caves-end#\r\nT\r#HTML-end#\r\n"),
             -1);
-  EXPECT_EQ(HtmlStructure.HtmlHeadPart, "\n<p>\r</p>\n");
-  EXPECT_EQ(HtmlStructure.HtmlCavePart, "A\r\rB\n");
-  EXPECT_EQ(HtmlStructure.HtmlTailPart, "\nT\r");
+  EXPECT_EQ(structure_.HtmlHeadPart, "\n<p>\r</p>\n");
+  EXPECT_EQ(structure_.HtmlCavePart, "A\r\rB\n");
+  EXPECT_EQ(structure_.HtmlTailPart, "\nT\r");
 }
 
 TEST_F(HtmlStructureTest, EightBitAndNulBytesPassUnchanged) {
   const std::string head("caf\xE9 \x00 \xFF\n", 9);
   ASSERT_EQ(Read(kOpening + "#HTML-begin#" + head + "#Caves-begin##Caves-end#\n#HTML-end#"), -1);
-  EXPECT_EQ(HtmlStructure.HtmlHeadPart, head);
+  EXPECT_EQ(structure_.HtmlHeadPart, head);
 }
 
 TEST_F(HtmlStructureTest, MarkerFaults) {
@@ -91,24 +120,24 @@ TEST_F(HtmlStructureTest, MarkerFaults) {
       {kOpening + "#HTML-begin#H#Caves-begin#C#Caves-end#T#", 29},
   };
   for (const Case& c : cases) {
-    ResetHtmlStructure();
+    structure_ = HtmlStructureRecord();
     EXPECT_EQ(Read(c.text), c.code) << c.text;
   }
 }
 
 TEST_F(HtmlStructureTest, ErrorGoesToConsoleAndLog) {
-  OpenTestLog();
+  OpenLog();
   EXPECT_EQ(Read(kOpening + "#HTML-begin#H#Caves-begin#C"), 26);
-  EXPECT_EQ(console_,
+  EXPECT_EQ(ConsoleText(),
             "Error: #Caves-end# not found in HTML structure file!\nPress ENTER to exit.\n");
   EXPECT_EQ(LogText(), "Error: #Caves-end# not found in HTML structure file!\n");
 }
 
 TEST_F(HtmlStructureTest, MissingFileIsError23) {
-  EXPECT_EQ(ErrorCodeOf([] { ReadHtmlStructure(); }), 23);
-  EXPECT_EQ(console_, "Error: HTML structure file not found!\nPress ENTER to exit.\n");
+  EXPECT_EQ(ReadTemplate(), 23);
+  EXPECT_EQ(ConsoleText(), "Error: HTML structure file not found!\nPress ENTER to exit.\n");
   std::filesystem::create_directory("html_structure.txt");
-  EXPECT_EQ(ErrorCodeOf([] { ReadHtmlStructure(); }), 23);
+  EXPECT_EQ(ReadTemplate(), 23);
 }
 
 }  // namespace

@@ -5,17 +5,20 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/messages.h"
 #include "base/output_files.h"
 #include "cavefile/cave_table.h"
-#include "cavefile/game_properties.h"
-#include "driver/run_sequence.h"
 #include "picture/picture_fixture.h"
 #include "picture/picture_test_support.h"
+#include "plan/run_plan.h"
+#include "report/fault.h"
 #include "settings/item_graphics.h"
 #include "settings/preferences.h"
 #include "test_support.h"
@@ -61,9 +64,9 @@ TEST_F(PictureTest, HeadersForEachFrameWidth) {
 TEST_F(PictureTest, PictureWithoutPixelsIsNotDrawn) {
   for (int32_t border : {-176, -320, -2147483647 - 1}) {  // no rows; no columns either
     SetBorder(border);
-    EXPECT_FALSE(CurrentPictureLayout().Fits) << border;
+    EXPECT_FALSE(PictureLayoutOf(settings_).Fits) << border;
     MemoryPictureSink sink;
-    EXPECT_FALSE(DrawCavePicture(0, 0, sink)) << border;
+    EXPECT_FALSE(DrawInto(0, 0, sink)) << border;
     EXPECT_EQ(sink.Bytes, "") << border;
   }
 }
@@ -84,7 +87,7 @@ TEST_F(PictureTest, LayoutAtTheLimitsOfTheSizeField) {
   };
   for (const Case& c : cases) {
     SetBorder(c.border);
-    const PictureLayout layout = CurrentPictureLayout();
+    const PictureLayout layout = PictureLayoutOf(settings_);
     EXPECT_EQ(layout.Fits, c.fits) << c.border;
     if (c.fits) {
       EXPECT_EQ(layout.FileSize, c.file_size) << c.border;
@@ -117,9 +120,9 @@ class SamplingSink : public PictureSink {
 };
 
 TEST_F(PictureTest, LargestPictureThatFitsIsWrittenInFull) {
-  for (int item = 0; item < kItemCount; ++item) ItemGraphics[item] = PlainPicture('1');
-  ItemGraphics[Boulder][0] = '3';
-  CaveCells[0][0][0][0] = Boulder;
+  for (int item = 0; item < kItemCount; ++item) graphics_[item] = PlainPicture('1');
+  graphics_[Boulder][0] = '3';
+  game_->CaveCells[0][0][0][0] = Boulder;
   const int64_t border = 18670, width = 37980, height = 37692, row_size = 113940;
   SetBorder(static_cast<int32_t>(border));
   auto offset = [&](int64_t x, int64_t y) {
@@ -127,7 +130,7 @@ TEST_F(PictureTest, LargestPictureThatFitsIsWrittenInFull) {
   };
   SamplingSink sink({offset(0, 0), offset(border, border), offset(border + 1, border),
                      offset(width - 1, height - 1)});
-  ASSERT_TRUE(DrawCavePicture(0, 0, sink));
+  ASSERT_TRUE(DrawInto(0, 0, sink));
   EXPECT_EQ(sink.total_, 4294626534u);
   EXPECT_EQ(U32At(sink.head_, 2), 4294626534u);
   EXPECT_EQ(U32At(sink.head_, 18), width);
@@ -150,13 +153,13 @@ TEST_F(PictureTest, PixelsFollowTheRuleForEveryFrameWidth) {
 }
 
 TEST_F(PictureTest, FrameAndChosenCellPixels) {
-  for (int item = 0; item < kItemCount; ++item) ItemGraphics[item] = PlainPicture('1');
-  ItemGraphics[Boulder][0 * 16 + 1] = '2';    // top row, second pixel
-  ItemGraphics[Diamond][15 * 16 + 14] = '4';  // bottom row, second pixel from the right
-  ItemGraphics[Wall][3 * 16 + 0] = '3';
-  CaveCells[0][0][0][0] = Boulder;    // top left cell
-  CaveCells[0][0][21][39] = Diamond;  // bottom right cell
-  CaveCells[0][0][2][5] = Wall;
+  for (int item = 0; item < kItemCount; ++item) graphics_[item] = PlainPicture('1');
+  graphics_[Boulder][0 * 16 + 1] = '2';    // top row, second pixel
+  graphics_[Diamond][15 * 16 + 14] = '4';  // bottom row, second pixel from the right
+  graphics_[Wall][3 * 16 + 0] = '3';
+  game_->CaveCells[0][0][0][0] = Boulder;    // top left cell
+  game_->CaveCells[0][0][21][39] = Diamond;  // bottom right cell
+  game_->CaveCells[0][0][2][5] = Wall;
   const std::string bmp = Draw(0, 0);
   struct Case {
     int64_t x, y;
@@ -180,11 +183,11 @@ TEST_F(PictureTest, FrameAndChosenCellPixels) {
 }
 
 TEST_F(PictureTest, NegativeFrameCutsTheOuterCells) {
-  for (int item = 0; item < kItemCount; ++item) ItemGraphics[item] = PlainPicture('1');
-  ItemGraphics[Boulder][2 * 16 + 2] = '2';
-  ItemGraphics[Diamond][13 * 16 + 13] = '4';
-  CaveCells[0][0][0][0] = Boulder;
-  CaveCells[0][0][21][39] = Diamond;
+  for (int item = 0; item < kItemCount; ++item) graphics_[item] = PlainPicture('1');
+  graphics_[Boulder][2 * 16 + 2] = '2';
+  graphics_[Diamond][13 * 16 + 13] = '4';
+  game_->CaveCells[0][0][0][0] = Boulder;
+  game_->CaveCells[0][0][21][39] = Diamond;
   SetBorder(-2);
   const std::string bmp = Draw(0, 0);
   EXPECT_EQ(PixelAt(bmp, 0, 0), Bgr(kRed));  // pixel (2, 2) of the top left cell
@@ -193,13 +196,13 @@ TEST_F(PictureTest, NegativeFrameCutsTheOuterCells) {
 }
 
 TEST_F(PictureTest, LevelAndCaveChooseTheirOwnCellsAndColours) {
-  GameInfo.Levels = 3;
-  GameInfo.Caves = 3;
+  game_->GameInfo.Levels = 3;
+  game_->GameInfo.Caves = 3;
   for (int cave = 0; cave < 3; ++cave) {
     for (int level = 0; level < 3; ++level) FillPattern(cave, level);
   }
   SetColors(2);
-  CaveTable[2].ColorSet[3] = 0x778899;
+  game_->CaveTable[2].ColorSet[3] = 0x778899;
   for (int cave : {0, 2}) {
     for (int level : {0, 2}) {
       EXPECT_TRUE(Draw(cave, level).substr(54) == ReferencePixels(cave, level))
@@ -212,29 +215,30 @@ TEST_F(PictureTest, LevelAndCaveChooseTheirOwnCellsAndColours) {
 TEST_F(PictureTest, PictureDrawnAgainShowsEveryChangeSinceTheLastOne) {
   // A picture the same as the last one drawn is written from the bytes kept; every change of
   // what a picture is drawn from must still show.
-  GameInfo.Levels = 2;
+  game_->GameInfo.Levels = 2;
   FillPattern(0, 0);
   FillPattern(0, 1);
-  std::memcpy(CaveCells[0][1], CaveCells[0][0], sizeof(LevelGrid));
+  LevelGrid& cells = game_->CaveCells[0][1];
+  std::memcpy(cells, game_->CaveCells[0][0], sizeof(LevelGrid));
   struct Change {
     const char* what;
-    void (*apply)();
+    std::function<void()> apply;
   };
   const Change changes[] = {
       {"nothing", [] {}},
-      {"one cell", [] { CaveCells[0][1][10][20] = (CaveCells[0][1][10][20] + 1) % kItemCount; }},
-      {"one colour", [] { CaveTable[0].ColorSet[2] = 0x123456; }},
+      {"one cell", [&] { cells[10][20] = (cells[10][20] + 1) % kItemCount; }},
+      {"one colour", [&] { game_->CaveTable[0].ColorSet[2] = 0x123456; }},
       {"a slot exchange",
-       [] {
-         Settings.ColorModificationMode = 2;
-         CaveTable[0].HasAmoeba = true;
+       [&] {
+         settings_.ColorModificationMode = 2;
+         game_->CaveTable[0].HasAmoeba = true;
        }},
       {"an item picture",
-       [] {
-         char& pixel = ItemGraphics[CaveCells[0][1][5][5]][17];
+       [&] {
+         char& pixel = graphics_[cells[5][5]][17];
          pixel = static_cast<char>('0' + (pixel - '0' + 1) % kColorSlots);
        }},
-      {"the picture size", [] { SetBorder(6); }},
+      {"the picture size", [&] { SetBorder(6); }},
   };
   for (const Change& change : changes) {
     const std::string before = Draw(0, 1);
@@ -244,22 +248,22 @@ TEST_F(PictureTest, PictureDrawnAgainShowsEveryChangeSinceTheLastOne) {
     EXPECT_EQ(after == before, std::string(change.what) == "nothing") << change.what;
   }
   SetBorder(4);
-  std::memcpy(CaveCells[0][1], CaveCells[0][0], sizeof(LevelGrid));
+  std::memcpy(game_->CaveCells[0][1], game_->CaveCells[0][0], sizeof(LevelGrid));
   EXPECT_TRUE(Draw(0, 0) == Draw(0, 1));
   EXPECT_TRUE(Draw(0, 1).substr(54) == ReferencePixels(0, 1));
 }
 
 TEST_F(PictureTest, CaveNeverReadIsBlackAllOver) {
-  GameInfo.Caves = 2;  // cave 1 keeps its program-start state
+  game_->GameInfo.Caves = 2;  // cave 1 keeps its program-start state
   const std::string bmp = Draw(1, 0);
   EXPECT_EQ(bmp.substr(54), std::string(699840, '\0'));
 }
 
 TEST_F(PictureTest, RowCharacterOtherThanASlotIsDrawnInSlot0) {
-  ItemGraphics[Inbox] = PlainPicture('1');
-  ItemGraphics[Inbox][0] = '5';
-  ItemGraphics[Inbox][1] = 'x';
-  ItemGraphics[Inbox][2] = '\xff';
+  graphics_[Inbox] = PlainPicture('1');
+  graphics_[Inbox][0] = '5';
+  graphics_[Inbox][1] = 'x';
+  graphics_[Inbox][2] = '\xff';
   const std::string bmp = Draw(0, 0);
   EXPECT_EQ(PixelAt(bmp, 4, 4), Bgr(kFrameColor));
   EXPECT_EQ(PixelAt(bmp, 5, 4), Bgr(kFrameColor));
@@ -268,9 +272,9 @@ TEST_F(PictureTest, RowCharacterOtherThanASlotIsDrawnInSlot0) {
 }
 
 TEST_F(PictureTest, CellCodeOutsideTheItemsIsDrawnInSlot0) {
-  for (int item = 0; item < kItemCount; ++item) ItemGraphics[item] = PlainPicture('1');
-  CaveCells[0][0][0][0] = 16;
-  CaveCells[0][0][0][1] = -1;
+  for (int item = 0; item < kItemCount; ++item) graphics_[item] = PlainPicture('1');
+  game_->CaveCells[0][0][0][0] = 16;
+  game_->CaveCells[0][0][0][1] = -1;
   const std::string bmp = Draw(0, 0);
   EXPECT_EQ(PixelAt(bmp, 4, 4), Bgr(kFrameColor));
   EXPECT_EQ(PixelAt(bmp, 20, 4), Bgr(kFrameColor));
@@ -300,37 +304,37 @@ TEST_F(PictureTest, ModifyColorSlotForEveryModeAndFlag) {
       {5, false, true, true, false},   {5, true, true, true, false},
   };
   for (const Case& c : cases) {
-    Settings.ColorModificationMode = c.mode;
-    CaveTable[7].HasAmoeba = c.amoeba;
-    CaveTable[7].HasSlime = c.slime;
+    CaveRecord& cave = game_->CaveTable[7];
+    cave.HasAmoeba = c.amoeba;
+    cave.HasSlime = c.slime;
     const int32_t* dirt = c.dirt_exchanged ? kDirtExchanged : kUnchanged;
     const int32_t* blob = c.amoeba_slime_exchanged ? kAmoebaSlimeExchanged : kUnchanged;
     for (int32_t slot = 0; slot < 5; ++slot) {
       const std::string what = "mode " + std::to_string(c.mode) + " amoeba " +
                                std::to_string(c.amoeba) + " slime " + std::to_string(c.slime) +
                                " slot " + std::to_string(slot);
-      EXPECT_EQ(ModifyColorSlot(slot, Dirt, 7), dirt[slot]) << what;
-      EXPECT_EQ(ModifyColorSlot(slot, Amoeba, 7), blob[slot]) << what;
-      EXPECT_EQ(ModifyColorSlot(slot, Slime, 7), blob[slot]) << what;
+      EXPECT_EQ(ModifyColorSlot(slot, Dirt, cave, c.mode), dirt[slot]) << what;
+      EXPECT_EQ(ModifyColorSlot(slot, Amoeba, cave, c.mode), blob[slot]) << what;
+      EXPECT_EQ(ModifyColorSlot(slot, Slime, cave, c.mode), blob[slot]) << what;
       for (ItemCode other : {Inbox, SteelWall, Space, Boulder, Wall, RockfordDoll}) {
-        EXPECT_EQ(ModifyColorSlot(slot, other, 7), slot) << what << " item " << other;
+        EXPECT_EQ(ModifyColorSlot(slot, other, cave, c.mode), slot) << what << " item " << other;
       }
     }
     // Another cave's flags do not count.
-    EXPECT_EQ(ModifyColorSlot(2, Dirt, 8), 2);
+    EXPECT_EQ(ModifyColorSlot(2, Dirt, game_->CaveTable[8], c.mode), 2);
   }
 }
 
 TEST_F(PictureTest, ExchangedSlotsPaintDirtAmoebaAndSlimeInEveryLevel) {
   // Dirt, amoeba and slime pictures each show slots 2, 3 and 4 in their first three pixels.
-  for (int item = 0; item < kItemCount; ++item) ItemGraphics[item] = PlainPicture('1');
-  for (ItemCode item : {Dirt, Amoeba, Slime, Boulder}) ItemGraphics[item].replace(0, 3, "234");
-  GameInfo.Levels = 2;
+  for (int item = 0; item < kItemCount; ++item) graphics_[item] = PlainPicture('1');
+  for (ItemCode item : {Dirt, Amoeba, Slime, Boulder}) graphics_[item].replace(0, 3, "234");
+  game_->GameInfo.Levels = 2;
   for (int level = 0; level < 2; ++level) {
-    CaveCells[0][level][0][0] = Dirt;
-    CaveCells[0][level][0][1] = Amoeba;
-    CaveCells[0][level][0][2] = Slime;
-    CaveCells[0][level][0][3] = Boulder;
+    game_->CaveCells[0][level][0][0] = Dirt;
+    game_->CaveCells[0][level][0][1] = Amoeba;
+    game_->CaveCells[0][level][0][2] = Slime;
+    game_->CaveCells[0][level][0][3] = Boulder;
   }
   struct Case {
     int32_t mode;
@@ -349,9 +353,9 @@ TEST_F(PictureTest, ExchangedSlotsPaintDirtAmoebaAndSlimeInEveryLevel) {
       {5, false, true, {kGreen, kRed, kBlue}, {kRed, kGreen, kBlue}},
   };
   for (const Case& c : cases) {
-    Settings.ColorModificationMode = c.mode;
-    CaveTable[0].HasAmoeba = c.amoeba;
-    CaveTable[0].HasSlime = c.slime;
+    settings_.ColorModificationMode = c.mode;
+    game_->CaveTable[0].HasAmoeba = c.amoeba;
+    game_->CaveTable[0].HasSlime = c.slime;
     for (int level = 0; level < 2; ++level) {
       const std::string bmp = Draw(0, level);
       for (int i = 0; i < 3; ++i) {
@@ -366,11 +370,6 @@ TEST_F(PictureTest, ExchangedSlotsPaintDirtAmoebaAndSlimeInEveryLevel) {
       EXPECT_EQ(PixelAt(bmp, 0, 0), Bgr(kFrameColor));
     }
   }
-}
-
-TEST_F(PictureTest, NumberTexts) {
-  const std::pair<int32_t, const char*> caves[] = {{1, "01"}, {9, "09"}, {10, "10"}, {60, "60"}};
-  for (const auto& [number, text] : caves) EXPECT_EQ(CaveNumberText(number), text) << number;
 }
 
 TEST_F(PictureTest, FileNamesProgressAndLog) {
@@ -409,27 +408,24 @@ TEST_F(PictureTest, FileNamesProgressAndLog) {
       {"negative counts", -1, -4, true, {}, ""},
   };
   for (const Case& c : cases) {
+    report_.CloseLog();  // an open file cannot be removed everywhere
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
       std::filesystem::remove_all(entry.path());
     }
-    for (CaveRecord& record : CaveTable) record = CaveRecord{};
-    GameInfo.Levels = c.levels;
-    GameInfo.Caves = c.caves;
-    Settings.ConvertAllLevels = c.all_levels;
-    console_.clear();
-    OpenTestLog();
-    ASSERT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), -1) << c.what << console_;
-    EXPECT_EQ(console_, std::string("Creating pics of caves ") + c.progress + ".\n") << c.what;
+    game_ = std::make_unique<Game>();
+    game_->GameInfo.Levels = c.levels;
+    game_->GameInfo.Caves = c.caves;
+    settings_.ConvertAllLevels = c.all_levels;
+    console_.Text.clear();
+    OpenLog();
+    RunFiles files;  // each case a run of its own
+    ASSERT_EQ(WritePictures(files), -1) << c.what << ConsoleText();
+    EXPECT_EQ(ConsoleText(), std::string("Creating pics of caves ") + c.progress + ".\n") << c.what;
     EXPECT_EQ(LogText(), "BMP pics created.\n") << c.what;
-    CloseLog();
     std::vector<std::string> written;
-    for (int cave = 0; cave < MaxCaves; ++cave) {
-      for (int level = 0; level < MaxLevels; ++level) {
-        const std::string& name = CaveTable[cave].PictureFileName[level];
-        if (name.empty()) continue;
-        written.push_back(name);
-        EXPECT_EQ(ReadFile(name).size(), 699894u) << c.what << " " << name;
-      }
+    for (const RunPlan::Picture& picture : Plan().Pictures) {
+      written.push_back(picture.FileName);
+      EXPECT_EQ(ReadFile(picture.FileName).size(), 699894u) << c.what << " " << picture.FileName;
     }
     EXPECT_EQ(written, c.files) << c.what;
     size_t on_disk = 0;
@@ -442,56 +438,58 @@ TEST_F(PictureTest, FileNamesProgressAndLog) {
 
 TEST_F(PictureTest, BaseNameWithFolderAndEmptyBaseName) {
   std::filesystem::create_directories("pics/out");
-  BaseName = "pics/out/game";
-  WriteCavePicture(0, 0);
+  input_file_ = "pics/out/game.bd";
+  WritePicture(0, 0, files_);
   EXPECT_TRUE(Exists("pics/out/game_cave01.bmp"));
-  EXPECT_EQ(CaveTable[0].PictureFileName[0], "pics/out/game_cave01.bmp");
-  BaseName = "";
-  WriteCavePicture(0, 0);
+  EXPECT_EQ(Plan().PictureFileName(0, 0), "pics/out/game_cave01.bmp");
+  input_file_ = "";
+  WritePicture(0, 0, files_);
   EXPECT_TRUE(Exists("_cave01.bmp"));
 }
 
 TEST_F(PictureTest, WriteCavePictureWritesTheDrawnBytes) {
   FillPattern(0, 0);
   SetBorder(5);
-  WriteCavePicture(0, 0);
+  WritePicture(0, 0, files_);
   EXPECT_TRUE(ReadFile("demo_cave01.bmp") == Draw(0, 0));
 }
 
 TEST_F(PictureTest, ExistingPictureIsReplacedInFull) {
   WriteFile("demo_cave01.bmp", std::string(2000000, 'x'));
   SetBorder(0);
-  WriteCavePicture(0, 0);
+  WritePicture(0, 0, files_);
   EXPECT_EQ(ReadFile("demo_cave01.bmp").size(), 675894u);
 }
 
 TEST_F(PictureTest, MissingFolderInTheBaseNameIsError11) {
-  BaseName = "no such folder/demo";
-  GameInfo.Caves = 2;
-  OpenTestLog();
-  EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11);
-  EXPECT_EQ(console_,
+  input_file_ = "no such folder/demo.bd";
+  game_->GameInfo.Caves = 2;
+  OpenLog();
+  const std::optional<Fault> fault =
+      Reported([&] { WriteCavePictures(Sources(), Plan(), files_, report_, 1); });
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_EQ(Number(fault->Code), 11);
+  EXPECT_EQ(ConsoleText(),
             "Creating pics of caves Error: Creation of BMP pic failed!\nPress ENTER to exit.\n");
   EXPECT_EQ(LogText(), "Error: Creation of BMP pic failed!\n");
-  EXPECT_EQ(CaveTable[0].PictureFileName[0], "no such folder/demo_cave01.bmp");
+  EXPECT_EQ(fault->Place.FaultFile, "no such folder/demo_cave01.bmp");
 }
 
 TEST_F(PictureTest, FailingWriteIsError11AndNoSuccessLine) {
   // A full disk: /dev/full takes the file's creation but refuses every write.
   SKIP_WITHOUT_POSIX();
-  GameInfo.Caves = 2;
+  game_->GameInfo.Caves = 2;
   ASSERT_TRUE(MakeSymlink("/dev/full", "demo_cave02.bmp"));
   for (int32_t border : {4, -175}) {  // a whole picture, and the smallest one
-    ResetOutputFiles();               // each as a run of its own
+    RunFiles files;                   // each as a run of its own
     SetBorder(border);
-    console_.clear();
-    OpenTestLog();
-    EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11) << border;
-    EXPECT_EQ(console_,
+    console_.Text.clear();
+    OpenLog();
+    EXPECT_EQ(WritePictures(files), 11) << border;
+    EXPECT_EQ(ConsoleText(),
               "Creating pics of caves  1Error: Creation of BMP pic failed!\nPress ENTER to exit.\n")
         << border;
     EXPECT_EQ(LogText(), "Error: Creation of BMP pic failed!\n") << border;
-    CloseLog();
     EXPECT_TRUE(Exists("demo_cave01.bmp")) << border;  // the pictures before it stay
   }
 }
@@ -499,46 +497,73 @@ TEST_F(PictureTest, FailingWriteIsError11AndNoSuccessLine) {
 TEST_F(PictureTest, PictureWithoutPixelsOrTooLargeIsError11BeforeTheFileIsCreated) {
   for (int32_t border : {-176, -320, 18671, 2000000000, 2147483647}) {
     SetBorder(border);
-    EXPECT_EQ(ErrorCodeOf([] { WriteCavePicture(0, 0); }), 11) << border;
+    EXPECT_EQ(ErrorCodeOf([&] { WritePicture(0, 0, files_); }), 11) << border;
     EXPECT_FALSE(Exists("demo_cave01.bmp")) << border;
     MemoryPictureSink sink;
-    EXPECT_FALSE(DrawCavePicture(0, 0, sink)) << border;
+    EXPECT_FALSE(DrawInto(0, 0, sink)) << border;
   }
 }
 
 TEST_F(PictureTest, PictureNamedAsAnInputFileIsError11AndLeavesItAlone) {
-  // The cave file given as "./_cave01.bmp": its base name is empty, so the first picture's
-  // name is the cave file itself.
+  // The run's input files, as the run names them.
+  files_.AddInput(kPreferencesFileName);
+
+  // A cave file named "" gives an empty base name, so the first picture's name is
+  // "_cave01.bmp": here the cave file itself, given as "./_cave01.bmp".
   WriteFile("_cave01.bmp", "cave file\n");
-  InputFileName = "./_cave01.bmp";
-  BaseName = "";
-  EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11);
+  files_.AddInput("./_cave01.bmp");
+  input_file_ = "";
+  EXPECT_EQ(WritePictures(files_), 11);
   EXPECT_EQ(ReadFile("_cave01.bmp"), "cave file\n");
 
   // The graphics file in a folder of the base name.
   std::filesystem::create_directories("art");
   WriteFile("art/demo_cave01.bmp", "graphics\n");
-  Settings.GraphicsFile = "art/demo_cave01.bmp";
-  BaseName = "art/demo";
-  EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11);
+  settings_.GraphicsFile = "art/demo_cave01.bmp";
+  files_.AddInput(settings_.GraphicsFile);
+  input_file_ = "art/demo.bd";
+  files_.AddInput(input_file_);
+  EXPECT_EQ(WritePictures(files_), 11);
   EXPECT_EQ(ReadFile("art/demo_cave01.bmp"), "graphics\n");
 
   // A link under the picture's name to the preferences: the same file.
   WriteFile("preferences.txt", "BorderWidth=4\n");
   ASSERT_TRUE(kPosixSystem ? MakeSymlink("preferences.txt", "demo_cave01.bmp")
                            : MakeHardLink("preferences.txt", "demo_cave01.bmp"));
-  BaseName = "demo";
-  EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11);
+  input_file_ = "demo.bd";
+  files_.AddInput(input_file_);
+  EXPECT_EQ(WritePictures(files_), 11);
   EXPECT_EQ(ReadFile("preferences.txt"), "BorderWidth=4\n");
 }
 
-TEST_F(PictureTest, IndexesOutsideTheTableDrawNothing) {
-  MemoryPictureSink sink;
-  EXPECT_FALSE(DrawCavePicture(MaxCaves, 0, sink));
-  EXPECT_FALSE(DrawCavePicture(-1, 0, sink));
-  EXPECT_FALSE(DrawCavePicture(0, MaxLevels, sink));
-  EXPECT_EQ(sink.Bytes, "");
-  EXPECT_EQ(ErrorCodeOf([] { WriteCavePicture(0, MaxLevels); }), 11);
+TEST_F(PictureTest, CountsBeyondTheTableDrawOnlyTheTable) {
+  // Caves and levels beyond the table get no picture, in either format: no index reaches past
+  // it (the spare record after the 60th cave is not drawn either).
+  game_->GameInfo.Caves = MaxCaves + 2;
+  game_->GameInfo.Levels = MaxLevels + 2;
+  settings_.ConvertAllLevels = true;
+  SetBorder(-175);  // the smallest pictures
+  FillPattern(kScratchCave, 0);
+  std::string progress = "Creating pics of caves ";
+  for (int cave = 1; cave <= MaxCaves; ++cave) progress.append(" ").append(std::to_string(cave));
+  progress += ".\n";
+  for (const char* format : {"bmp", "png"}) {
+    settings_.PictureFormat = format;
+    RunFiles files;  // each format a run of its own
+    console_.Text.clear();
+    ASSERT_EQ(WritePictures(files, 3), -1) << format << ConsoleText();
+    EXPECT_EQ(ConsoleText(), progress) << format;
+    const std::set<std::string> names = Names();
+    size_t pictures = 0;
+    for (const std::string& name : names) {
+      pictures += std::filesystem::path(name).extension() == std::string(".") + format;
+    }
+    EXPECT_EQ(pictures, size_t{MaxCaves * MaxLevels}) << format;
+    const std::string last = std::string("demo_cave60_level5.") + format;
+    EXPECT_EQ(names.count(last), 1u) << last;
+    EXPECT_EQ(names.count(std::string("demo_cave61_level1.") + format), 0u) << format;
+    EXPECT_EQ(names.count(std::string("demo_cave01_level6.") + format), 0u) << format;
+  }
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 #define CAVALITH_TESTS_PICTURE_PICTURE_TEST_SUPPORT_H_
 
 #include <cstdint>
+#include <string>
+
+#include "base/output_files.h"
+#include "picture/cave_pixels.h"
 
 namespace cavalith {
 
-// Writes the picture of one level of one cave as the picture loop does, in the format of
-// PictureFormat (see WriteLevelPicture). Error 11 also for a cave or level outside the table.
-void WriteCavePicture(int32_t cave, int32_t level);
+// Writes the picture of one level of one cave (both in the table) as the picture loop does,
+// under name, as an output of files, in the format of PictureFormat (see WriteLevelPicture).
+void WriteCavePicture(const PictureSources& sources, const std::string& name, int32_t cave,
+                      int32_t level, RunFiles& files);
 
 }  // namespace cavalith
 

@@ -5,17 +5,20 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "base/messages.h"
 #include "base/output_files.h"
 #include "picture/cave_picture.h"
+#include "picture/cave_png.h"
 #include "picture/picture_fixture.h"
 #include "picture/picture_test_support.h"
+#include "picture/png_encoders.h"
 
 namespace cavalith {
 namespace {
@@ -153,15 +156,25 @@ std::vector<uint32_t> BmpPixels(const std::string& bmp) {
 
 class PngTest : public PictureTest {
  protected:
-  static std::string DrawPngBytes(int cave, int level,
-                                  const PngCompression& compression = PngCompression()) {
+  // Draws the PNG of one level into sink as the encoders do.
+  bool DrawPngInto(int cave, int level, PictureSink& sink,
+                   const PngCompression& compression = PngCompression()) {
+    const CaveRecord& record = game_->CaveTable[cave];
+    CaveItemRows rows;
+    PrepareCaveItemRows(record, graphics_, settings_.ColorModificationMode, rows);
+    return DrawPng(record, game_->CaveCells[cave][level], rows, PictureLayoutOf(settings_),
+                   settings_.BorderWidth, compression, sink);
+  }
+
+  std::string DrawPngBytes(int cave, int level,
+                           const PngCompression& compression = PngCompression()) {
     MemoryPictureSink sink;
-    EXPECT_TRUE(DrawCavePng(cave, level, sink, compression));
+    EXPECT_TRUE(DrawPngInto(cave, level, sink, compression));
     return sink.Bytes;
   }
 
   // Checks that the PNG of the cave and level decodes to the pixels of its BMP.
-  static DecodedPng ExpectSamePixelsAsBmp(int cave, int level, const std::string& what) {
+  DecodedPng ExpectSamePixelsAsBmp(int cave, int level, const std::string& what) {
     const DecodedPng png = DecodePng(DrawPngBytes(cave, level));
     EXPECT_EQ(png.error, "") << what;
     const std::string bmp = Draw(cave, level);
@@ -184,14 +197,14 @@ TEST_F(PngTest, SamePixelsAsTheBmpForEveryFrameWidth) {
 TEST_F(PngTest, SamePixelsForEveryCaveLevelAndSlotExchange) {
   for (int cave : {0, 1, MaxCaves - 1}) {
     for (int slot = 0; slot < kColorSlots; ++slot) {
-      CaveTable[cave].ColorSet[slot] = kColors[(slot + cave) % kColorSlots] ^ (cave << 4);
+      game_->CaveTable[cave].ColorSet[slot] = kColors[(slot + cave) % kColorSlots] ^ (cave << 4);
     }
     for (int level = 0; level < MaxLevels; ++level) FillPattern(cave, level);
   }
-  CaveTable[1].HasAmoeba = true;
-  CaveTable[MaxCaves - 1].HasSlime = true;
+  game_->CaveTable[1].HasAmoeba = true;
+  game_->CaveTable[MaxCaves - 1].HasSlime = true;
   for (int32_t mode = 1; mode <= 5; ++mode) {
-    Settings.ColorModificationMode = mode;
+    settings_.ColorModificationMode = mode;
     for (int cave : {0, 1, MaxCaves - 1}) {
       for (int level : {0, MaxLevels - 1}) {
         ExpectSamePixelsAsBmp(cave, level,
@@ -262,13 +275,13 @@ TEST_F(PngTest, PaletteHoldsTheColoursShownAtTheLowestDepth) {
        1},
   };
   for (const Case& c : cases) {
-    for (int item = 0; item < kItemCount; ++item) ItemGraphics[item] = PlainPicture(c.plain);
-    for (const auto& [item, picture] : c.pictures) ItemGraphics[item] = picture;
-    std::memset(CaveCells, 0, sizeof CaveCells);
-    for (int column = 0; column < CaveWidth; ++column) CaveCells[0][0][0][column] = Space;
-    CaveCells[0][0][0][0] = Boulder;
-    CaveCells[0][0][5][7] = Diamond;
-    CaveTable[0].ColorSet[1] = c.slot1;
+    for (int item = 0; item < kItemCount; ++item) graphics_[item] = PlainPicture(c.plain);
+    for (const auto& [item, picture] : c.pictures) graphics_[item] = picture;
+    std::memset(game_->CaveCells, 0, sizeof game_->CaveCells);
+    for (int column = 0; column < CaveWidth; ++column) game_->CaveCells[0][0][0][column] = Space;
+    game_->CaveCells[0][0][0][0] = Boulder;
+    game_->CaveCells[0][0][5][7] = Diamond;
+    game_->CaveTable[0].ColorSet[1] = c.slot1;
     SetBorder(c.border);
     const DecodedPng png = ExpectSamePixelsAsBmp(0, 0, c.what);
     EXPECT_EQ(png.palette, c.palette) << c.what;
@@ -290,14 +303,11 @@ TEST_F(PngTest, PicturesTheBmpCannotHoldAreNotWritten) {
   for (int32_t border : {-176, -320, -2147483647 - 1, 18671, 2147483647}) {
     SetBorder(border);
     MemoryPictureSink sink;
-    EXPECT_FALSE(DrawCavePng(0, 0, sink)) << border;
+    EXPECT_FALSE(DrawPngInto(0, 0, sink)) << border;
     EXPECT_EQ(sink.Bytes, "") << border;
   }
-  MemoryPictureSink sink;
-  SetBorder(4);
-  EXPECT_FALSE(DrawCavePng(MaxCaves, 0, sink));
-  EXPECT_FALSE(DrawCavePng(0, MaxLevels, sink));
-  EXPECT_FALSE(DrawCavePng(-1, 0, sink));
+  // That no cave or level beyond the table is drawn, in either format, is checked by
+  // PictureTest.CountsBeyondTheTableDrawOnlyTheTable.
 }
 
 TEST_F(PngTest, LargeFrameGoesOutInSeveralChunks) {
@@ -324,10 +334,10 @@ class RefusingSink : public PictureSink {
 TEST_F(PngTest, RefusedBytesFailThePicture) {
   FillPattern(0, 0);
   RefusingSink sink(0);
-  EXPECT_FALSE(DrawCavePng(0, 0, sink));
+  EXPECT_FALSE(DrawPngInto(0, 0, sink));
   SetBorder(3000);  // more than one write
   RefusingSink later(100);
-  EXPECT_FALSE(DrawCavePng(0, 0, later));
+  EXPECT_FALSE(DrawPngInto(0, 0, later));
 }
 
 // The writer alone, on pictures of any width and number of colours.
@@ -399,19 +409,18 @@ TEST(PngWriterTest, RefusesWhatTheFormatCannotHold) {
 }
 
 TEST_F(PngTest, RunWritesPngFilesInOrderWithTheSameProgress) {
-  Settings.PictureFormat = "png";
-  Settings.ConvertAllLevels = true;
-  GameInfo.Caves = 3;
-  GameInfo.Levels = 2;
+  settings_.PictureFormat = "png";
+  settings_.ConvertAllLevels = true;
+  game_->GameInfo.Caves = 3;
+  game_->GameInfo.Levels = 2;
   for (int cave = 0; cave < 3; ++cave) {
     SetColors(cave);
     for (int level = 0; level < 2; ++level) FillPattern(cave, level);
   }
-  OpenTestLog();
-  ASSERT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), -1) << console_;
-  EXPECT_EQ(console_, "Creating pics of caves  1 2 3.\n");
+  OpenLog();
+  ASSERT_EQ(WritePictures(files_), -1) << ConsoleText();
+  EXPECT_EQ(ConsoleText(), "Creating pics of caves  1 2 3.\n");
   EXPECT_EQ(LogText(), "BMP pics created.\n");
-  CloseLog();
   const std::vector<std::string> names = {"demo_cave01_level1.png", "demo_cave01_level2.png",
                                           "demo_cave02_level1.png", "demo_cave02_level2.png",
                                           "demo_cave03_level1.png", "demo_cave03_level2.png"};
@@ -421,9 +430,10 @@ TEST_F(PngTest, RunWritesPngFilesInOrderWithTheSameProgress) {
   }
   std::sort(on_disk.begin(), on_disk.end());
   EXPECT_EQ(on_disk, names);
+  const RunPlan plan = Plan();
   for (int cave = 0; cave < 3; ++cave) {
     for (int level = 0; level < 2; ++level) {
-      const std::string& name = CaveTable[cave].PictureFileName[level];
+      const std::string name = plan.PictureFileName(cave, level);
       EXPECT_EQ(name, names[static_cast<size_t>(cave * 2 + level)]);
       // The file holds exactly the bytes that the picture draws to memory.
       EXPECT_TRUE(ReadFile(name) == DrawPngBytes(cave, level)) << name;
@@ -435,29 +445,24 @@ TEST_F(PngTest, RunWritesPngFilesInOrderWithTheSameProgress) {
 }
 
 TEST_F(PngTest, SameBytesWhateverTheNumberOfEncoderThreads) {
-  Settings.PictureFormat = "png";
-  Settings.ConvertAllLevels = true;
-  GameInfo.Caves = 6;
-  GameInfo.Levels = 5;
+  settings_.PictureFormat = "png";
+  settings_.ConvertAllLevels = true;
+  game_->GameInfo.Caves = 6;
+  game_->GameInfo.Levels = 5;
   for (int cave = 0; cave < 6; ++cave) {
     SetColors(cave);
     for (int level = 0; level < 5; ++level) FillPattern(cave, level);
   }
-  struct LimitBack {
-    ~LimitBack() { SetPngEncoderLimit(0); }
-  } limit_back;
   // One thread, a few, and one per core of the machine; each run's files, in name order.
+  const RunPlan plan = Plan();
   std::vector<std::vector<std::string>> runs;
-  for (size_t limit : {size_t{1}, size_t{3}, size_t{0}}) {
-    SetPngEncoderLimit(limit);
-    ResetOutputFiles();
-    OpenTestLog();
-    ASSERT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), -1) << limit << console_;
-    CloseLog();
+  for (size_t limit : {size_t{1}, size_t{3}, PngEncoderCount()}) {
+    RunFiles run_files;  // each a run of its own
+    ASSERT_EQ(WritePictures(run_files, limit), -1) << limit << ConsoleText();
     std::vector<std::string> files;
     for (int cave = 0; cave < 6; ++cave) {
       for (int level = 0; level < 5; ++level) {
-        files.push_back(ReadFile(CaveTable[cave].PictureFileName[level]));
+        files.push_back(ReadFile(plan.PictureFileName(cave, level)));
         ASSERT_FALSE(files.back().empty()) << limit;
       }
     }
@@ -472,39 +477,36 @@ TEST_F(PngTest, SameBytesWhateverTheNumberOfEncoderThreads) {
 TEST_F(PngTest, LevelLikeTheOneBeforeIsWrittenWithItsBytesAndEveryChangeShows) {
   // A level with the same cells as the level before it (the levels of a map cave) is not
   // encoded again; a level that differs in one cell, or a level of another cave, is.
-  Settings.PictureFormat = "png";
-  Settings.ConvertAllLevels = true;
-  GameInfo.Caves = 2;
-  GameInfo.Levels = 5;
+  settings_.PictureFormat = "png";
+  settings_.ConvertAllLevels = true;
+  game_->GameInfo.Caves = 2;
+  game_->GameInfo.Levels = 5;
   for (int cave = 0; cave < 2; ++cave) {
     SetColors(cave);
     FillPattern(cave, 0);
   }
-  CaveTable[1].ColorSet[2] = 0x123456;  // cave 2 differs in a colour only
-  auto same_as = [](int cave, int level, int from) {
-    std::memcpy(CaveCells[cave][level], CaveCells[cave][from], sizeof(LevelGrid));
+  game_->CaveTable[1].ColorSet[2] = 0x123456;  // cave 2 differs in a colour only
+  auto same_as = [&](int cave, int level, int from) {
+    std::memcpy(game_->CaveCells[cave][level], game_->CaveCells[cave][from], sizeof(LevelGrid));
   };
   for (int level = 1; level < 5; ++level) same_as(0, level, 0);
-  CaveCells[0][2][7][9] = (CaveCells[0][2][7][9] + 1) % kItemCount;  // one cell changed
-  same_as(0, 3, 2);                                                  // like the changed one
-  CaveCells[0][4][CaveHeight - 1][CaveWidth - 1] =                   // the last cell changed
-      (CaveCells[0][4][CaveHeight - 1][CaveWidth - 1] + 1) % kItemCount;
-  std::memcpy(CaveCells[1][0], CaveCells[0][4], sizeof(LevelGrid));  // like the one before
+  game_->CaveCells[0][2][7][9] =
+      (game_->CaveCells[0][2][7][9] + 1) % kItemCount;     // one cell changed
+  same_as(0, 3, 2);                                        // like the changed one
+  game_->CaveCells[0][4][CaveHeight - 1][CaveWidth - 1] =  // the last cell changed
+      (game_->CaveCells[0][4][CaveHeight - 1][CaveWidth - 1] + 1) % kItemCount;
+  std::memcpy(game_->CaveCells[1][0], game_->CaveCells[0][4],
+              sizeof(LevelGrid));  // like the one before
   for (int level = 1; level < 5; ++level) same_as(1, level, 0);
-  struct LimitBack {
-    ~LimitBack() { SetPngEncoderLimit(0); }
-  } limit_back;
-  for (size_t limit : {size_t{1}, size_t{0}}) {
+  const RunPlan plan = Plan();
+  for (size_t limit : {size_t{1}, PngEncoderCount()}) {
     SCOPED_TRACE(limit);
-    SetPngEncoderLimit(limit);
-    ResetOutputFiles();
-    OpenTestLog();
-    ASSERT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), -1) << console_;
-    CloseLog();
+    RunFiles run_files;  // each a run of its own
+    ASSERT_EQ(WritePictures(run_files, limit), -1) << ConsoleText();
     std::vector<std::string> files;
     for (int cave = 0; cave < 2; ++cave) {
       for (int level = 0; level < 5; ++level) {
-        const std::string file = ReadFile(CaveTable[cave].PictureFileName[level]);
+        const std::string file = ReadFile(plan.PictureFileName(cave, level));
         // Each file is the picture that its own level draws, pixel for pixel.
         EXPECT_TRUE(file == DrawPngBytes(cave, level)) << cave << "/" << level;
         const DecodedPng png = DecodePng(file);
@@ -523,15 +525,13 @@ TEST_F(PngTest, LevelLikeTheOneBeforeIsWrittenWithItsBytesAndEveryChangeShows) {
 }
 
 TEST_F(PngTest, PictureThatCannotBeMadeEndsTheRunWithThoseBeforeItWritten) {
-  Settings.PictureFormat = "png";
-  Settings.ConvertAllLevels = true;
-  GameInfo.Caves = 8;
-  GameInfo.Levels = 5;
+  settings_.PictureFormat = "png";
+  settings_.ConvertAllLevels = true;
+  game_->GameInfo.Caves = 8;
+  game_->GameInfo.Levels = 5;
   std::filesystem::create_directory("demo_cave02_level3.png");  // in the way of the 8th
-  OpenTestLog();
-  EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11);
-  EXPECT_EQ(console_.substr(0, console_.find("Error")), "Creating pics of caves  1");
-  CloseLog();
+  EXPECT_EQ(WritePictures(files_, PngEncoderCount()), 11);
+  EXPECT_EQ(ConsoleText().substr(0, ConsoleText().find("Error")), "Creating pics of caves  1");
   size_t pictures = 0;
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     pictures += entry.path().extension() == ".png" && entry.is_regular_file();
@@ -541,22 +541,21 @@ TEST_F(PngTest, PictureThatCannotBeMadeEndsTheRunWithThoseBeforeItWritten) {
 }
 
 TEST_F(PngTest, PngWithoutPixelsIsError11BeforeAnyFile) {
-  Settings.PictureFormat = "png";
+  settings_.PictureFormat = "png";
   for (int32_t border : {-176, 18671}) {
     SetBorder(border);
-    OpenTestLog();
-    EXPECT_EQ(ErrorCodeOf([] { WriteCavePictures(); }), 11) << border;
-    EXPECT_EQ(CaveTable[0].PictureFileName[0], "demo_cave01.png") << border;
+    const Fault fault = FaultOf([&] { WriteCavePictures(Sources(), Plan(), files_, report_, 1); });
+    EXPECT_EQ(Number(fault.Code), 11) << border;
+    EXPECT_EQ(fault.Place.FaultFile, "demo_cave01.png") << border;
     EXPECT_FALSE(Exists("demo_cave01.png")) << border;
-    CloseLog();
   }
-  EXPECT_EQ(ErrorCodeOf([] { WriteCavePicture(0, 0); }), 11);
+  EXPECT_EQ(ErrorCodeOf([&] { WritePicture(0, 0, files_); }), 11);
 }
 
 TEST_F(PngTest, SinglePictureOfTheRunIsThePng) {
-  Settings.PictureFormat = "png";
+  settings_.PictureFormat = "png";
   FillPattern(0, 0);
-  ASSERT_EQ(ErrorCodeOf([] { WriteCavePicture(0, 0); }), -1);
+  ASSERT_EQ(ErrorCodeOf([&] { WritePicture(0, 0, files_); }), -1);
   EXPECT_TRUE(ReadFile("demo_cave01.png") == DrawPngBytes(0, 0));
   EXPECT_FALSE(Exists("demo_cave01.bmp"));
 }
