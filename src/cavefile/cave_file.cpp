@@ -4,10 +4,14 @@
 #include "cavefile/cave_reader.h"
 #include "cavefile/element_vocabulary.h"
 #include "cavefile/reader_notices.h"
+#include "settings/color_names.h"
 
 namespace cavalith {
 
 namespace {
+
+// The threshold of a random-fill entry that no pair gave: above every value of the sequence.
+constexpr int32_t kUnusedThreshold = 300;
 
 void FillWithSteelWall(LevelGrid& cells) {
   FillCells(cells, SteelWall, 0, CaveHeight - 1, 0, CaveWidth - 1);
@@ -27,6 +31,45 @@ void NoticeTagLike(CaveFileReader& reader, const std::string& line, const TagSpe
 }
 
 }  // namespace
+
+void CaveFileReader::InitCave(int32_t cave) {
+  CaveRecord& record = game_->CaveTable[cave];
+  CaveReadStateRecord& state = state_;
+  const int32_t levels = Levels();
+  record.CaveName.clear();
+  record.Intermission = false;
+  record.CaveDelay = -1;
+  for (int32_t level = 0; level < levels; ++level) record.CaveTime[level] = -1;
+  for (int32_t level = 0; level < levels; ++level) record.DiamondsRequired[level] = -1;
+  record.DiamondValue = -1;
+  record.BonusDiamondValue = -1;
+  record.SlimePermeability.clear();
+  record.AmoebaTime = -1;
+  record.MagicWallTime = -1;
+  record.CaveRemark.clear();
+  record.CaveDescription.clear();
+  state.InitialFill = "DIRT";
+  state.HasRandomFill = false;
+  for (RandomFillEntry& entry : state.RandomFillTable) {
+    entry.RandomFillItem = 0;
+    entry.RandomFillThreshold = kUnusedThreshold;
+  }
+  // An unknown name of DefaultColorSet is a fault of the preferences: its warning names their
+  // line, in the cave being read.
+  MessagePlace place;
+  place.Cave = cave_number_;
+  if (settings_.DefaultColorSetLine > 0) {
+    place.File = kPreferencesFileName;
+    place.Line = settings_.DefaultColorSetLine;
+  } else {
+    place = Place();
+  }
+  for (int slot = 0; slot < kColorSlots; ++slot) {
+    record.ColorSet[slot] = ColorFromName(settings_.DefaultColorSet[slot], sink_, place);
+  }
+  record.HasAmoeba = false;
+  record.HasSlime = false;
+}
 
 void CaveFileReader::FindTag(const TagSpellings& tag, ErrorCode error_code) {
   std::string line;

@@ -8,13 +8,6 @@
 
 namespace cavalith {
 
-bool IsTag(const std::string& line, const TagSpellings& tag) {
-  for (std::string_view spelling : tag.spelling) {
-    if (line == spelling) return true;
-  }
-  return false;
-}
-
 CaveFileReader::CaveFileReader(const SettingsRecord& settings, MessageSink& sink)
     : settings_(settings),
       sink_(sink),

@@ -10,31 +10,12 @@
 
 #include "base/text_files.h"
 #include "cavefile/cave_table.h"
+#include "cavefile/cave_tags.h"
 #include "report/fault.h"
 #include "report/message_sink.h"
 #include "settings/preferences.h"
 
 namespace cavalith {
-
-// The three accepted spellings of a tag. A line is the tag only when it equals one of them
-// byte for byte.
-struct TagSpellings {
-  std::string_view spelling[3];
-};
-
-inline constexpr TagSpellings kFileTag{{"[BDCFF]", "[bdcff]", "[Bdcff]"}};
-inline constexpr TagSpellings kFileEndTag{{"[/BDCFF]", "[/bdcff]", "[/Bdcff]"}};
-inline constexpr TagSpellings kGameTag{{"[game]", "[GAME]", "[Game]"}};
-inline constexpr TagSpellings kGameEndTag{{"[/game]", "[/GAME]", "[/Game]"}};
-inline constexpr TagSpellings kCaveTag{{"[cave]", "[CAVE]", "[Cave]"}};
-inline constexpr TagSpellings kCaveEndTag{{"[/cave]", "[/CAVE]", "[/Cave]"}};
-inline constexpr TagSpellings kMapTag{{"[map]", "[MAP]", "[Map]"}};
-inline constexpr TagSpellings kMapEndTag{{"[/map]", "[/MAP]", "[/Map]"}};
-inline constexpr TagSpellings kObjectsTag{{"[objects]", "[OBJECTS]", "[Objects]"}};
-inline constexpr TagSpellings kObjectsEndTag{{"[/objects]", "[/OBJECTS]", "[/Objects]"}};
-
-// True when line is exactly one of the tag's spellings.
-bool IsTag(const std::string& line, const TagSpellings& tag);
 
 // Reads one cave file into a game: one forward pass over its lines, each section reader going on
 // from the line where the one before it stopped. The reader owns its open file, the game it

@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "cavefile/cave_reader.h"
+#include "cavefile/cave_tags.h"
+#include "report/message_codes.h"
 
 namespace cavalith {
 

@@ -268,15 +268,18 @@ TEST_F(RunSequenceTest, HelpAndVersionOnlyWhenNoFileHasTheirName) {
       {"--help", "--help", false, ""},
       {"--version", "--version", false, ""},
       {"--help", "--version", true, "Usage: "},
-      {"-h", nullptr, false, ""},
+      {"-h", nullptr, true, "Usage: cavalith [CAVE-FILE]\n"},
+      {"-V", nullptr, true, "Cavalith 1.2\n"},
+      {"-V", "-V", false, ""},
+      {"-H", nullptr, false, ""},
+      {"/?", nullptr, !kPosixSystem, kPosixSystem ? "" : "Usage: "},
       {"--HELP", nullptr, false, ""},
       {"--version ", nullptr, false, ""},
       {"game.bd", nullptr, false, ""},
   };
   for (const auto& c : cases) {
     console_.Text.clear();
-    std::filesystem::remove_all("--help");
-    std::filesystem::remove_all("--version");
+    for (const char* name : {"--help", "--version", "-V"}) std::filesystem::remove_all(name);
     if (c.existing != nullptr) WriteFile(c.existing, "[BDCFF]\n");
     EXPECT_EQ(AnswerHelpOrVersion(c.argument, console_), c.answered) << c.argument;
     EXPECT_EQ(ConsoleText().substr(0, std::string(c.console_start).size()), c.console_start)

@@ -420,7 +420,7 @@ TEST_F(PngTest, RunWritesPngFilesInOrderWithTheSameProgress) {
   OpenLog();
   ASSERT_EQ(WritePictures(files_), -1) << ConsoleText();
   EXPECT_EQ(ConsoleText(), "Creating pics of caves  1 2 3.\n");
-  EXPECT_EQ(LogText(), "BMP pics created.\n");
+  EXPECT_EQ(LogText(), "PNG pics created.\n");  // the format written, named
   const std::vector<std::string> names = {"demo_cave01_level1.png", "demo_cave01_level2.png",
                                           "demo_cave02_level1.png", "demo_cave02_level2.png",
                                           "demo_cave03_level1.png", "demo_cave03_level2.png"};
