@@ -236,10 +236,12 @@ TEST(RunPlanTest, NamesAndOrderOfEveryOutput) {
     const std::string page = c.make_html ? std::string(c.base) + ".html" : "";
     EXPECT_EQ(plan.PageFile, page) << what;
     const std::vector<std::string> outputs = plan.OutputNames();
-    ASSERT_EQ(outputs.size(), c.outputs) << what;
-    EXPECT_EQ(plan.Pictures.size(), c.outputs - (c.make_html ? 1 : 0)) << what;
-    for (const OutputAt& at : c.at)
+    EXPECT_EQ(plan.Pictures.size() + (c.make_html ? 1 : 0), c.outputs) << what;
+    EXPECT_EQ(outputs.size(), c.outputs) << what;
+    if (outputs.size() != c.outputs) continue;
+    for (const OutputAt& at : c.at) {
       EXPECT_EQ(outputs[at.index], at.name) << what << " " << at.index;
+    }
     // Every picture under its own name, each name found again under its cave and level.
     for (size_t i = 0; i < plan.Pictures.size(); ++i) {
       const RunPlan::Picture& picture = plan.Pictures[i];
