@@ -28,18 +28,18 @@ if(NOT code EQUAL 0)
   message(FATAL_ERROR "the check fails on the unchanged copy:\n${out}")
 endif()
 
-set(planted "${SCRATCH_DIR}/src/base/messages.cpp")
+set(planted "${SCRATCH_DIR}/src/base/console.cpp")
 file(READ "${planted}" text)
 file(WRITE "${planted}" "${text}\n#include \"driver/run_sequence.h\"\n")
 run_check("${SCRATCH_DIR}/src" code out)
 if(code EQUAL 0)
   message(FATAL_ERROR "the check passes with an include of driver/ planted into base/:\n${out}")
 endif()
-if(NOT out MATCHES "base/messages.cpp: includes \"driver/run_sequence.h\" of the higher layer driver/")
+if(NOT out MATCHES "base/console.cpp: includes \"driver/run_sequence.h\" of the higher layer driver/")
   message(FATAL_ERROR "the check fails without naming the planted include:\n${out}")
 endif()
-# The planted include closes a cycle too (the run sequence uses the messages).
-if(NOT out MATCHES "base/messages: its includes lead back to itself")
+# The planted include closes a cycle too (the run sequence uses the console).
+if(NOT out MATCHES "base/console: its includes lead back to itself")
   message(FATAL_ERROR "the check does not report the cycle the planted include closes:\n${out}")
 endif()
 
