@@ -41,6 +41,15 @@ std::vector<EncodedPicture> RunPictures(const RunPlan& plan) {
   return pictures;
 }
 
+// A BMP up to this size is drawn ahead of the writing, into memory: what two pictures in memory
+// cost stays small. A larger one is drawn straight into its file, a chunk at a time.
+constexpr int64_t kDrawAheadLimit = int64_t{8} << 20;
+
+// Writes the pictures that encoders draw, in the plan's order, each cave's number shown once its
+// levels are written.
+void WriteDrawnPictures(PictureEncoders& encoders, const RunPlan& plan, const PictureLayout& layout,
+                        int32_t caves, RunFiles& files, MessageSink& sink);
+
 void ShowCaveNumber(MessageSink& sink, int32_t cave) {
   std::string number = " ";
   number += std::to_string(cave + 1);
@@ -64,6 +73,31 @@ void WriteLevelPicture(const std::string& name, const PictureLayout& layout, Run
   if (!file.ok() || !file.Commit()) PictureFailed(name, file.Reason());
 }
 
+namespace {
+
+void WriteDrawnPictures(PictureEncoders& encoders, const RunPlan& plan, const PictureLayout& layout,
+                        int32_t caves, RunFiles& files, MessageSink& sink) {
+  const std::vector<RunPlan::Picture>& order = plan.Pictures;
+  size_t next = 0;
+  for (int32_t cave = 0; cave < caves; ++cave) {
+    for (; next < order.size() && order[next].Cave == cave; ++next) {
+      const EncodedPicture picture = encoders.Take(next);
+      WriteLevelPicture(order[next].FileName, layout, files, [&](PictureSink& out) {
+        if (!picture.ok) {
+          PictureFailed(order[next].FileName, picture.fault != nullptr
+                                                  ? picture.fault
+                                                  : "the picture could not be drawn");
+        }
+        out.Expect(picture.bytes.size());
+        return out.Write(picture.bytes.data(), picture.bytes.size());
+      });
+    }
+    ShowCaveNumber(sink, cave);
+  }
+}
+
+}  // namespace
+
 void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFiles& files,
                        MessageSink& sink, size_t encoder_threads) {
   sink.Progress("Creating pics of caves ");
@@ -72,26 +106,36 @@ void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFi
   // Every cave shows its number once its levels are written, also a cave with none listed.
   const int32_t caves = PicturedCaves(sources.game.GameInfo);
   const std::vector<RunPlan::Picture>& order = plan.Pictures;
-  size_t next = 0;
   if (settings.PictureFormat == "png") {
-    PngEncoders encoders(RunPictures(plan), sources, encoder_threads);
-    for (int32_t cave = 0; cave < caves; ++cave) {
-      for (; next < order.size() && order[next].Cave == cave; ++next) {
-        const EncodedPicture picture = encoders.Take(next);
-        WriteLevelPicture(order[next].FileName, layout, files, [&](PictureSink& out) {
-          if (!picture.ok) {
-            PictureFailed(order[next].FileName,
-                          picture.fault != nullptr ? picture.fault : "the PNG encoder failed");
+    PictureEncoders encoders(
+        RunPictures(plan), sources, encoder_threads,
+        [&](const EncodedPicture& picture, PictureSink& out) {
+          return DrawPngOf(sources, picture, out);
+        },
+        "the PNG encoder failed");
+    WriteDrawnPictures(encoders, plan, layout, caves, files, sink);
+  } else if (layout.Fits && layout.FileSize <= kDrawAheadLimit && !order.empty()) {
+    // One thread draws ahead: drawing is quick beside the writing it hides behind.
+    BmpDrawer drawer;
+    CaveItemRows rows;
+    int32_t rows_cave = -1;  // the cave whose item rows are prepared
+    PictureEncoders encoders(
+        RunPictures(plan), sources, 1,
+        [&](const EncodedPicture& picture, PictureSink& out) {
+          if (picture.cave != rows_cave) {
+            PrepareCaveItemRows(sources.game.CaveTable[picture.cave], sources.graphics,
+                                settings.ColorModificationMode, rows);
+            rows_cave = picture.cave;
           }
-          out.Expect(picture.bytes.size());
-          return out.Write(picture.bytes.data(), picture.bytes.size());
-        });
-      }
-      ShowCaveNumber(sink, cave);
-    }
+          return drawer.DrawBmp(sources.game.CaveCells[picture.cave][picture.level], rows, layout,
+                                settings.BorderWidth, out);
+        },
+        "the picture could not be drawn");
+    WriteDrawnPictures(encoders, plan, layout, caves, files, sink);
   } else {
     BmpDrawer drawer;
     CaveItemRows rows;
+    size_t next = 0;
     for (int32_t cave = 0; cave < caves; ++cave) {
       const CaveRecord& record = sources.game.CaveTable[cave];
       // The same for every level of the cave.

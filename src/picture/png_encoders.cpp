@@ -6,6 +6,15 @@
 
 namespace cavalith {
 
+bool DrawPngOf(const PictureSources& sources, const EncodedPicture& picture, PictureSink& sink) {
+  const CaveRecord& cave = sources.game.CaveTable[picture.cave];
+  const SettingsRecord& settings = sources.settings;
+  CaveItemRows rows;
+  PrepareCaveItemRows(cave, sources.graphics, settings.ColorModificationMode, rows);
+  return DrawPng(cave, sources.game.CaveCells[picture.cave][picture.level], rows,
+                 PictureLayoutOf(settings), settings.BorderWidth, PngCompression(), sink);
+}
+
 size_t PngEncoderCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 }  // namespace cavalith

@@ -1,4 +1,4 @@
-// The PNG encoder threads: the PNGs of a run encoded into memory ahead of the writing.
+// The picture encoder threads: the pictures of a run drawn into memory ahead of the writing.
 #ifndef CAVALITH_PICTURE_PNG_ENCODERS_H_
 #define CAVALITH_PICTURE_PNG_ENCODERS_H_
 
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -38,14 +39,23 @@ struct EncodedPicture {
 // of every picture are the same whatever the number.
 size_t PngEncoderCount();
 
+// How one picture is drawn into memory: false when it could not be.
+using DrawPicture = std::function<bool(const EncodedPicture& picture, PictureSink& sink)>;
+
+// The PNG of a picture, as DrawPicture: its cave's item rows prepared, then DrawPng.
+bool DrawPngOf(const PictureSources& sources, const EncodedPicture& picture, PictureSink& sink);
+
 // Compression takes most of a PNG's time, so the PNGs of a run are encoded into memory on
-// worker threads, a few pictures ahead of the writing. The writing stays on the caller's thread
-// in the run's order, so one picture file is open at a time and the progress comes in order.
-class PngEncoders {
+// worker threads, a few pictures ahead of the writing; so are small BMPs, whose drawing then
+// costs the writing nothing. The writing stays on the caller's thread in the run's order, so one
+// picture file is open at a time and the progress comes in order.
+class PictureEncoders {
  public:
-  // Encodes pictures from sources on at most threads worker threads (at least one).
-  PngEncoders(std::vector<EncodedPicture> pictures, const PictureSources& sources, size_t threads)
-      : pictures_(std::move(pictures)), sources_(sources) {
+  // Draws pictures from sources with draw on at most threads worker threads (at least one).
+  // A picture that draw fails is reported with the reason fault.
+  PictureEncoders(std::vector<EncodedPicture> pictures, const PictureSources& sources,
+                  size_t threads, DrawPicture draw, const char* fault)
+      : pictures_(std::move(pictures)), sources_(sources), draw_(std::move(draw)), fault_(fault) {
     const Game& game = sources_.game;
     for (size_t i = 1; i < pictures_.size(); ++i) {
       const EncodedPicture& before = pictures_[i - 1];
@@ -69,7 +79,7 @@ class PngEncoders {
     });
   }
   // Stops the workers after the picture each is encoding, also when an error ends the run.
-  ~PngEncoders() {
+  ~PictureEncoders() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
@@ -77,8 +87,8 @@ class PngEncoders {
     room_.notify_all();
     for (std::thread& thread : threads_) thread.join();
   }
-  PngEncoders(const PngEncoders&) = delete;
-  PngEncoders& operator=(const PngEncoders&) = delete;
+  PictureEncoders(const PictureEncoders&) = delete;
+  PictureEncoders& operator=(const PictureEncoders&) = delete;
 
   // Waits for picture i (taken in order) and hands it over.
   // Out of memory in an encoder ends the run as anywhere else, from this thread.
@@ -121,22 +131,16 @@ class PngEncoders {
   void Encode(EncodedPicture& picture) {
     if (!picture.same_as_previous) {
       try {
-        const CaveRecord& cave = sources_.game.CaveTable[picture.cave];
-        const SettingsRecord& settings = sources_.settings;
-        CaveItemRows rows;
-        PrepareCaveItemRows(cave, sources_.graphics, settings.ColorModificationMode, rows);
         MemoryPictureSink sink;
-        picture.ok =
-            DrawPng(cave, sources_.game.CaveCells[picture.cave][picture.level], rows,
-                    PictureLayoutOf(settings), settings.BorderWidth, PngCompression(), sink);
+        picture.ok = draw_(picture, sink);
         picture.bytes = std::move(sink.Bytes);
-        if (!picture.ok) picture.fault = "the PNG encoder failed";
+        if (!picture.ok) picture.fault = fault_;
       } catch (const std::bad_alloc&) {
         picture.out_of_memory = true;  // an exception must not leave a worker thread
         picture.bytes = std::string();
       } catch (...) {
         picture.ok = false;
-        picture.fault = "the PNG encoder failed";
+        picture.fault = fault_;
         picture.bytes = std::string();
       }
     }
@@ -149,6 +153,8 @@ class PngEncoders {
 
   std::vector<EncodedPicture> pictures_;
   const PictureSources sources_;
+  const DrawPicture draw_;
+  const char* const fault_;
   // The bytes of the picture taken last, when the next one is the same.
   bool kept_ok_ = false;
   const char* kept_fault_ = nullptr;
