@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -31,6 +34,7 @@ const std::set<std::string> kInstalledFiles = {
     "share/doc/cavalith/docs/example_cave.png",
     "share/doc/cavalith/examples/README.md",
     "share/doc/cavalith/examples/crystal_depths.bd",
+    "share/lintian/overrides/cavalith",
     "share/man/man1/cavalith.1.gz",
 };
 
@@ -45,6 +49,12 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 int Shell(const std::string& command, const fs::path& log) {
   const int status = std::system((command + " >" + Quoted(log.string()) + " 2>&1").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The bytes of a file; empty when it cannot be read.
+std::string ReadWhole(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The regular files below top, as paths relative to it.
@@ -85,6 +95,16 @@ class InstallTest : public ::testing::Test {
         "cd " + Quoted(dir.string()) + " && " + Quoted((prefix / "bin/cavalith").string()) + " " +
         args + " </dev/null 2>" + Quoted((dir_.path() / (folder + ".errors")).string());
     return Shell(command, dir_.path() / (folder + ".console"));
+  }
+
+  // The build type of the build folder, from its cache.
+  std::string BuildType() {
+    const std::string cache = ReadWhole(fs::path(build_) / "CMakeCache.txt");
+    const std::string key = "\nCMAKE_BUILD_TYPE:STRING=";
+    const size_t at = cache.find(key);
+    if (at == std::string::npos) return "";
+    const size_t begin = at + key.size();
+    return cache.substr(begin, cache.find('\n', begin) - begin);
   }
 
   std::string build_, cmake_, cpack_;
@@ -257,16 +277,31 @@ TEST_F(InstallTest, DebianPackage) {
       Shell("dpkg-deb -f " + Quoted(deb.string()) + " Package Version", dir_.path() / "fields.log"),
       0);
   EXPECT_EQ(dir_.Read("fields.log"), "Package: cavalith\nVersion: 1.2\n");
-  // Debian's checks of a package: not one error or warning.
+  // The program is hardened: its relocations are resolved at start and then read-only.
+  const fs::path program = unpacked / "usr/bin/cavalith";
+  ASSERT_EQ(Shell("readelf -d -l -S " + Quoted(program.string()), dir_.path() / "readelf.log"), 0);
+  const std::string elf = dir_.Read("readelf.log");
+  EXPECT_NE(elf.find("BIND_NOW"), std::string::npos) << elf;
+  EXPECT_NE(elf.find("GNU_RELRO"), std::string::npos) << elf;
+  EXPECT_EQ(elf.find(".comment"), std::string::npos) << elf;
+  // Debian's checks of a package: not one error or warning, and no hardening hint even among
+  // the information (-I). The info hints left, if any, are listed in the test's output.
   if (Shell("command -v lintian", dir_.path() / "which.log") != 0) {
     GTEST_SKIP() << "lintian is not installed: the package is not checked";
   }
-  const int lintian =
-      Shell("lintian --fail-on error,warning " + Quoted(deb.string()), dir_.path() / "lintian.log");
+  const int lintian = Shell("lintian -I --fail-on error,warning " + Quoted(deb.string()),
+                            dir_.path() / "lintian.log");
   const std::string findings = dir_.Read("lintian.log");
   EXPECT_EQ(lintian, 0) << findings;
   EXPECT_EQ(findings.find("E: "), std::string::npos) << findings;
   EXPECT_EQ(findings.find("W: "), std::string::npos) << findings;
+  EXPECT_EQ(findings.find("hardening-no-bindnow"), std::string::npos) << findings;
+  EXPECT_EQ(findings.find("hardening-no-relro"), std::string::npos) << findings;
+  // Fortified only when optimised: not in a Debug build (the sanitizers' in CI).
+  if (BuildType() != "Debug") {
+    EXPECT_EQ(findings.find("hardening-no-fortify-functions"), std::string::npos) << findings;
+  }
+  std::cout << "lintian -I: " << (findings.empty() ? "no hint\n" : "\n" + findings);
 }
 
 }  // namespace
