@@ -275,6 +275,17 @@ TEST_F(InstallTest, InstalledTree) {
   EXPECT_EQ(dir_.Read("groff.log"), "");
 }
 
+// The documents of the source link to each other as they lie there: the developer's README to
+// the user's guide, the guides to each other, and whatever else they name.
+TEST_F(InstallTest, LinksOfTheSourceDocumentsResolve) {
+  const fs::path copy = dir_.path() / "source";
+  fs::create_directories(copy);
+  for (const char* part : {"README.md", "LICENSE", "docs", "examples"}) {
+    fs::copy(SourceDir() / part, copy / part, fs::copy_options::recursive);
+  }
+  EXPECT_EQ(CheckDocLinks(cmake_, copy, dir_.path() / "links.log"), 0) << dir_.Read("links.log");
+}
+
 // The link check itself, on a folder of documents with every kind of link it tells apart.
 TEST_F(InstallTest, DocLinkCheckFindsEveryBrokenLink) {
   const fs::path docs = dir_.path() / "docs";
