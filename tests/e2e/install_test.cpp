@@ -1,10 +1,14 @@
 // What `cmake --install` and the Debian package put where: the program, the default resource
-// files, the documentation and a man page that formats without a warning.
+// files, the documentation (the user's guide, not the developer's README, with every link
+// resolving where it is installed) and a man page that formats without a warning.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -24,13 +28,14 @@ const std::set<std::string> kInstalledFiles = {
     "share/doc/cavalith/README.md",
     "share/doc/cavalith/copyright",
     "share/doc/cavalith/changelog.gz",
-    "share/doc/cavalith/docs/cave-files.md",
-    "share/doc/cavalith/docs/item-graphics.md",
-    "share/doc/cavalith/docs/messages.md",
-    "share/doc/cavalith/docs/templates.md",
-    "share/doc/cavalith/docs/example_cave.png",
+    "share/doc/cavalith/cave-files.md",
+    "share/doc/cavalith/item-graphics.md",
+    "share/doc/cavalith/messages.md",
+    "share/doc/cavalith/templates.md",
+    "share/doc/cavalith/example_cave.png",
     "share/doc/cavalith/examples/README.md",
     "share/doc/cavalith/examples/crystal_depths.bd",
+    "share/lintian/overrides/cavalith",
     "share/man/man1/cavalith.1.gz",
 };
 
@@ -47,6 +52,12 @@ int Shell(const std::string& command, const fs::path& log) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The bytes of a file; empty when it cannot be read.
+std::string ReadWhole(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // The regular files below top, as paths relative to it.
 std::set<std::string> FilesBelow(const fs::path& top) {
   std::set<std::string> files;
@@ -54,6 +65,13 @@ std::set<std::string> FilesBelow(const fs::path& top) {
     if (!entry.is_directory()) files.insert(fs::relative(entry.path(), top).string());
   }
   return files;
+}
+
+// Runs the documentation's link check on folder; its exit status, with what it said in log.
+int CheckDocLinks(const std::string& cmake, const fs::path& folder, const fs::path& log) {
+  return Shell(Quoted(cmake) + " -DDOCS=" + Quoted(folder.string()) + " -P " +
+                   Quoted((SourceDir() / "packaging/check_doc_links.cmake").string()),
+               log);
 }
 
 class InstallTest : public ::testing::Test {
@@ -85,6 +103,16 @@ class InstallTest : public ::testing::Test {
         "cd " + Quoted(dir.string()) + " && " + Quoted((prefix / "bin/cavalith").string()) + " " +
         args + " </dev/null 2>" + Quoted((dir_.path() / (folder + ".errors")).string());
     return Shell(command, dir_.path() / (folder + ".console"));
+  }
+
+  // The build type of the build folder, from its cache.
+  std::string BuildType() {
+    const std::string cache = ReadWhole(fs::path(build_) / "CMakeCache.txt");
+    const std::string key = "\nCMAKE_BUILD_TYPE:STRING=";
+    const size_t at = cache.find(key);
+    if (at == std::string::npos) return "";
+    const size_t begin = at + key.size();
+    return cache.substr(begin, cache.find('\n', begin) - begin);
   }
 
   std::string build_, cmake_, cpack_;
@@ -211,6 +239,20 @@ TEST_F(InstallTest, InstalledTree) {
   EXPECT_NE(licence.find("\nLicense: Expat\n Permission is hereby granted, free of charge,"),
             std::string::npos)
       << licence;
+  // The installed documents are the user's, every relative link of them resolving there; the
+  // developer's README is not among them.
+  const fs::path docs = prefix / "share/doc/cavalith";
+  EXPECT_EQ(CheckDocLinks(cmake_, docs, dir_.path() / "links.log"), 0) << dir_.Read("links.log");
+  EXPECT_NE(dir_.Read("links.log").find(docs.string() + ": the "), std::string::npos)
+      << dir_.Read("links.log");
+  const std::string guide = dir_.Read("prefix/share/doc/cavalith/README.md");
+  EXPECT_EQ(guide.rfind("# Using Cavalith\n", 0), 0u);
+  for (const std::string& name : FilesBelow(docs)) {
+    const std::string text = dir_.Read("prefix/share/doc/cavalith/" + name);
+    for (const char* developer : {"apt-get", "sudo", "ctest", "](docs/", "architecture.md"}) {
+      EXPECT_EQ(text.find(developer), std::string::npos) << name << " holds " << developer;
+    }
+  }
   // The man page names the folders of this prefix, and none of another.
   const fs::path page = prefix / "share/man/man1/cavalith.1.gz";
   fs::copy_file(page, dir_.path() / "cavalith.1.gz");
@@ -231,6 +273,71 @@ TEST_F(InstallTest, InstalledTree) {
                   dir_.path() / "groff.log"),
             0);
   EXPECT_EQ(dir_.Read("groff.log"), "");
+}
+
+// The documents of the source link to each other as they lie there: the developer's README to
+// the user's guide, the guides to each other, and whatever else they name.
+TEST_F(InstallTest, LinksOfTheSourceDocumentsResolve) {
+  const fs::path copy = dir_.path() / "source";
+  fs::create_directories(copy);
+  for (const char* part : {"README.md", "LICENSE", "docs", "examples"}) {
+    fs::copy(SourceDir() / part, copy / part, fs::copy_options::recursive);
+  }
+  EXPECT_EQ(CheckDocLinks(cmake_, copy, dir_.path() / "links.log"), 0) << dir_.Read("links.log");
+}
+
+// The link check itself, on a folder of documents with every kind of link it tells apart.
+TEST_F(InstallTest, DocLinkCheckFindsEveryBrokenLink) {
+  const fs::path docs = dir_.path() / "docs";
+  dir_.Write(
+      "docs/guide.md",
+      "# Using it\n\n## Files it reads\n\n## Files it reads\n\n### `Colors=` and [Type]\n\n"
+      "```sh\n# a comment in code, no heading\n[shown](nowhere.md)\n```\n"
+      "Code: `[shown](nowhere.md)`. [Here](#using-it). Out: [site](https://example.invalid/x.md), "
+      "[mail](mailto:a@b.invalid).\n");
+  dir_.Write("docs/sub/picture.png", "not really");
+  struct Case {
+    const char* link;
+    const char* problem;  // what the check says; empty when the link resolves
+  };
+  const Case cases[] = {
+      {"../guide.md", ""},
+      {"../guide.md#using-it", ""},
+      {"../guide.md#files-it-reads-1", ""},
+      {"../guide.md#colors-and-type", ""},
+      {"#page", ""},
+      {"picture.png", ""},
+      {"../sub/../guide.md#files-it-reads", ""},
+      {"guide.md", "no such file"},
+      {"../guide.md#files-it-writes", "no heading #files-it-writes there"},
+      {"../guide.md#a-comment-in-code-no-heading",
+       "no heading #a-comment-in-code-no-heading there"},
+      {"../guide.md#files-it-reads-2", "no heading #files-it-reads-2 there"},
+      {"picture.png#top", "a #part of a file that is not Markdown"},
+      {"../sub", "no such file"},
+      {"../../LICENSE", "outside the folder"},
+      {"/usr/share/doc/cavalith/README.md", "an absolute path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    dir_.Write("docs/sub/page.md", std::string("# Page\n\nSee [it](") + c.link + ").\n");
+    const int status = CheckDocLinks(cmake_, docs, dir_.path() / "links.log");
+    const std::string log = dir_.Read("links.log");
+    if (std::string(c.problem).empty()) {
+      EXPECT_EQ(status, 0) << log;
+      EXPECT_NE(log.find(docs.string() + ": the 2 relative links in 2 Markdown files all resolve"),
+                std::string::npos)
+          << log;
+    } else {
+      EXPECT_NE(status, 0) << log;
+      EXPECT_NE(log.find(std::string("sub/page.md: (") + c.link + "): " + c.problem + "\n"),
+                std::string::npos)
+          << log;
+      EXPECT_NE(log.find(docs.string() + ": 1 of the 2 relative links in 2 Markdown files"),
+                std::string::npos)
+          << log;
+    }
+  }
 }
 
 TEST_F(InstallTest, DebianPackage) {
@@ -257,16 +364,31 @@ TEST_F(InstallTest, DebianPackage) {
       Shell("dpkg-deb -f " + Quoted(deb.string()) + " Package Version", dir_.path() / "fields.log"),
       0);
   EXPECT_EQ(dir_.Read("fields.log"), "Package: cavalith\nVersion: 1.2\n");
-  // Debian's checks of a package: not one error or warning.
+  // The program is hardened: its relocations are resolved at start and then read-only.
+  const fs::path program = unpacked / "usr/bin/cavalith";
+  ASSERT_EQ(Shell("readelf -d -l -S " + Quoted(program.string()), dir_.path() / "readelf.log"), 0);
+  const std::string elf = dir_.Read("readelf.log");
+  EXPECT_NE(elf.find("BIND_NOW"), std::string::npos) << elf;
+  EXPECT_NE(elf.find("GNU_RELRO"), std::string::npos) << elf;
+  EXPECT_EQ(elf.find(".comment"), std::string::npos) << elf;
+  // Debian's checks of a package: not one error or warning, and no hardening hint even among
+  // the information (-I). The info hints left, if any, are listed in the test's output.
   if (Shell("command -v lintian", dir_.path() / "which.log") != 0) {
     GTEST_SKIP() << "lintian is not installed: the package is not checked";
   }
-  const int lintian =
-      Shell("lintian --fail-on error,warning " + Quoted(deb.string()), dir_.path() / "lintian.log");
+  const int lintian = Shell("lintian -I --fail-on error,warning " + Quoted(deb.string()),
+                            dir_.path() / "lintian.log");
   const std::string findings = dir_.Read("lintian.log");
   EXPECT_EQ(lintian, 0) << findings;
   EXPECT_EQ(findings.find("E: "), std::string::npos) << findings;
   EXPECT_EQ(findings.find("W: "), std::string::npos) << findings;
+  EXPECT_EQ(findings.find("hardening-no-bindnow"), std::string::npos) << findings;
+  EXPECT_EQ(findings.find("hardening-no-relro"), std::string::npos) << findings;
+  // Fortified only when optimised: not in a Debug build (the sanitizers' in CI).
+  if (BuildType() != "Debug") {
+    EXPECT_EQ(findings.find("hardening-no-fortify-functions"), std::string::npos) << findings;
+  }
+  std::cout << "lintian -I: " << (findings.empty() ? "no hint\n" : "\n" + findings);
 }
 
 }  // namespace
