@@ -51,19 +51,18 @@ inline void EnterScratchDir() {
   if (!entered) Fail("no scratch directory");
 }
 
-// The sink of one input's stages: counts the warnings, notes which codes were met (their texts
-// are looked at once, at the end, not per warning: some inputs give many thousands) and keeps
-// the progress text, which is short. Details are asked for as the settings say, as the run does.
+// The sink of one input's stages: notes which warning codes were met (their texts are looked at
+// once, at the end, not per warning: some inputs give many thousands) and keeps the progress
+// text, which is short. Details are asked for as the settings say, as the run does.
 class FuzzSink : public cavalith::MessageSink {
  public:
   void ReportWarning(cavalith::WarningCode code, const cavalith::MessagePlace&,
                      std::string_view) override {
-    ++Warnings;
     const int number = cavalith::Number(code);
     if (number < 0 || number >= 64) Fail("warning code outside 0..63");
     WarningCodes |= uint64_t{1} << number;
   }
-  void ReportInfo(cavalith::InfoCode, std::string_view) override { ++Infos; }
+  void ReportInfo(cavalith::InfoCode, std::string_view) override {}
   void Progress(std::string_view text) override { ProgressText.append(text); }
   void LogLine(std::string_view) override {}
   bool WantsDetails() const override { return Details; }
@@ -79,8 +78,6 @@ class FuzzSink : public cavalith::MessageSink {
   }
 
   bool Details = false;
-  int64_t Warnings = 0;
-  int64_t Infos = 0;
   uint64_t WarningCodes = 0;  // bit n: warning n was met
   std::string ProgressText;
 };
