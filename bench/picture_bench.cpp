@@ -10,7 +10,7 @@
 // Each round times, in fresh folders, one right after the other: the three baselines in this
 // process; the same three, each in a process of its own (forked, timed from the fork to its
 // end), which pays for a new process's placement and start as the program does;
-// WriteCavePictures alone, in this process, over the table that the reader filled; and the
+// WriteCavePictures alone, in this process, over the game that the reader read; and the
 // whole program as a child process, whose peak memory is taken from its resource usage. The
 // program is measured against the baselines of its own kind: the whole program against those
 // of their own process, WriteCavePictures against those in this process. Each round's ratios
@@ -26,16 +26,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/messages.h"
+#include "base/console.h"
+#include "base/output_files.h"
+#include "base/resource_files.h"
 #include "bench_game.h"
-#include "cavefile/cave_file.h"
-#include "driver/run_sequence.h"
+#include "cavefile/cave_reader.h"
+#include "driver/run_report.h"
+#include "html/html_structure.h"
 #include "picture/cave_picture.h"
+#include "picture/png_encoders.h"
+#include "plan/run_plan.h"
+#include "report/fault.h"
 #include "settings/item_graphics.h"
 #include "settings/preferences.h"
 
@@ -109,33 +116,44 @@ double TimeBaselineProcess(const fs::path& dir,
 
 struct InProcessRun {
   double read_seconds = 0;   // the preferences, the item graphics and the cave file
-  double write_seconds = 0;  // WriteCavePictures
+  double write_seconds = 0;  // the plan and WriteCavePictures
 };
 
-// The reading and WriteCavePictures, over the table read from dir, in this process.
+// The reading and WriteCavePictures, over the game read from dir, in this process, as the run
+// does them: the same input files kept from being written over, the messages to a console kept
+// in memory, no log.
 InProcessRun TimeInProcess(const fs::path& dir) {
   const fs::path back = fs::current_path();
   fs::current_path(dir);
-  std::string console;
-  cavalith::ResetProgramState();
-  cavalith::SetConsoleForTest(&console, "");
+  const std::string input = "game.bd";
+  cavalith::BufferConsole console;
+  cavalith::RunReport report(console);
+  cavalith::RunFiles files;
+  files.AddInput(cavalith::kPreferencesFileName);
+  files.AddInput(cavalith::kHtmlStructureFileName);
+  files.AddInput(input);
+  cavalith::ResourceFiles resources("", &files);
   InProcessRun run;
   try {
     const Clock::time_point read_start = Clock::now();
-    cavalith::ReadPreferences();
-    cavalith::ReadItemGraphics();
-    cavalith::InputFileName = "game.bd";
-    cavalith::DeriveBaseName();
-    cavalith::ReadCaveFile();
+    const cavalith::SettingsRecord settings = cavalith::ReadPreferences(resources, report);
+    report.SetDetails(settings.MessageDetails);
+    files.AddInput(settings.GraphicsFile);
+    const cavalith::ItemGraphicsTable graphics =
+        cavalith::ReadItemGraphics(settings.GraphicsFile, resources, report);
+    cavalith::CaveFileReader reader(settings, report);
+    const std::unique_ptr<cavalith::Game> game = reader.ReadCaveFile(input);
     run.read_seconds = Seconds(read_start);
     const Clock::time_point start = Clock::now();
-    cavalith::WriteCavePictures();
+    const cavalith::RunPlan plan = cavalith::PlanRun(input, game->GameInfo, settings);
+    cavalith::WriteCavePictures({*game, settings, graphics}, plan, files, report,
+                                cavalith::PngEncoderCount());
     run.write_seconds = Seconds(start);
-  } catch (const cavalith::FatalError& e) {
-    std::fprintf(stderr, "in-process run failed with error %d:\n%s", e.code, console.c_str());
+  } catch (const cavalith::Fault& e) {
+    std::fprintf(stderr, "in-process run failed with error %d:\n%s", cavalith::Number(e.Code),
+                 console.Text.c_str());
     std::exit(1);
   }
-  cavalith::ResetProgramState();
   fs::current_path(back);
   return run;
 }

@@ -23,16 +23,23 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "base/messages.h"
+#include "base/console.h"
+#include "base/output_files.h"
+#include "base/resource_files.h"
 #include "bench_game.h"
-#include "cavefile/cave_file.h"
-#include "driver/run_sequence.h"
+#include "cavefile/cave_reader.h"
+#include "driver/run_report.h"
+#include "html/html_structure.h"
 #include "picture/cave_picture.h"
+#include "picture/cave_png.h"
+#include "plan/run_plan.h"
+#include "report/fault.h"
 #include "settings/item_graphics.h"
 #include "settings/preferences.h"
 
@@ -132,38 +139,61 @@ const Candidate kCandidates[] = {
     {"filter each row", Filter(cavalith::kPngFilterEachRow)},
 };
 
-// Reads the game in dir into the cave table, as a run does before its pictures.
-void ReadGame(const fs::path& dir) {
+// What a run reads before its pictures: the settings, the item graphics and the game, and the
+// run's input files, over which no picture is written.
+struct ReadRun {
+  cavalith::SettingsRecord settings;
+  cavalith::ItemGraphicsTable graphics;
+  std::unique_ptr<cavalith::Game> game;
+  cavalith::RunFiles files;
+};
+
+// Reads the game in dir, as a run does before its pictures, with the messages to a console kept
+// in memory.
+std::unique_ptr<ReadRun> ReadGame(const fs::path& dir) {
   const fs::path back = fs::current_path();
   fs::current_path(dir);
-  static std::string console;
-  cavalith::ResetProgramState();
-  cavalith::SetConsoleForTest(&console, "");
+  const std::string input = "game.bd";
+  cavalith::BufferConsole console;
+  cavalith::RunReport report(console);
+  auto run = std::make_unique<ReadRun>();
+  run->files.AddInput(cavalith::kPreferencesFileName);
+  run->files.AddInput(cavalith::kHtmlStructureFileName);
+  run->files.AddInput(input);
+  cavalith::ResourceFiles resources("", &run->files);
   try {
-    cavalith::ReadPreferences();
-    cavalith::ReadItemGraphics();
-    cavalith::InputFileName = "game.bd";
-    cavalith::DeriveBaseName();
-    cavalith::ReadCaveFile();
-  } catch (const cavalith::FatalError& e) {
-    std::fprintf(stderr, "reading the game failed with error %d:\n%s", e.code, console.c_str());
+    run->settings = cavalith::ReadPreferences(resources, report);
+    run->files.AddInput(run->settings.GraphicsFile);
+    run->graphics = cavalith::ReadItemGraphics(run->settings.GraphicsFile, resources, report);
+    report.SetDetails(run->settings.MessageDetails);
+    run->game = cavalith::CaveFileReader(run->settings, report).ReadCaveFile(input);
+  } catch (const cavalith::Fault& e) {
+    std::fprintf(stderr, "reading the game failed with error %d:\n%s", cavalith::Number(e.Code),
+                 console.Text.c_str());
     std::exit(1);
   }
   fs::current_path(back);
+  return run;
 }
 
 void CompareCandidates(const fs::path& dir) {
-  ReadGame(dir);
+  const std::unique_ptr<ReadRun> run = ReadGame(dir);
+  const cavalith::PictureLayout layout = cavalith::PictureLayoutOf(run->settings);
   std::printf(
       "every picture into memory on one thread, by compression (total bytes, time, "
       "each beside the default):\n");
   // Every picture with one compression; the total bytes.
-  auto compress_all = [](const cavalith::PngCompression& compression) {
+  auto compress_all = [&](const cavalith::PngCompression& compression) {
     size_t total = 0;
     for (int cave = 0; cave < kCaves; ++cave) {
       for (int level = 0; level < kLevels; ++level) {
         CountingSink sink;
-        if (!cavalith::DrawCavePng(cave, level, sink, compression)) {
+        const cavalith::CaveRecord& record = run->game->CaveTable[cave];
+        cavalith::CaveItemRows rows;
+        cavalith::PrepareCaveItemRows(record, run->graphics, run->settings.ColorModificationMode,
+                                      rows);
+        if (!cavalith::DrawPng(record, run->game->CaveCells[cave][level], rows, layout,
+                               run->settings.BorderWidth, compression, sink)) {
           std::fprintf(stderr, "picture %d/%d was not drawn\n", cave, level);
           std::exit(1);
         }
@@ -197,25 +227,25 @@ void CompareCandidates(const fs::path& dir) {
                 result.seconds * 1e3, static_cast<double>(result.total) / default_bytes,
                 result.seconds / default_seconds);
   }
-  cavalith::ResetProgramState();
 }
 
 // WriteCavePictures alone on the game in dir, with at most threads encoders; its time.
 double TimeInProcess(const fs::path& dir, int threads) {
-  ReadGame(dir);
+  const std::unique_ptr<ReadRun> run = ReadGame(dir);
   const fs::path back = fs::current_path();
   fs::current_path(dir);
-  cavalith::SetPngEncoderLimit(static_cast<size_t>(threads));
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  cavalith::QuietSink quiet;
   const Clock::time_point start = Clock::now();
   try {
-    cavalith::WriteCavePictures();
-  } catch (const cavalith::FatalError& e) {
-    std::fprintf(stderr, "the in-process PNG run failed with error %d\n", e.code);
+    const cavalith::RunPlan plan = cavalith::PlanRun("game.bd", run->game->GameInfo, run->settings);
+    cavalith::WriteCavePictures({*run->game, run->settings, run->graphics}, plan, run->files, quiet,
+                                std::min(cores, static_cast<size_t>(threads)));
+  } catch (const cavalith::Fault& e) {
+    std::fprintf(stderr, "the in-process PNG run failed with error %d\n", cavalith::Number(e.Code));
     std::exit(1);
   }
   const double seconds = Seconds(start);
-  cavalith::SetPngEncoderLimit(0);
-  cavalith::ResetProgramState();
   fs::current_path(back);
   return seconds;
 }

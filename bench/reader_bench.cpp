@@ -1,5 +1,5 @@
-// Reader benchmark: times ReadCaveFile on generated cave files, in this process, with the
-// console kept in memory and no log.
+// Reader benchmark: times CaveFileReader::ReadCaveFile on generated cave files, in this process,
+// with the console kept in memory and no log.
 //
 //   reader_bench [rounds] [file]     (build: see bench/CMakeLists.txt)
 //
@@ -17,13 +17,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "base/messages.h"
-#include "cavefile/cave_file.h"
+#include "base/console.h"
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
-#include "driver/run_sequence.h"
+#include "driver/run_report.h"
+#include "report/fault.h"
+#include "settings/preferences.h"
 
 namespace fs = std::filesystem;
 
@@ -119,20 +122,24 @@ std::string LongLinesFile() {
          "\n[/map]\n[/cave]\n[/game]\n[/BDCFF]\n";
 }
 
+// One read of the file by a new reader with the default settings, its messages written as a run
+// writes them, to a console kept in memory. The reader, with its empty game, is made before the
+// clock starts, and the game is given back after it stops.
 double ReadOnce(const std::string& name) {
-  cavalith::ResetProgramState();
-  std::string console;
-  cavalith::SetConsoleForTest(&console, "");
-  cavalith::InputFileName = name;
+  const cavalith::SettingsRecord settings;
+  cavalith::BufferConsole console;
+  cavalith::RunReport report(console);
+  cavalith::CaveFileReader reader(settings, report);
+  std::unique_ptr<cavalith::Game> game;
   const Clock::time_point start = Clock::now();
   try {
-    cavalith::ReadCaveFile();
-  } catch (const cavalith::FatalError& e) {
-    std::fprintf(stderr, "error %d reading %s\n", e.code, name.c_str());
+    game = reader.ReadCaveFile(name);
+  } catch (const cavalith::Fault& e) {
+    std::fprintf(stderr, "error %d reading %s\n", cavalith::Number(e.Code), name.c_str());
     std::exit(1);
   }
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  if (cavalith::CavesRead == 0) std::exit(1);
+  if (game->CavesRead == 0) std::exit(1);
   return ms;
 }
 
@@ -168,7 +175,6 @@ int main(int argc, char** argv) {
     std::printf("%-8s %8.1f %12.2f %12.2f\n", f.name, f.text.size() / 1e6, times.front(),
                 times[times.size() / 2]);
   }
-  cavalith::ResetProgramState();
   fs::remove_all(dir);
   return 0;
 }

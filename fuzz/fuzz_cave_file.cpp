@@ -5,35 +5,38 @@
 // the cells of all of them anyway.)
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <string>
 
-#include "cavefile/cave_file.h"
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
-#include "cavefile/game_properties.h"
-#include "driver/run_sequence.h"
 #include "fuzz/fuzz_support.h"
-#include "picture/cave_picture.h"
+#include "picture/cave_pixels.h"
 #include "settings/preferences.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace cavalith;
-  cavalith_fuzz::BeginRun();
-  cavalith_fuzz::LoadTestItemGraphics();
-  cavalith_fuzz::FeedInput("game.bd", data, size);
-  InputFileName = "game.bd";
-  DeriveBaseName();
-  if (cavalith_fuzz::RunStage([] { ReadCaveFile(); })) {
-    cavalith_fuzz::CheckCaveTable();
-    const int32_t caves = std::min(GameInfo.Caves, MaxCaves);
-    const int32_t levels = std::min(GameInfo.Levels, MaxLevels);
+  cavalith_fuzz::EnterScratchDir();
+  static const ItemGraphicsTable graphics = cavalith_fuzz::TestItemGraphics();
+  SettingsRecord settings;
+  cavalith_fuzz::FuzzSink sink;
+  CaveFileReader reader(settings, sink);
+  std::unique_ptr<Game> game;
+  if (cavalith_fuzz::RunStage(sink, [&] {
+        game =
+            reader.ReadCaveText(std::string(reinterpret_cast<const char*>(data), size), "game.bd");
+      })) {
+    cavalith_fuzz::CheckCaveTable(*game, sink);
+    const int32_t caves = std::min(game->GameInfo.Caves, MaxCaves);
+    const int32_t levels = std::min(game->GameInfo.Levels, MaxLevels);
     if (caves > 0 && levels > 0) {
       // Length q * caves + r draws cave r in mode q % 5 + 1: the colour modes in turn, so the
       // slot exchanges meet the caves' amoeba and slime.
       const size_t count = static_cast<size_t>(caves);
       const int32_t cave = static_cast<int32_t>(size % count);
-      Settings.ColorModificationMode = 1 + static_cast<int32_t>(size / count % 5);
-      cavalith_fuzz::DrawOneLevel(cave, 0);
+      settings.ColorModificationMode = 1 + static_cast<int32_t>(size / count % 5);
+      cavalith_fuzz::DrawOneLevel({*game, settings, graphics}, cave, 0);
     }
   }
-  cavalith_fuzz::EndRun();
   return 0;
 }

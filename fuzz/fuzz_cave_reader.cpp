@@ -1,24 +1,27 @@
 // Fuzz target: any bytes as the cave file, read whole into the game properties and the cave
 // table, with no pictures drawn: every input costs the reader alone, so this target reaches far
 // more inputs than the drawing one. Checks what the later stages rely on.
-#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <string>
 
-#include "cavefile/cave_file.h"
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
-#include "cavefile/game_properties.h"
-#include "driver/run_sequence.h"
 #include "fuzz/fuzz_support.h"
+#include "settings/preferences.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace cavalith;
-  cavalith_fuzz::BeginRun();
-  cavalith_fuzz::FeedInput("game.bd", data, size);
-  InputFileName = "game.bd";
-  DeriveBaseName();
-  if (cavalith_fuzz::RunStage([] { ReadCaveFile(); })) {
-    cavalith_fuzz::CheckCaveTable();
+  cavalith_fuzz::EnterScratchDir();
+  const SettingsRecord settings;
+  cavalith_fuzz::FuzzSink sink;
+  CaveFileReader reader(settings, sink);
+  std::unique_ptr<Game> game;
+  if (cavalith_fuzz::RunStage(sink, [&] {
+        game =
+            reader.ReadCaveText(std::string(reinterpret_cast<const char*>(data), size), "game.bd");
+      })) {
+    cavalith_fuzz::CheckCaveTable(*game, sink);
   }
-  cavalith_fuzz::EndRun();
   return 0;
 }

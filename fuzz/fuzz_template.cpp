@@ -1,35 +1,44 @@
 // Fuzz target: any bytes as "html_structure.txt", then the page written from a small fixed cave
 // table into the scratch directory.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "base/output_files.h"
+#include "base/text_files.h"
+#include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
-#include "cavefile/game_properties.h"
-#include "driver/run_sequence.h"
 #include "fuzz/fuzz_support.h"
 #include "html/html_page.h"
-#include "picture/cave_picture.h"
+#include "html/html_structure.h"
+#include "plan/run_plan.h"
 #include "settings/preferences.h"
 
 namespace {
 
+// The name of the cave file that the page is made for.
+constexpr const char* kGameFile = "page.bd";
+
 // Three caves of two levels: one with every property given, one intermission with none given
-// (every number -1), and one whose picture names are empty.
-void FillCaveTable() {
+// (every number -1), and one whose picture names are empty (the plan gives it none).
+void FillGame(cavalith::CaveFileReader& reader) {
   using namespace cavalith;
-  GameInfo.GameName = "Fuzz Game";
-  GameInfo.Author = "Author";
-  GameInfo.Date = "2026";
-  GameInfo.WWW = "www";
-  GameInfo.GraphicsSet = "Original";
-  GameInfo.CharacterSet = "Original";
-  GameInfo.GameRemark = "remark";
-  GameInfo.GameDescription = "description";
-  GameInfo.Levels = 2;
-  GameInfo.Caves = 3;
-  CavesRead = 3;
-  for (int32_t cave = 0; cave < 3; ++cave) InitCave(cave);
-  CaveRecord& full = CaveTable[0];
+  Game& game = reader.game();
+  GameInfoRecord& info = game.GameInfo;
+  info.GameName = "Fuzz Game";
+  info.Author = "Author";
+  info.Date = "2026";
+  info.WWW = "www";
+  info.GraphicsSet = "Original";
+  info.CharacterSet = "Original";
+  info.GameRemark = "remark";
+  info.GameDescription = "description";
+  info.Levels = 2;
+  info.Caves = 3;
+  game.CavesRead = 3;
+  for (int32_t cave = 0; cave < 3; ++cave) reader.InitCave(cave);
+  CaveRecord& full = game.CaveTable[0];
   full.CaveName = "First";
   full.CaveRemark = "cave remark";
   full.CaveDescription = "cave description";
@@ -43,34 +52,41 @@ void FillCaveTable() {
   full.SlimePermeability = "0.5";
   full.AmoebaTime = 100;
   full.MagicWallTime = 20;
-  CaveTable[1].Intermission = true;
-  for (int32_t cave = 0; cave < 2; ++cave) {
-    for (int32_t level = 0; level < 2; ++level) {
-      CaveTable[cave].PictureFileName[level] = CavePictureName(cave, level);
-    }
-  }
-  Settings.ConvertAllLevels = true;
-  Settings.EmptyLinesAfterIntermission = 1;
-  Settings.EmptyLinesAfterTitle = 3;
+  game.CaveTable[1].Intermission = true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace cavalith;
-  cavalith_fuzz::BeginRun();
-  cavalith_fuzz::FeedInput("html_structure.txt", data, size);
-  InputFileName = "page.bd";
-  DeriveBaseName();
-  FillCaveTable();
+  cavalith_fuzz::EnterScratchDir();
+  cavalith_fuzz::CaveFixture& fixture = cavalith_fuzz::CaveFixture::Fresh();
+  SettingsRecord& settings = fixture.settings;
+  settings.ConvertAllLevels = true;
+  settings.EmptyLinesAfterIntermission = 1;
+  settings.EmptyLinesAfterTitle = 3;
   // Both orders of the page, by the input's length.
-  Settings.LevelMode = 1 + static_cast<int32_t>(size % 2);
-  std::remove("page.html");
-  if (cavalith_fuzz::RunStage([] { WriteHtmlPage(); })) {
-    std::FILE* page = std::fopen("page.html", "rb");
+  settings.LevelMode = 1 + static_cast<int32_t>(size % 2);
+  FillGame(fixture.reader);
+  const Game& game = fixture.reader.game();
+  RunPlan plan = PlanRun(kGameFile, game.GameInfo, settings);
+  plan.Pictures.erase(std::remove_if(plan.Pictures.begin(), plan.Pictures.end(),
+                                     [](const RunPlan::Picture& p) { return p.Cave == 2; }),
+                      plan.Pictures.end());
+  RunFiles files;
+  files.AddInput(kPreferencesFileName);
+  files.AddInput(kHtmlStructureFileName);
+  files.AddInput(kGameFile);
+  LineReader file;
+  file.OpenText(std::string(reinterpret_cast<const char*>(data), size), kHtmlStructureFileName);
+  std::remove(plan.PageFile.c_str());
+  if (cavalith_fuzz::RunStage(fixture.sink, [&] {
+        const HtmlStructureRecord structure = ReadHtmlStructureFrom(file);
+        WriteHtmlPage(game, settings, structure, plan, files, fixture.sink);
+      })) {
+    std::FILE* page = std::fopen(plan.PageFile.c_str(), "rb");
     if (page == nullptr) cavalith_fuzz::Fail("no page after a complete run");
     std::fclose(page);
   }
-  cavalith_fuzz::EndRun();
   return 0;
 }
