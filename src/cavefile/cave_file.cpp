@@ -85,7 +85,7 @@ void CaveFileReader::AssembleCave(int32_t cave) {
   const CaveReadStateRecord& state = state_;
   const int32_t levels = Levels();
   CaveRecord& record = game_->CaveTable[cave];
-  LevelGrid* const cells = game_->CaveCells[cave];
+  LevelGrid(&cells)[MaxLevels] = game_->CaveCells[cave];
   // The inside's word is met on its own line, though it is converted here.
   initial_fill_line_ = marks_.InitialFillLine;
   if (state.HasMapSection) {

@@ -40,6 +40,15 @@ MessagePlace CaveFileReader::Place() const {
   return place;
 }
 
+const MessagePlace& CaveFileReader::WarningPlace(int32_t column) {
+  if (warning_place_.File != file_.Name()) warning_place_.File = file_.Name();
+  warning_place_.Line = file_.LineNumber();
+  warning_place_.Cave = cave_number_;
+  warning_place_.Column = column;
+  warning_place_.SourceLine = initial_fill_line_;
+  return warning_place_;
+}
+
 void CaveFileReader::RaiseHere(ErrorCode code, std::string_view what) const {
   Raise(code, Place(), what);
 }
@@ -51,8 +60,7 @@ ItemCode CaveFileReader::ItemFromName(const std::string& word) {
 }
 
 ItemCode CaveFileReader::UnknownItemName(const std::string& word) {
-  MessagePlace place = Place();
-  place.SourceLine = initial_fill_line_;
+  const MessagePlace& place = WarningPlace();
   // The detail is made only when it is shown: an unknown word of a large command is reported
   // for every cell and level.
   if (sink_.WantsDetails()) {
@@ -66,8 +74,7 @@ ItemCode CaveFileReader::UnknownItemName(const std::string& word) {
 ItemCode CaveFileReader::ItemFromMapChar(char ch, int32_t column) {
   ItemCode item;
   if (FindMapChar(ch, item)) return item;
-  MessagePlace place = Place();
-  place.Column = column;
+  const MessagePlace& place = WarningPlace(column);
   if (sink_.WantsDetails()) {  // made only when shown, as for the words
     sink_.ReportWarning(WarningCode::kUnknownMapChar, place,
                         Quoted(std::string_view(&ch, 1)) + " in column " + std::to_string(column) +

@@ -86,6 +86,9 @@ class CaveFileReader {
   int32_t Levels() const { return game_->GameInfo.Levels; }
   // The place of the line just read, in the cave being read.
   MessagePlace Place() const;
+  // The same, kept in the reader: for the warnings, which a command over many cells gives for
+  // each of them, so that none copies the file's name.
+  const MessagePlace& WarningPlace(int32_t column = 0);
   // Ends the reading with an error at the line just read.
   [[noreturn]] void RaiseHere(ErrorCode code, std::string_view what) const;
   // The item of an object word (exact, with case). An unknown word gives warning 4, at the line
@@ -147,6 +150,7 @@ class CaveFileReader {
   int32_t cave_number_ = 0;        // the cave being read, from 1, for the messages; 0: none
   const bool notices_;             // the sink wants notices
   int64_t initial_fill_line_ = 0;  // while the inside's word is converted: its line
+  MessagePlace warning_place_;     // see WarningPlace
   NoticeMarks marks_;
 };
 

@@ -45,7 +45,7 @@ void CaveFileReader::NoticeMapLine(const std::string& line, int64_t row, MapNoti
 
 void CaveFileReader::ReadMapSection(int32_t cave) {
   const int32_t levels = Levels();
-  LevelGrid* const cells = game_->CaveCells[cave];
+  LevelGrid(&cells)[MaxLevels] = game_->CaveCells[cave];
   int64_t row = 0;  // counts on past the grid, for warning 2
   MapNotices map_notices;
   std::string line;

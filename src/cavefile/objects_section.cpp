@@ -75,17 +75,33 @@ int64_t Sign(int64_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
 
 // Draws the item at (x, y), which lies in the grid, into every level.
-void Draw(CaveFileReader& reader, int32_t cave, const CommandItem& item, int64_t x, int64_t y) {
-  const int32_t levels = reader.Levels();
-  LevelGrid* const cells = reader.game().CaveCells[cave];
+// The levels of the cave a command draws into, taken once for the command: a command can
+// draw thousands of cells.
+struct Canvas {
+  Canvas(CaveFileReader& reader, int32_t cave)
+      : cells(reader.game().CaveCells[cave]), levels(reader.Levels()) {}
+  LevelGrid (&cells)[MaxLevels];
+  const int32_t levels;
+};
+
+// An item word as a command paints it, its code taken once for a known word: kept by value in
+// the drawing loops, so that no store into the cells makes the code be read again.
+struct Brush {
+  explicit Brush(const CommandItem& word)
+      : item(&word), known(word.known()), code(word.known() ? word.Convert() : Space) {}
+  // The code of a cell painted: for an unknown word converted anew, with its warning.
+  ItemCode Paint() const { return known ? code : item->Convert(); }
+  const CommandItem* item;
+  bool known;
+  ItemCode code;
+};
+
+void Draw(const Canvas& canvas, Brush brush, int64_t x, int64_t y) {
+  const int32_t levels = canvas.levels;
+  LevelGrid(&cells)[MaxLevels] = canvas.cells;
   const int32_t row = static_cast<int32_t>(y);
   const int32_t column = static_cast<int32_t>(x);
-  if (item.known()) {
-    const ItemCode code = item.Convert();
-    for (int32_t level = 0; level < levels; ++level) cells[level][row][column] = code;
-    return;
-  }
-  for (int32_t level = 0; level < levels; ++level) cells[level][row][column] = item.Convert();
+  for (int32_t level = 0; level < levels; ++level) cells[level][row][column] = brush.Paint();
 }
 
 // The two corners or end points of Line=, Rectangle= and FillRect=.
@@ -131,18 +147,20 @@ bool RunsOutside(const IndexRange& in, int64_t count) {
 }
 
 void DrawPoint(CaveFileReader& reader, int32_t cave, const std::string& args) {
+  const Canvas canvas(reader, cave);
   int32_t position = 0;
   const int32_t x = reader.ReadNumberBeforeBlank(args, position);
   const int32_t y = reader.ReadNumberBeforeBlank(args, position);
   const CommandItem item(reader, ReadWordRest(args, position));
   if (InGrid(x, y)) {
-    Draw(reader, cave, item, x, y);
+    Draw(canvas, Brush(item), x, y);
   } else {
     NoticeOutside(reader);
   }
 }
 
 void DrawLine(CaveFileReader& reader, int32_t cave, const std::string& args) {
+  const Canvas canvas(reader, cave);
   int32_t position = 0;
   const auto [x1, y1, x2, y2] = ReadCorners(reader, args, position);
   const CommandItem item(reader, ReadWordRest(args, position));
@@ -159,25 +177,32 @@ void DrawLine(CaveFileReader& reader, int32_t cave, const std::string& args) {
   const IndexRange t =
       Intersect(InGridIndexes(x1, sx, n + 1, CaveWidth), InGridIndexes(y1, sy, n + 1, CaveHeight));
   if (RunsOutside(t, n + 1)) NoticeOutside(reader);
-  for (int64_t i = t.first; i <= t.last; ++i) Draw(reader, cave, item, x1 + i * sx, y1 + i * sy);
+  const Brush brush(item);
+  for (int64_t i = t.first; i <= t.last; ++i) Draw(canvas, brush, x1 + i * sx, y1 + i * sy);
 }
 
 // Rectangle= (fill null: the outline only) and FillRect=.
 void DrawRectangle(CaveFileReader& reader, int32_t cave, const Corners& corners,
                    const CommandItem& border, const CommandItem* fill) {
+  const Canvas canvas(reader, cave);
   const auto [x1, y1, x2, y2] = corners;
   const CommandItem* inner = fill == nullptr ? nullptr : (fill->empty() ? &border : fill);
+  const Brush border_brush(border);
+  const Brush inner_brush(inner != nullptr ? *inner : border);
   if (x1 < 0 || y1 < 0 || x2 >= CaveWidth || y2 >= CaveHeight) NoticeOutside(reader);
   const int64_t first_x = std::max<int64_t>(x1, 0);
   const int64_t last_x = std::min<int64_t>(x2, CaveWidth - 1);
   const int64_t first_y = std::max<int64_t>(y1, 0);
   const int64_t last_y = std::min<int64_t>(y2, CaveHeight - 1);
-  for (int64_t x = first_x; x <= last_x; ++x) {
-    for (int64_t y = first_y; y <= last_y; ++y) {
-      if (x == x1 || x == x2 || y == y1 || y == y2) {
-        Draw(reader, cave, border, x, y);
+  // Row by row, as the cells lie in memory. The order of the cells changes nothing: a known word
+  // gives each cell the same code, an unknown one the same warning at each.
+  for (int64_t y = first_y; y <= last_y; ++y) {
+    const bool edge_row = y == y1 || y == y2;
+    for (int64_t x = first_x; x <= last_x; ++x) {
+      if (edge_row || x == x1 || x == x2) {
+        Draw(canvas, border_brush, x, y);
       } else if (inner != nullptr) {
-        Draw(reader, cave, *inner, x, y);
+        Draw(canvas, inner_brush, x, y);
       }
     }
   }
@@ -205,6 +230,7 @@ void DrawFilledRectangle(CaveFileReader& reader, int32_t cave, const std::string
 }
 
 void DrawRaster(CaveFileReader& reader, int32_t cave, const std::string& args) {
+  const Canvas canvas(reader, cave);
   int32_t position = 0;
   const int64_t x = reader.ReadNumberBeforeBlank(args, position);
   const int64_t y = reader.ReadNumberBeforeBlank(args, position);
@@ -224,9 +250,10 @@ void DrawRaster(CaveFileReader& reader, int32_t cave, const std::string& args) {
   if (count_x > 0 && count_y > 0 && (RunsOutside(is, count_x) || RunsOutside(js, count_y))) {
     NoticeOutside(reader);
   }
+  const Brush brush(item);
   for (int64_t i = is.first; i <= is.last; ++i) {
     for (int64_t j = js.first; j <= js.last; ++j) {
-      Draw(reader, cave, item, x + i * step_x, y + j * step_y);
+      Draw(canvas, brush, x + i * step_x, y + j * step_y);
     }
   }
 }
@@ -239,27 +266,31 @@ void AddNextTo(CaveFileReader& reader, int32_t cave, const std::string& args) {
   const CommandItem added(reader, ReadWordRest(args, position));
   const int64_t last_row = LastInnerRow(reader.game().CaveTable[cave]);
   const int64_t last_column = LastInnerColumn(reader.game().CaveTable[cave]);
-  LevelGrid* const cells = reader.game().CaveCells[cave];
+  LevelGrid(&cells)[MaxLevels] = reader.game().CaveCells[cave];
+  const int32_t levels = reader.Levels();
   // Rows 1..21 and columns 1..39 are scanned, and the searched word is converted for each.
   if (searched.known()) {
     // A known word converts without a warning, so once is enough; and only the cells whose target
     // lies in the inner area can change anything, so the scan keeps to those.
     const ItemCode wanted = searched.Convert();
+    const Brush brush(added);
     const int64_t first_r = std::max<int64_t>(1, 1 - dy);
     const int64_t last_r = std::min<int64_t>(CaveHeight - 1, last_row - dy);
     const int64_t first_c = std::max<int64_t>(1, 1 - dx);
     const int64_t last_c = std::min<int64_t>(CaveWidth - 1, last_column - dx);
-    for (int32_t level = 0; level < reader.Levels(); ++level) {
+    for (int32_t level = 0; level < levels; ++level) {
       // The scan reads the level as it writes it, so items added ahead of it are found again.
       for (int64_t r = first_r; r <= last_r; ++r) {
+        const int32_t* const row = cells[level][r];
+        int32_t* const target = cells[level][r + dy] + dx;  // may be row itself
         for (int64_t c = first_c; c <= last_c; ++c) {
-          if (cells[level][r][c] == wanted) cells[level][r + dy][c + dx] = added.Convert();
+          if (row[c] == wanted) target[c] = brush.Paint();
         }
       }
     }
     return;
   }
-  for (int32_t level = 0; level < reader.Levels(); ++level) {
+  for (int32_t level = 0; level < levels; ++level) {
     for (int32_t r = 1; r < CaveHeight; ++r) {
       for (int32_t c = 1; c < CaveWidth; ++c) {
         const ItemCode wanted = searched.Convert();  // warning 4 each time
