@@ -34,7 +34,9 @@ std::string MapCave(const std::vector<std::string>& rows) {
 }
 
 std::vector<std::string> Rows(size_t count = 22) {
-  std::vector<std::string> rows(count, "W" + std::string(38, '.') + "W");
+  std::string inner(40, '.');
+  inner.front() = inner.back() = 'W';
+  std::vector<std::string> rows(count, inner);
   rows.front() = rows.back() = std::string(40, 'W');
   return rows;
 }
@@ -115,7 +117,9 @@ TEST(CaveCheckTest, EachFindingAtItsLine) {
     EXPECT_TRUE(found.count({c.line, c.id}) == 1);
     // Nowhere else: the finding is made once, at its own line.
     for (const auto& [line, id] : found) {
-      if (id == c.id) EXPECT_EQ(line, c.line);
+      if (id == c.id) {
+        EXPECT_EQ(line, c.line);
+      }
     }
   }
 }
