@@ -20,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const ItemGraphicsTable graphics = cavalith_fuzz::TestItemGraphics();
   SettingsRecord settings;
   cavalith_fuzz::FuzzSink sink;
-  CaveFileReader reader(settings, sink);
+  // The game of the input before is read into again: a new one, a megabyte, would cost more than
+  // the input (under AddressSanitizer each is a fresh mapping of the system's).
+  static std::unique_ptr<Game> kept;
+  CaveFileReader reader(settings, sink, std::move(kept));
   std::unique_ptr<Game> game;
   if (cavalith_fuzz::RunStage(sink, [&] {
         game =
@@ -38,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       cavalith_fuzz::DrawOneLevel({*game, settings, graphics}, cave, 0);
     }
   }
+  kept = game != nullptr ? std::move(game) : reader.TakeGame();
   return 0;
 }

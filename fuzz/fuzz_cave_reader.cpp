@@ -15,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cavalith_fuzz::EnterScratchDir();
   const SettingsRecord settings;
   cavalith_fuzz::FuzzSink sink;
-  CaveFileReader reader(settings, sink);
+  // The game of the input before is read into again: a new one, a megabyte, would cost more than
+  // the input (under AddressSanitizer each is a fresh mapping of the system's).
+  static std::unique_ptr<Game> kept;
+  CaveFileReader reader(settings, sink, std::move(kept));
   std::unique_ptr<Game> game;
   if (cavalith_fuzz::RunStage(sink, [&] {
         game =
@@ -23,5 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       })) {
     cavalith_fuzz::CheckCaveTable(*game, sink);
   }
+  kept = game != nullptr ? std::move(game) : reader.TakeGame();
   return 0;
 }

@@ -1,6 +1,8 @@
 // The cave file's reader.
 #include "cavefile/cave_reader.h"
 
+#include <cstring>
+
 #include "base/field_scanning.h"
 #include "cavefile/element_vocabulary.h"
 #include "cavefile/reader_notices.h"
@@ -13,6 +15,19 @@ CaveFileReader::CaveFileReader(const SettingsRecord& settings, MessageSink& sink
       sink_(sink),
       game_(std::make_unique<Game>()),
       notices_(sink.WantsNotices()) {}
+
+CaveFileReader::CaveFileReader(const SettingsRecord& settings, MessageSink& sink,
+                               std::unique_ptr<Game> game)
+    : settings_(settings), sink_(sink), game_(std::move(game)), notices_(sink.WantsNotices()) {
+  if (game_ == nullptr) {
+    game_ = std::make_unique<Game>();
+    return;
+  }
+  game_->GameInfo = GameInfoRecord();
+  for (CaveRecord& record : game_->CaveTable) record = CaveRecord();
+  std::memset(game_->CaveCells, 0, sizeof game_->CaveCells);
+  game_->CavesRead = 0;
+}
 
 void CaveFileReader::Notice(NoticeCode code, std::string_view text, int64_t line) {
   MessagePlace place = Place();

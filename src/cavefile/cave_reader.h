@@ -25,6 +25,9 @@ namespace cavalith {
 class CaveFileReader {
  public:
   CaveFileReader(const SettingsRecord& settings, MessageSink& sink);
+  // A reader that reads into game, which an earlier read handed over (a megabyte that need not
+  // be asked of the system again), set back to the state of a new game first.
+  CaveFileReader(const SettingsRecord& settings, MessageSink& sink, std::unique_ptr<Game> game);
 
   // Reads the whole cave file name into the game and hands the game over, with the progress line
   // on the console and the summary line in the log. Errors 4, 5, 7 to 10, 12, 42 and those of
@@ -33,6 +36,9 @@ class CaveFileReader {
   // The same for a cave file held in memory, named name in the messages, without the log's
   // summary line (it names a file).
   std::unique_ptr<Game> ReadCaveText(std::string text, const std::string& name = {});
+
+  // The game as far as it was read, handed over: after a fault, to read another file into it.
+  std::unique_ptr<Game> TakeGame() { return std::move(game_); }
 
   // The steps of the reading, each going on where the one before stopped. For a reader set to
   // the start of a section by OpenText.
