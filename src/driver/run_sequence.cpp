@@ -23,21 +23,6 @@ namespace cavalith {
 
 namespace {
 
-constexpr const char* kStars = "***********************************************";
-constexpr const char* kBoxBlank = "*                                             *";
-
-// One inner line of the boxed banner: the text centred in 45 columns between two "*".
-std::string BoxLine(const std::string& text) {
-  const size_t inner = 45;
-  size_t before = (inner - text.size()) / 2;
-  std::string line = "*";
-  line.append(before, ' ');
-  line += text;
-  line.append(inner - before - text.size(), ' ');
-  line += '*';
-  return line;
-}
-
 constexpr const char* kUsageText =
     "Usage: cavalith [CAVE-FILE]\n"
     "Turns the caves of a BDCFF cave file into pictures and an HTML page.\n"
@@ -83,25 +68,6 @@ void PromptExit(Console& console) {
   console.WriteLine("Press ENTER to exit.");
   std::string discarded;
   console.ReadLine(discarded);
-}
-
-// Puts a new log file in place of the log's name and writes its header. Error 38 when it
-// cannot, or when the log's name is one of the run's input files known so far; whether that
-// error has its detail line is read from the preferences ahead, as they are not read yet.
-void OpenLog(RunReport& report, RunFiles& files, ResourceFiles& resources) {
-  // A new file in place of the log's name, written as raw bytes, so that every system writes
-  // the same bytes (LF line ends). Whatever file the old name led to stays as it was.
-  std::string reason;
-  std::FILE* log = CreateLogFile(files, kLogFileName, reason);
-  if (log == nullptr) {
-    Fault fault{ErrorCode::kLogFailed, {}, FileFaultPlace(kLogFileName, reason), std::nullopt};
-    fault.Details = ReadMessageDetailsAhead(resources);
-    throw fault;
-  }
-  report.SetLog(log);
-  report.LogLine("Cavalith v 1.2 - Logfile");
-  report.LogLine("========================================");
-  report.LogLine("");
 }
 
 // The stages of one conversion, from the log to the closing wait.
@@ -160,11 +126,6 @@ RunEnvironment ProcessEnvironment() {
   return environment;
 }
 
-bool IsOption(const std::string& argument, std::string_view option) {
-  // A file of that name, of whatever kind, is the cave file as always.
-  return argument == option && !NameExists(argument);
-}
-
 bool AnswerHelpOrVersion(const std::string& first_argument, Console& console) {
   const bool help =
       first_argument == "--help" || first_argument == "-h" || IsSystemHelpOption(first_argument);
@@ -173,25 +134,6 @@ bool AnswerHelpOrVersion(const std::string& first_argument, Console& console) {
   if (NameExists(first_argument)) return false;
   console.Write(help ? kUsageText : kVersionText);
   return true;
-}
-
-void ShowBanner(bool short_form, Console& console) {
-  if (short_form) {
-    console.WriteLine("");
-    console.WriteLine("Cavalith v 1.2                          ");
-    console.WriteLine("========================================");
-    console.WriteLine("");
-    return;
-  }
-  console.WriteLine(kStars);
-  console.WriteLine(kBoxBlank);
-  console.WriteLine(BoxLine("Cavalith"));
-  console.WriteLine(BoxLine("v 1.2"));
-  console.WriteLine(kBoxBlank);
-  console.WriteLine(BoxLine("July 2007"));
-  console.WriteLine(kBoxBlank);
-  console.WriteLine(kStars);
-  console.WriteLine("");
 }
 
 std::string TypedFileName(const std::string& typed) {
