@@ -628,4 +628,9 @@ uint32_t ConsoleProcessCount() { return 0; }
 
 bool StandardInputIsConsole() { return ::isatty(STDIN_FILENO) == 1; }
 
+// The shell has expanded the patterns.
+std::vector<std::string> ExpandNamePattern(const std::string& name) { return {name}; }
+
+std::string FileNameKey(const std::string& name) { return name; }
+
 }  // namespace cavalith

@@ -636,4 +636,29 @@ bool StandardInputIsConsole() {
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
+std::vector<std::string> ExpandNamePattern(const std::string& name) {
+  const size_t start = FileNamePartStart(name);
+  if (HoldsNul(name) || name.find_first_of("*?", start) == std::string::npos) return {name};
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileExW(WideFromName(name, true).c_str(), FindExInfoBasic,
+                                           &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return {name};
+  do {
+    const std::wstring leaf = found.cFileName;
+    if (leaf == L"." || leaf == L"..") continue;
+    names.push_back(name.substr(0, start) + Utf8FromWide(leaf));
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  if (names.empty()) return {name};
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FileNameKey(const std::string& name) {
+  std::wstring wide = WideFromName(name, false);
+  if (!wide.empty()) ::CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+  return Utf8FromWide(wide);
+}
+
 }  // namespace cavalith

@@ -10,6 +10,7 @@
 #include "base/resource_files.h"
 #include "cavefile/cave_reader.h"
 #include "driver/cave_check.h"
+#include "driver/collection.h"
 #include "driver/run_report.h"
 #include "html/html_page.h"
 #include "html/html_structure.h"
@@ -186,6 +187,9 @@ int RunConversion(const std::vector<std::string>& arguments, Console& console,
     if (!arguments.empty() && AnswerHelpOrVersion(arguments[0], console)) return 0;
     if (!arguments.empty() && IsOption(arguments[0], "--check")) {
       return CheckCaveFiles({arguments.begin() + 1, arguments.end()}, console);
+    }
+    if (!arguments.empty() && IsOption(arguments[0], "--collection")) {
+      return RunCollection({arguments.begin() + 1, arguments.end()}, console, environment, report);
     }
     Convert(arguments, console, environment, report);
   } catch (const Fault& fault) {
