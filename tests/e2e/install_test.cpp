@@ -21,6 +21,7 @@ const std::set<std::string> kInstalledFiles = {
     "share/cavalith/preferences.txt",
     "share/cavalith/graphics_original.txt",
     "share/cavalith/html_structure.txt",
+    "share/cavalith/index_structure.txt",
     "share/doc/cavalith/README.md",
     "share/doc/cavalith/copyright",
     "share/doc/cavalith/changelog.gz",
@@ -147,9 +148,9 @@ TEST_F(InstallTest, ResourceFilesComeFromTheInstalledDataFolder) {
   for (const std::string& name : outputs) {
     EXPECT_EQ(dir_.Read("empty/" + name), dir_.Read("copied/" + name)) << name;
   }
-  EXPECT_EQ(
-      FilesBelow(prefix / "share/cavalith"),
-      (std::set<std::string>{"preferences.txt", "graphics_original.txt", "html_structure.txt"}));
+  EXPECT_EQ(FilesBelow(prefix / "share/cavalith"),
+            (std::set<std::string>{"preferences.txt", "graphics_original.txt", "html_structure.txt",
+                                   "index_structure.txt"}));
 
   // A file of the working directory comes first: only the two others are taken from the data
   // folder.
@@ -199,7 +200,8 @@ TEST_F(InstallTest, InstalledTree) {
       Shell(Quoted((prefix / "bin/cavalith").string()) + " --version", dir_.path() / "version.log"),
       0);
   EXPECT_EQ(dir_.Read("version.log"), "Cavalith 1.2\n");
-  for (const char* name : {"preferences.txt", "graphics_original.txt", "html_structure.txt"}) {
+  for (const char* name :
+       {"preferences.txt", "graphics_original.txt", "html_structure.txt", "index_structure.txt"}) {
     dir_.CopyFromSource(std::string("resources/") + name, name);
     EXPECT_EQ(dir_.Read(std::string("prefix/share/cavalith/") + name), dir_.Read(name)) << name;
   }
