@@ -70,7 +70,7 @@ std::string GameText(int game) {
         text << "FillRect=" << x << " " << y << " " << x + 6 << " " << y + 4
              << (i % 2 ? " WALL DIAMOND\n" : " BOULDER DIRT\n");
       }
-      text << "Line=1 1 38 20 DIAMOND\n[/objects]\n";
+      text << "Line=1 1 20 20 DIAMOND\n[/objects]\n";
     }
     text << "[/cave]\n";
   }
@@ -103,6 +103,7 @@ void LayFolder(const fs::path& folder, const fs::path& resources, const std::vec
 // Starts the binary with args in folder, its output to /dev/null.
 pid_t Start(const std::string& binary, const fs::path& folder,
             const std::vector<std::string>& args) {
+  std::fflush(stdout);  // nothing of this process's output twice
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(127);
