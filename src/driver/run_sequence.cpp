@@ -45,13 +45,20 @@ constexpr const char* kUsageText =
     "                       map-ragged map-too-wide map-too-tall map-empty-line\n"
     "                       map-char unknown-item unknown-color outside-cave\n"
     "                       seed-carried (the man page says what each means)\n"
-    "\n"
+    "  cavalith --collection [--jobs N] NAME...\n"
+    "                       converts many cave files in one run, each as cavalith\n"
+    "                       NAME would, side by side on every core (at most N at\n"
+    "                       once), and writes index.html over their pages from\n"
+    "                       index_structure.txt; a NAME that is a folder gives its\n"
+    "                       .bd files\n"    "\n"
     "It works in the current folder: it reads preferences.txt, the item graphics\n"
     "file (graphics_original.txt) and html_structure.txt there (or, when the\n"
     "folder has none, the installed defaults), writes the log Cavalith_v1-2.log\n"
     "there, and the pictures and the page beside the cave file.\n"
     "Exit status: 0 after a complete run, 1 after an error; of --check: 0 without\n"
-    "findings, 1 with warnings only, 2 when a file could not be read to its end.\n";
+    "findings, 1 with warnings only, 2 when a file could not be read to its end;\n"
+    "of --collection: 0 when every game converted, 1 otherwise, 2 for a usage\n"
+    "mistake.\n";
 
 constexpr const char* kVersionText = "Cavalith 1.2\n";
 
