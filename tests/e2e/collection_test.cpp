@@ -326,6 +326,30 @@ TEST(CollectionTest, ResourceFileErrorEndsTheWholeRunWithItsWait) {
   EXPECT_FALSE(dir.Exists("a.html"));
 }
 
+TEST(CollectionTest, GameThatRunsOutOfMemoryEndsAloneAndTheNextConverts) {
+  const std::string sanitizer = ProgramSanitizer();
+  if (!sanitizer.empty()) GTEST_SKIP() << "built with " << sanitizer << ": no memory limit";
+  WorkDir dir;
+  Lay(dir, "MessageDetails=on\n", {{"a.bd", Game("A")}, {"b.bd", Game("B")}});
+  // The endless /dev/zero between them, one game at a time under a limit of 128 MB.
+  const int pid = dir.Start({"--collection", "--jobs", "1", "a.bd", "/dev/zero", "b.bd"}, "", -1,
+                            int64_t{128} << 20);
+  const RunResult r = dir.Wait(pid, 60);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "");
+  const std::string error =
+      "Creating pics of caves  1 2.\nWriting HTML file... Done.\n"
+      "Error: Out of memory!\n/dev/zero:1: not enough memory for the run\n"
+      "Name of BD game: B.\n";
+  EXPECT_NE(r.console.find(error), std::string::npos) << r.console;
+  const std::string end = "Converted 2 of 3 games.\n";
+  ASSERT_GE(r.console.size(), end.size());
+  EXPECT_EQ(r.console.substr(r.console.size() - end.size()), end);
+  EXPECT_TRUE(dir.Exists("a.html"));
+  EXPECT_TRUE(dir.Exists("b.html"));
+  EXPECT_NE(dir.Read("index.html").find("<a href=\"b.html\">B</a>"), std::string::npos);
+}
+
 TEST(CollectionTest, InterruptedCollectionLeavesNoTemporaryFileAndEveryPictureWhole) {
   // Pictures of 36 MB, so that the writing of one takes a while; three games side by side.
   const std::string large = "ConvertAllLevels=on\nBorderWidth=1500\nMakeHTML=off\n";
