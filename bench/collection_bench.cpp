@@ -8,6 +8,8 @@
 // collection's peak memory is the child's maximum resident set (getrusage).
 //
 //   collection_bench [rounds] [folder] [binary]
+//
+// A folder given is kept at the end, with the last round's inputs and outputs.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,6 +236,7 @@ int main(int argc, char** argv) {
       Median(to_side), *std::min_element(to_side.begin(), to_side.end()),
       *std::max_element(to_side.begin(), to_side.end()));
   std::printf("collection's peak memory: at most %.1f MiB (target under 64)\n", peak_max / 1024.0);
-  fs::remove_all(base);
+  // A folder named on the command line is kept, with the last round's files, for a look.
+  if (argc <= 2) fs::remove_all(base);
   return 0;
 }
