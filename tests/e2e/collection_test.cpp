@@ -351,8 +351,8 @@ TEST(CollectionTest, GameThatRunsOutOfMemoryEndsAloneAndTheNextConverts) {
 }
 
 TEST(CollectionTest, InterruptedCollectionLeavesNoTemporaryFileAndEveryPictureWhole) {
-  // Pictures of 36 MB, so that the writing of one takes a while; three games side by side.
-  const std::string large = "ConvertAllLevels=on\nBorderWidth=1500\nMakeHTML=off\n";
+  // Pictures of 90 MB, so that the writing of one takes a while; three games side by side.
+  const std::string large = "ConvertAllLevels=on\nBorderWidth=2500\nMakeHTML=off\n";
   const Files games = {
       {"one.bd", kThreeLevels}, {"two.bd", kThreeLevels}, {"three.bd", kThreeLevels}};
   WorkDir dir;
