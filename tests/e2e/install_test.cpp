@@ -163,6 +163,32 @@ TEST_F(InstallTest, ResourceFilesComeFromTheInstalledDataFolder) {
   EXPECT_NE(mixed.find(using_template), std::string::npos) << mixed;
 }
 
+TEST_F(InstallTest, CollectionReadsTheInstalledResourceFilesOnceBeforeTheGames) {
+  const fs::path prefix = Install();
+  const std::string data = (prefix / "share/cavalith").string() + "/";
+  dir_.CopyFromSource("examples/crystal_depths.bd", "games/a.bd");
+  dir_.CopyFromSource("examples/crystal_depths.bd", "games/b.bd");
+  ASSERT_EQ(RunInstalled(prefix, "games", "--collection a.bd b.bd"), 0)
+      << dir_.Read("games.console");
+  const std::string console = dir_.Read("games.console");
+  std::string using_lines;
+  for (const char* name :
+       {"preferences.txt", "graphics_original.txt", "html_structure.txt", "index_structure.txt"}) {
+    using_lines += "Using " + data + name + ".\n";
+  }
+  // Each once, after the banner and before the first game.
+  EXPECT_EQ(console.rfind(std::string(kShortBanner) + using_lines + "Name of BD game: ", 0), 0u)
+      << console;
+  size_t using_count = 0;
+  for (size_t at = console.find("\nUsing "); at != std::string::npos;
+       at = console.find("\nUsing ", at + 1)) {
+    ++using_count;
+  }
+  EXPECT_EQ(using_count, 4u) << console;
+  EXPECT_NE(dir_.Read("games/index.html").find("<a href=\"b.html\">Crystal Depths</a>"),
+            std::string::npos);
+}
+
 TEST_F(InstallTest, FileMissingFromBothPlacesIsItsError) {
   const fs::path prefix = Install();
   const std::string data = (prefix / "share/cavalith").string() + "/";
