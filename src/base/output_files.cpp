@@ -9,11 +9,6 @@ namespace cavalith {
 
 namespace {
 
-bool IsSameFileAs(const FileId& id, const std::string& other) {
-  FileId other_id;
-  return GetFileId(other, other_id) && other_id == id;
-}
-
 // Why a regular file found at a place cannot be replaced by a new file beside it.
 std::string NewFileFault(int reason) {
   // The file itself may be writable, but it is never written in place: a cut-off file would
@@ -60,8 +55,11 @@ std::string MakeFileFor(const RunFiles& files, const std::string& name, bool che
 }  // namespace
 
 void RunFiles::AddInput(const std::string& name) {
+  Input input;
+  input.name = name;
+  input.known = GetFileId(name, input.id);
   std::lock_guard<std::mutex> lock(mutex_);
-  inputs_.push_back(name);
+  inputs_.push_back(std::move(input));
 }
 
 bool RunFiles::IsInput(const std::string& name) const {
@@ -71,8 +69,9 @@ bool RunFiles::IsInput(const std::string& name) const {
 
 std::string_view RunFiles::Refusal(const FileId& id, bool check_outputs) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (const std::string& input : inputs_) {
-    if (IsSameFileAs(id, input)) return kInputFileReason;
+  for (Input& input : inputs_) {
+    if (!input.known) input.known = GetFileId(input.name, input.id);
+    if (input.known && input.id == id) return kInputFileReason;
   }
   if (!check_outputs) return {};
   // The log is held open for the whole run: its number cannot go to another file.

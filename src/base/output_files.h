@@ -29,7 +29,9 @@ inline constexpr std::string_view kEarlierOutputReason = "is an output written e
 // outputs it has made, none of which a later output may replace. Safe to share between threads.
 class RunFiles {
  public:
-  // Makes name one of the run's input files: whatever file it names when an output is made.
+  // Makes name one of the run's input files: the file it names now (links followed), or, while
+  // it names none, whatever file it names when an output is made. Known once, the identity is
+  // kept: a collection has hundreds of inputs, and an output must not stat them all.
   void AddInput(const std::string& name);
   // True when name is the same file (links followed) as one of the run's input files.
   bool IsInput(const std::string& name) const;
@@ -41,8 +43,13 @@ class RunFiles {
   void AddMade(const FileId& id, const std::string& name, bool is_log);
 
  private:
+  struct Input {
+    std::string name;
+    bool known = false;  // id is the file it named
+    FileId id;
+  };
   mutable std::mutex mutex_;
-  std::vector<std::string> inputs_;
+  mutable std::vector<Input> inputs_;
   // The outputs made, by their identity, each with the name it was put at. An identity alone
   // does not tell: once another process has replaced an output, the system may give its number
   // to a new file of that process's. An output is this run's only while its name still leads to

@@ -235,6 +235,17 @@ uint32_t ConsoleProcessCount();
 // True when standard input is an interactive console (or terminal), not a file or a pipe.
 bool StandardInputIsConsole();
 
+// The names that a NAME of a collection stands for. On Windows, whose console hands "*" and "?"
+// on as they stand, a name whose last part holds them gives the names of the entries of its
+// folder that the last part matches (not "." and ".."), in byte order; a pattern that matches
+// nothing, and any other name, give the name itself. Elsewhere, where the shell has expanded
+// them, every name gives itself.
+std::vector<std::string> ExpandNamePattern(const std::string& name);
+
+// A file name in the form in which the system tells names apart: as it stands here; on Windows,
+// whose file systems ignore case, in small letters.
+std::string FileNameKey(const std::string& name);
+
 }  // namespace cavalith
 
 #endif  // CAVALITH_BASE_PLATFORM_H_

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -71,26 +72,55 @@ namespace {
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The temporary name an interruption removes; read by the signal handler, so atomic.
-std::atomic<const char*> interrupt_cleanup{nullptr};
+// The temporary names an interruption removes, one slot for each thread that makes output
+// files (a collection writes on several at once), each slot its folder and its name there; read
+// by the signal handler, so atomic. The folder is stored before the name, and the name cleared
+// first, so the handler never pairs a name with another folder. A thread takes its slot the
+// first time it arms one and gives it back when it ends; should every slot be taken, the
+// further threads share the last.
+constexpr int kCleanupSlots = 64;
+struct CleanupSlot {
+  std::atomic<bool> taken{false};
+  std::atomic<int> folder{AT_FDCWD};
+  std::atomic<const char*> name{nullptr};
+};
+CleanupSlot cleanup_slots[kCleanupSlots];
 
-// The temporary name an interruption removes: its folder and its name there. The folder is
-// stored before the name, and the name cleared first, so the handler never pairs a name with
-// another folder.
-std::atomic<int> interrupt_folder{AT_FDCWD};
+// This thread's slot, taken on first use.
+struct ThreadCleanupSlot {
+  CleanupSlot* slot = nullptr;
+  CleanupSlot& Get() {
+    for (int i = 0; slot == nullptr && i < kCleanupSlots - 1; ++i) {
+      bool expected = false;
+      if (cleanup_slots[i].taken.compare_exchange_strong(expected, true)) slot = &cleanup_slots[i];
+    }
+    if (slot == nullptr) slot = &cleanup_slots[kCleanupSlots - 1];
+    return *slot;
+  }
+  ~ThreadCleanupSlot() {
+    if (slot == nullptr || slot == &cleanup_slots[kCleanupSlots - 1]) return;
+    slot->name.store(nullptr);
+    slot->taken.store(false);
+  }
+};
+thread_local ThreadCleanupSlot thread_cleanup;
 
 void ArmCleanup(const FilePlace& place, const std::string& temporary) {
-  interrupt_folder.store(place.Folder < 0 ? AT_FDCWD : place.Folder);
-  interrupt_cleanup.store(temporary.c_str());
+  CleanupSlot& slot = thread_cleanup.Get();
+  slot.name.store(nullptr);
+  slot.folder.store(place.Folder < 0 ? AT_FDCWD : place.Folder);
+  slot.name.store(temporary.c_str());
 }
 
-void DisarmCleanup() { interrupt_cleanup.store(nullptr); }
+void DisarmCleanup() { thread_cleanup.Get().name.store(nullptr); }
 
-// Removes the file in progress, then ends the process by the same signal with its default
+// Removes the files in progress, then ends the process by the same signal with its default
 // action, so that the parent sees how the run ended. Only async-signal-safe calls.
 extern "C" void OnInterrupt(int signal_number) {
-  const char* name = interrupt_cleanup.exchange(nullptr);
-  if (name != nullptr) ::unlinkat(interrupt_folder.load(), name, 0);
+  for (CleanupSlot& slot : cleanup_slots) {
+    const char* name = slot.name.exchange(nullptr);
+    if (name != nullptr) ::unlinkat(slot.folder.load(), name, 0);
+  }
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -154,6 +184,8 @@ struct StaleTemporary {
   std::string temporary;
   long process = 0;
 };
+// Guards the three below: outputs are put in place on several threads at once in a collection.
+std::mutex scan_mutex;
 std::set<FileId>* scanned_folders = nullptr;
 std::vector<StaleTemporary>* stale_temporaries = nullptr;
 FileId working_folder_id;  // 0 until taken
@@ -339,7 +371,9 @@ int CreateFileBeside(const FilePlace& place, NewFile& file) {
 
 namespace {
 
-// The volume ReserveFileSpace asked about last, and whether reserving room pays there.
+// The volume ReserveFileSpace asked about last, and whether reserving room pays there; guarded,
+// as pictures are written on several threads at once in a collection.
+std::mutex reserve_mutex;
 uint64_t reserve_volume = 0;
 bool reserve_pays = false;
 
@@ -353,12 +387,17 @@ void ReserveFileSpace(NewFile& file, uint64_t size) {
   // the reservation makes a picture about a fifth cheaper. On XFS, Btrfs and tmpfs it makes
   // one dearer instead (picture_bench, its reserved baseline). The answer is kept for the
   // volume last asked about, as a run writes its pictures on one.
-  if (file.Id.Volume == 0 || file.Id.Volume != reserve_volume) {
-    struct statfs volume;
-    reserve_pays = ::fstatfs(fd, &volume) == 0 && volume.f_type == EXT4_SUPER_MAGIC;
-    reserve_volume = file.Id.Volume;
+  bool pays;
+  {
+    std::lock_guard<std::mutex> lock(reserve_mutex);
+    if (file.Id.Volume == 0 || file.Id.Volume != reserve_volume) {
+      struct statfs volume;
+      reserve_pays = ::fstatfs(fd, &volume) == 0 && volume.f_type == EXT4_SUPER_MAGIC;
+      reserve_volume = file.Id.Volume;
+    }
+    pays = reserve_pays;
   }
-  if (!reserve_pays) return;
+  if (!pays) return;
   // The blocks only: the file's length stays as the writes make it. A failure (no room, past
   // the size limit) is left to the write, which then reports it as a write.
   (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
@@ -417,6 +456,7 @@ void DiscardNewFile(const FilePlace& place, NewFile& file) {
 
 void RemoveStaleTemporaries(const FilePlace& place) {
   const int folder = FolderOf(place);
+  std::lock_guard<std::mutex> lock(scan_mutex);
   // The working folder's identity is taken once (until ForgetScannedFolders).
   FileId folder_id = place.Folder < 0 ? working_folder_id : FileId();
   if (folder_id.Index == 0) {
@@ -467,8 +507,12 @@ void RemoveStaleTemporaries(const FilePlace& place) {
 }
 
 void ForgetScannedFolders() {
+  {
+    std::lock_guard<std::mutex> lock(reserve_mutex);
+    reserve_volume = 0;
+  }
+  std::lock_guard<std::mutex> lock(scan_mutex);
   working_folder_id = FileId();
-  reserve_volume = 0;
   if (scanned_folders != nullptr) scanned_folders->clear();
   if (stale_temporaries != nullptr) stale_temporaries->clear();
 }
@@ -583,5 +627,10 @@ std::string RunningExecutablePath() {
 uint32_t ConsoleProcessCount() { return 0; }
 
 bool StandardInputIsConsole() { return ::isatty(STDIN_FILENO) == 1; }
+
+// The shell has expanded the patterns.
+std::vector<std::string> ExpandNamePattern(const std::string& name) { return {name}; }
+
+std::string FileNameKey(const std::string& name) { return name; }
 
 }  // namespace cavalith

@@ -9,6 +9,7 @@
 // The system's header makes ReplaceFile a macro for its own function of that name.
 #undef ReplaceFile
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -33,8 +34,9 @@ namespace {
 
 // The system's error code of the last file call of this unit that failed, and the errno value
 // it was given; FailureReason takes the reason from the code while errno still holds that value.
-DWORD noted_error = 0;
-int noted_errno = 0;
+// Per thread: a collection makes files on several at once.
+thread_local DWORD noted_error = 0;
+thread_local int noted_errno = 0;
 
 // Sets errno for the reason a file call of the system failed, as the C library would, and
 // notes the system's own code for the reason's text.
@@ -141,35 +143,55 @@ bool IsConsole(DWORD which) {
 // take at most MAX_PATH characters with the last NUL, folders 12 fewer.
 constexpr size_t kLongName = MAX_PATH - 12;
 
-// The temporary name an interruption removes, copied here under the lock: the console handler
+// The temporary names an interruption removes, one for each thread that is making a file (a
+// collection makes files on several at once), copied here under the lock: the console handler
 // runs on a thread of its own, so it must never read a name the output unit is changing.
 SRWLOCK cleanup_lock = SRWLOCK_INIT;
-char cleanup_name[32768];
-bool cleanup_armed = false;
+struct ArmedName {
+  DWORD thread = 0;
+  std::string name;
+};
+std::vector<ArmedName>* cleanup_names = nullptr;
 
+// Arms name as the calling thread's file in progress; null: disarms it.
 void SetInterruptCleanup(const char* name) {
+  const DWORD thread = ::GetCurrentThreadId();
   ::AcquireSRWLockExclusive(&cleanup_lock);
-  cleanup_armed = name != nullptr && std::strlen(name) < sizeof cleanup_name;
-  if (cleanup_armed) std::strcpy(cleanup_name, name);
+  try {
+    if (cleanup_names == nullptr) cleanup_names = new std::vector<ArmedName>;
+    auto armed = std::find_if(cleanup_names->begin(), cleanup_names->end(),
+                              [&](const ArmedName& a) { return a.thread == thread; });
+    if (name == nullptr) {
+      if (armed != cleanup_names->end()) cleanup_names->erase(armed);
+    } else if (armed != cleanup_names->end()) {
+      armed->name = name;
+    } else {
+      cleanup_names->push_back(ArmedName{thread, name});
+    }
+  } catch (...) {
+    // No room for the name: the file is not removed by an interruption.
+  }
   ::ReleaseSRWLockExclusive(&cleanup_lock);
 }
 
-// Ctrl+C, Ctrl+Break, the console window closed, logoff or shutdown: the file in progress is
-// removed, then the default handling ends the process. The file can be removed while the main
-// thread still holds it open, as every output is opened with delete sharing. The name is
-// converted on the stack: nothing is allocated here. The lock is kept: the output unit waits at
-// its next step until the process has ended.
+// Ctrl+C, Ctrl+Break, the console window closed, logoff or shutdown: the files in progress are
+// removed, then the default handling ends the process. A file can be removed while its thread
+// still holds it open, as every output is opened with delete sharing. The names are converted
+// in a buffer of the handler's own: nothing is allocated here. The lock is kept: the output unit
+// waits at its next step until the process has ended.
 BOOL WINAPI OnConsoleControl(DWORD) {
   ::AcquireSRWLockExclusive(&cleanup_lock);
-  if (!cleanup_armed) return FALSE;
-  cleanup_armed = false;
+  if (cleanup_names == nullptr) return FALSE;
   static wchar_t wide[32768];
-  const int length = static_cast<int>(std::strlen(cleanup_name));
-  int got = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cleanup_name, length, wide, 32767);
-  if (got <= 0) got = ::MultiByteToWideChar(CP_ACP, 0, cleanup_name, length, wide, 32767);
-  if (got > 0) {
-    wide[got] = L'\0';
-    ::DeleteFileW(wide);
+  for (const ArmedName& armed : *cleanup_names) {
+    const char* name = armed.name.c_str();
+    const int length = static_cast<int>(armed.name.size());
+    int got = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, length, wide, 32767);
+    if (got <= 0) got = ::MultiByteToWideChar(CP_ACP, 0, name, length, wide, 32767);
+    if (got > 0) {
+      wide[got] = L'\0';
+      ::DeleteFileW(wide);
+    }
   }
   return FALSE;
 }
@@ -612,6 +634,31 @@ uint32_t ConsoleProcessCount() {
 bool StandardInputIsConsole() {
   DWORD mode;
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+std::vector<std::string> ExpandNamePattern(const std::string& name) {
+  const size_t start = FileNamePartStart(name);
+  if (HoldsNul(name) || name.find_first_of("*?", start) == std::string::npos) return {name};
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileExW(WideFromName(name, true).c_str(), FindExInfoBasic,
+                                           &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return {name};
+  do {
+    const std::wstring leaf = found.cFileName;
+    if (leaf == L"." || leaf == L"..") continue;
+    names.push_back(name.substr(0, start) + Utf8FromWide(leaf));
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  if (names.empty()) return {name};
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FileNameKey(const std::string& name) {
+  std::wstring wide = WideFromName(name, false);
+  if (!wide.empty()) ::CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+  return Utf8FromWide(wide);
 }
 
 }  // namespace cavalith

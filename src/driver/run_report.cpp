@@ -37,10 +37,25 @@ void RunReport::CloseLog() {
 }
 
 void RunReport::LogLine(std::string_view text) {
+  if (log_text_ != nullptr) {
+    log_text_->append(text);
+    log_text_->push_back('\n');
+    return;
+  }
   if (log_ == nullptr) return;
   std::fwrite(text.data(), 1, text.size(), log_);
   std::fputc('\n', log_);
   std::fflush(log_);  // failed writes go unnoticed
+}
+
+void RunReport::LogText(std::string_view text) {
+  if (log_text_ != nullptr) {
+    log_text_->append(text);
+    return;
+  }
+  if (log_ == nullptr || text.empty()) return;
+  std::fwrite(text.data(), 1, text.size(), log_);
+  std::fflush(log_);
 }
 
 void RunReport::ReportInfo(InfoCode code, std::string_view subject) {
@@ -70,6 +85,14 @@ void RunReport::ReportWarning(WarningCode code, const MessagePlace& place, std::
 }
 
 void RunReport::ReportError(const Fault& fault) {
+  WriteFault(fault, true);
+  std::string discarded;
+  console_.ReadLine(discarded);
+}
+
+void RunReport::ReportFault(const Fault& fault) { WriteFault(fault, false); }
+
+void RunReport::WriteFault(const Fault& fault, bool closing_line) {
   const bool details = fault.Details.value_or(details_);
   std::string line = "Error: ";
   line += ErrorText(fault.Code);
@@ -79,11 +102,9 @@ void RunReport::ReportError(const Fault& fault) {
     detail = DetailLine(fault.Place, fault.What);
     console_.WriteLine(detail);
   }
-  console_.WriteLine("Press ENTER to exit.");
+  if (closing_line) console_.WriteLine("Press ENTER to exit.");
   LogLine(line);
   if (details) LogLine(detail);
-  std::string discarded;
-  console_.ReadLine(discarded);
 }
 
 void RunReport::ReportErrorWithoutMemory() {

@@ -41,6 +41,11 @@ class RunReport : public MessageSink {
 
   // The log from now on, written as raw bytes, a line flushed at its end; null: none.
   void SetLog(std::FILE* log) { log_ = log; }
+  // The log from now on gathered in text instead, line after line: the log of one game of a
+  // collection, written into the run's log once every earlier game's is there. Null: none.
+  void SetLogText(std::string* text) { log_text_ = text; }
+  // Writes text, whole lines with their line ends, into the log as it stands.
+  void LogText(std::string_view text);
   void CloseLog();
   // Whether a detail line follows each message (the MessageDetails setting).
   void SetDetails(bool details) { details_ = details; }
@@ -58,13 +63,20 @@ class RunReport : public MessageSink {
   // exit." on the console, the same lines but the last in the log; then waits for one line of
   // the console's input. The fault's own Details, when it has them, rule over the setting.
   void ReportError(const Fault& fault);
+  // The same lines but "Press ENTER to exit.", and no wait: the error that ends one game of a
+  // collection, after which the other games go on.
+  void ReportFault(const Fault& fault);
   // Error 40 as ReportError gives it without a detail line, for a run that has no memory left
   // at all: nothing here needs any.
   void ReportErrorWithoutMemory();
 
  private:
+  // The lines of ReportError, with its closing line or without.
+  void WriteFault(const Fault& fault, bool closing_line);
+
   Console& console_;
   std::FILE* log_ = nullptr;
+  std::string* log_text_ = nullptr;
   bool details_ = false;
   int64_t warnings_ = 0;  // warnings reported so far, those left out too
   std::string line_;      // one buffer for every warning: a run can give many thousands

@@ -10,6 +10,7 @@
 #include "base/resource_files.h"
 #include "cavefile/cave_reader.h"
 #include "driver/cave_check.h"
+#include "driver/collection.h"
 #include "driver/run_report.h"
 #include "html/html_page.h"
 #include "html/html_structure.h"
@@ -22,21 +23,6 @@
 namespace cavalith {
 
 namespace {
-
-constexpr const char* kStars = "***********************************************";
-constexpr const char* kBoxBlank = "*                                             *";
-
-// One inner line of the boxed banner: the text centred in 45 columns between two "*".
-std::string BoxLine(const std::string& text) {
-  const size_t inner = 45;
-  size_t before = (inner - text.size()) / 2;
-  std::string line = "*";
-  line.append(before, ' ');
-  line += text;
-  line.append(inner - before - text.size(), ' ');
-  line += '*';
-  return line;
-}
 
 constexpr const char* kUsageText =
     "Usage: cavalith [CAVE-FILE]\n"
@@ -59,13 +45,21 @@ constexpr const char* kUsageText =
     "                       map-ragged map-too-wide map-too-tall map-empty-line\n"
     "                       map-char unknown-item unknown-color outside-cave\n"
     "                       seed-carried (the man page says what each means)\n"
+    "  cavalith --collection [--jobs N] NAME...\n"
+    "                       converts many cave files in one run, each as cavalith\n"
+    "                       NAME would, side by side on every core (at most N at\n"
+    "                       once), and writes index.html over their pages from\n"
+    "                       index_structure.txt; a NAME that is a folder gives its\n"
+    "                       .bd files\n"
     "\n"
     "It works in the current folder: it reads preferences.txt, the item graphics\n"
     "file (graphics_original.txt) and html_structure.txt there (or, when the\n"
     "folder has none, the installed defaults), writes the log Cavalith_v1-2.log\n"
     "there, and the pictures and the page beside the cave file.\n"
     "Exit status: 0 after a complete run, 1 after an error; of --check: 0 without\n"
-    "findings, 1 with warnings only, 2 when a file could not be read to its end.\n";
+    "findings, 1 with warnings only, 2 when a file could not be read to its end;\n"
+    "of --collection: 0 when every game converted, 1 otherwise, 2 for a usage\n"
+    "mistake.\n";
 
 constexpr const char* kVersionText = "Cavalith 1.2\n";
 
@@ -83,25 +77,6 @@ void PromptExit(Console& console) {
   console.WriteLine("Press ENTER to exit.");
   std::string discarded;
   console.ReadLine(discarded);
-}
-
-// Puts a new log file in place of the log's name and writes its header. Error 38 when it
-// cannot, or when the log's name is one of the run's input files known so far; whether that
-// error has its detail line is read from the preferences ahead, as they are not read yet.
-void OpenLog(RunReport& report, RunFiles& files, ResourceFiles& resources) {
-  // A new file in place of the log's name, written as raw bytes, so that every system writes
-  // the same bytes (LF line ends). Whatever file the old name led to stays as it was.
-  std::string reason;
-  std::FILE* log = CreateLogFile(files, kLogFileName, reason);
-  if (log == nullptr) {
-    Fault fault{ErrorCode::kLogFailed, {}, FileFaultPlace(kLogFileName, reason), std::nullopt};
-    fault.Details = ReadMessageDetailsAhead(resources);
-    throw fault;
-  }
-  report.SetLog(log);
-  report.LogLine("Cavalith v 1.2 - Logfile");
-  report.LogLine("========================================");
-  report.LogLine("");
 }
 
 // The stages of one conversion, from the log to the closing wait.
@@ -160,11 +135,6 @@ RunEnvironment ProcessEnvironment() {
   return environment;
 }
 
-bool IsOption(const std::string& argument, std::string_view option) {
-  // A file of that name, of whatever kind, is the cave file as always.
-  return argument == option && !NameExists(argument);
-}
-
 bool AnswerHelpOrVersion(const std::string& first_argument, Console& console) {
   const bool help =
       first_argument == "--help" || first_argument == "-h" || IsSystemHelpOption(first_argument);
@@ -173,25 +143,6 @@ bool AnswerHelpOrVersion(const std::string& first_argument, Console& console) {
   if (NameExists(first_argument)) return false;
   console.Write(help ? kUsageText : kVersionText);
   return true;
-}
-
-void ShowBanner(bool short_form, Console& console) {
-  if (short_form) {
-    console.WriteLine("");
-    console.WriteLine("Cavalith v 1.2                          ");
-    console.WriteLine("========================================");
-    console.WriteLine("");
-    return;
-  }
-  console.WriteLine(kStars);
-  console.WriteLine(kBoxBlank);
-  console.WriteLine(BoxLine("Cavalith"));
-  console.WriteLine(BoxLine("v 1.2"));
-  console.WriteLine(kBoxBlank);
-  console.WriteLine(BoxLine("July 2007"));
-  console.WriteLine(kBoxBlank);
-  console.WriteLine(kStars);
-  console.WriteLine("");
 }
 
 std::string TypedFileName(const std::string& typed) {
@@ -244,6 +195,9 @@ int RunConversion(const std::vector<std::string>& arguments, Console& console,
     if (!arguments.empty() && AnswerHelpOrVersion(arguments[0], console)) return 0;
     if (!arguments.empty() && IsOption(arguments[0], "--check")) {
       return CheckCaveFiles({arguments.begin() + 1, arguments.end()}, console);
+    }
+    if (!arguments.empty() && IsOption(arguments[0], "--collection")) {
+      return RunCollection({arguments.begin() + 1, arguments.end()}, console, environment, report);
     }
     Convert(arguments, console, environment, report);
   } catch (const Fault& fault) {

@@ -10,19 +10,9 @@
 #include <vector>
 
 #include "base/console.h"
+#include "driver/run_start.h"
 
 namespace cavalith {
-
-// What a run takes from the process it runs in.
-struct RunEnvironment {
-  // The installed data folder (see InstalledDataFolder), with its closing separator; empty: none.
-  std::string InstalledFolder;
-  // The most threads that encode PNG pictures at once.
-  size_t EncoderThreads = 1;
-  // Whether the console is the program's own, one that vanishes with it (see WantsClosingWait).
-  uint32_t ConsoleProcesses = 0;
-  bool InputIsConsole = false;
-};
 
 // The environment of the running process: its installed data folder, one encoder thread per
 // core, its console.
@@ -38,16 +28,11 @@ int RunProcess(Console& console, const std::function<std::vector<std::string>()>
 int RunConversion(const std::vector<std::string>& arguments, Console& console,
                   const RunEnvironment& environment);
 
-// True when argument is option and no file of that name exists: a file of an option's name is
-// the cave file, as always.
-bool IsOption(const std::string& argument, std::string_view option);
 // When the first argument is "--help" or "-h" (on Windows also "/?"), or "--version" or "-V",
 // and no file of that name exists, writes the usage text or the version to the console and
 // returns true; the run then ends at once,
 // with no log and no other file touched. Otherwise returns false.
 bool AnswerHelpOrVersion(const std::string& first_argument, Console& console);
-// Writes the banner: the short one in the batch form, the boxed one in the interactive form.
-void ShowBanner(bool short_form, Console& console);
 // The cave file's name from the line typed at the question: the line as it stands when a file
 // of that name exists (links not followed); otherwise without the blanks and tabs at its ends
 // and then without one pair of equal quotes (" or ') around the rest.

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/platform.h"
+#include "html/html_text.h"
 #include "report/fault.h"
 
 namespace cavalith {
@@ -20,23 +20,9 @@ constexpr size_t kPageTextLimit = size_t{1} << 16;
 }  // namespace
 
 void HtmlPageWriter::WriteText(const std::string& text) {
-  size_t position = 0;
-  while (position < text.size()) {
+  for (size_t position = 0; position < text.size(); position += kPageTextLimit) {
     // At most one buffer's worth at a time.
-    const std::string_view piece = std::string_view(text).substr(position, kPageTextLimit);
-    const size_t special = std::min(piece.find_first_of("&<>\"'"), piece.size());
-    page_text_.append(piece.substr(0, special));
-    position += special;
-    if (special < piece.size()) {
-      switch (piece[special]) {
-        case '&': page_text_ += "&amp;"; break;
-        case '<': page_text_ += "&lt;"; break;
-        case '>': page_text_ += "&gt;"; break;
-        case '"': page_text_ += "&quot;"; break;
-        default: page_text_ += "&#39;"; break;
-      }
-      ++position;
-    }
+    AppendHtmlText(page_text_, std::string_view(text).substr(position, kPageTextLimit));
     if (page_text_.size() >= kPageTextLimit) FlushPageText();
   }
 }
@@ -70,32 +56,8 @@ void HtmlPageWriter::WritePart(const std::string& part, int64_t first_line, int3
 
 void HtmlPageWriter::WriteNumber(int32_t value) { page_text_ += std::to_string(value); }
 
-void HtmlPageWriter::WriteUrlPath(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char ch : name) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-        (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
-      page_text_ += ch;
-    } else {
-      page_text_ += '%';
-      page_text_ += kHex[byte >> 4];
-      page_text_ += kHex[byte & 0x0F];
-    }
-  }
-}
-
 void HtmlPageWriter::WritePictureName(const std::string& picture_file_name) {
-  const size_t start = FileNamePartStart(picture_file_name);
-  const std::string_view name(picture_file_name);
-  const std::string& format = settings_.FormatPicsInHTML;
-  if (format == "bmp" && picture_file_name.size() > start) {
-    WriteUrlPath(name.substr(start));
-    return;
-  }
-  const size_t end = picture_file_name.size() >= start + 3 ? picture_file_name.size() - 3 : start;
-  WriteUrlPath(name.substr(start, end - start));
-  WriteUrlPath(format);
+  AppendPictureName(page_text_, picture_file_name, settings_.FormatPicsInHTML);
 }
 
 namespace {
@@ -227,26 +189,19 @@ void HtmlPageWriter::WarnUnknownKeyword(const std::string& what) {
 
 void HtmlPageWriter::ExpandKeyword(int32_t cave, int32_t level, const std::string& part,
                                    size_t& position) {
-  size_t close = part.find(']', position);
-  if (close == std::string::npos) {
-    // No "]" before the end of the part: the rest of the part is one unknown keyword.
-    std::string rest = "[";
-    rest.append(part, position, kDetailTextLength + 1);
-    position = part.size();
-    WarnUnknownKeyword(Quoted(rest) + " has no closing \"]\"");
+  std::string_view keyword;
+  std::string what;
+  if (!TakeKeyword(part, position, keyword, what)) {
+    WarnUnknownKeyword(what);
     return;
   }
-  std::string_view keyword(part.data() + position, close - position);
-  position = close + 1;
   for (const KeywordName& k : kKeywords) {
     if (k.name == keyword) {
       WriteKeywordValue(static_cast<int>(k.keyword), cave, level);
       return;
     }
   }
-  std::string bracketed = "[";
-  bracketed += keyword.substr(0, kDetailTextLength + 1);  // the rest is cut anyway
-  WarnUnknownKeyword(Quoted(bracketed + "]") + " is no keyword");
+  WarnUnknownKeyword(UnknownKeywordWhat(keyword));
 }
 
 HtmlPageWriter::HtmlPageWriter(const Game& game, const SettingsRecord& settings,

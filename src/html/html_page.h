@@ -57,21 +57,12 @@ class HtmlPageWriter {
   // Writes the value of a known keyword (an index into the keyword table) when its condition
   // holds.
   void WriteKeywordValue(int keyword_index, int32_t cave, int32_t level);
-  // Writes a text of the cave file as HTML character data, so that it shows as it stands and
-  // can neither add markup nor end an attribute's value: "&", "<", ">", '"' and "'" become
-  // character references, every other byte passes unchanged. The text goes in pieces, each
+  // Writes a text of the cave file as HTML character data (AppendHtmlText), in pieces, each
   // flushed once the gathered text is large, so a Remark of many megabytes is never copied whole.
   void WriteText(const std::string& text);
   void WriteNumber(int32_t value);
-  // Writes a name as a URL path: every byte but the letters, the digits and "-", ".", "_", "~"
-  // is written as "%" and two capital hex digits, so that "#", "%", "?", a blank or a quote in a
-  // name neither breaks the link nor ends its attribute. A name's bytes are encoded as they
-  // stand, UTF-8 or not.
-  void WriteUrlPath(std::string_view name);
-  // The page refers to a picture by its file name with the last three characters (the "bmp" of
-  // ".bmp") replaced by FormatPicsInHTML, so that pictures converted after the run keep their
-  // names. "bmp", the default, names the picture as it was written, also when it is a PNG. The
-  // folder part is left out: the page lies in the same folder as its pictures.
+  // The page refers to a picture as AppendPictureName names it, without its folder part: the page
+  // lies in the same folder as its pictures.
   void WritePictureName(const std::string& picture_file_name);
   // A count of 0 or less writes none.
   void WriteLineBreaks(int32_t count);

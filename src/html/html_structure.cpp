@@ -103,9 +103,10 @@ HtmlStructureRecord ReadHtmlStructureFrom(LineReader& reader) {
   return h;
 }
 
-HtmlStructureRecord ReadHtmlStructure(ResourceFiles& resources, MessageSink& sink) {
+HtmlStructureRecord ReadHtmlStructure(ResourceFiles& resources, MessageSink& sink,
+                                      const char* name) {
   LineReader reader;
-  const OpenedResource opened = resources.Open(reader, kHtmlStructureFileName);
+  const OpenedResource opened = resources.Open(reader, name);
   if (!opened.Opened) {
     Raise(opened.Utf16 ? ErrorCode::kUtf16TextFile : ErrorCode::kTemplateNotFound,
           FileFaultPlace(opened.FaultFile, opened.FaultReason));

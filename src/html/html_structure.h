@@ -24,9 +24,13 @@ struct HtmlStructureRecord {
 // Name of the template file in the working directory.
 inline constexpr const char* kHtmlStructureFileName = "html_structure.txt";
 
-// Reads "html_structure.txt", found as a resource file. Information 14 when it is the installed
-// one. Errors 23, 25, 26, 28, 29 and 42.
-HtmlStructureRecord ReadHtmlStructure(ResourceFiles& resources, MessageSink& sink);
+// Name of the index template of a collection, of the same format.
+inline constexpr const char* kIndexStructureFileName = "index_structure.txt";
+
+// Reads "html_structure.txt" (or the template name, of the same format), found as a resource
+// file. Information 14 when it is the installed one. Errors 23, 25, 26, 28, 29 and 42.
+HtmlStructureRecord ReadHtmlStructure(ResourceFiles& resources, MessageSink& sink,
+                                      const char* name = kHtmlStructureFileName);
 // The same from a file already open.
 HtmlStructureRecord ReadHtmlStructureFrom(LineReader& reader);
 

@@ -50,6 +50,7 @@ enum class ErrorCode : int {
   kOutOfMemory = 40,
   kMessageDetailsValue = 41,
   kUtf16TextFile = 42,
+  kSharedOutputs = 43,
 };
 
 // The warnings: the stage goes on with a fixed replacement.

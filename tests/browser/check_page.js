@@ -528,7 +528,15 @@ async function main() {
   console.log('browser check passed');
 }
 
-main().catch((e) => {
-  console.log(`FAIL: ${e.stack || e}`);
-  process.exit(1);
-});
+// The helpers that the index check (check_index.js) shares.
+module.exports = {
+  kChromiumFlags, findChromium, fileNames, urlPathBytes, fileUrl, bmpSize, pngSize,
+  checkShownColors, luminance,
+};
+
+if (require.main === module) {
+  main().catch((e) => {
+    console.log(`FAIL: ${e.stack || e}`);
+    process.exit(1);
+  });
+}

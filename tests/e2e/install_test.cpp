@@ -25,6 +25,7 @@ const std::set<std::string> kInstalledFiles = {
     "share/cavalith/preferences.txt",
     "share/cavalith/graphics_original.txt",
     "share/cavalith/html_structure.txt",
+    "share/cavalith/index_structure.txt",
     "share/doc/cavalith/README.md",
     "share/doc/cavalith/copyright",
     "share/doc/cavalith/changelog.gz",
@@ -175,9 +176,9 @@ TEST_F(InstallTest, ResourceFilesComeFromTheInstalledDataFolder) {
   for (const std::string& name : outputs) {
     EXPECT_EQ(dir_.Read("empty/" + name), dir_.Read("copied/" + name)) << name;
   }
-  EXPECT_EQ(
-      FilesBelow(prefix / "share/cavalith"),
-      (std::set<std::string>{"preferences.txt", "graphics_original.txt", "html_structure.txt"}));
+  EXPECT_EQ(FilesBelow(prefix / "share/cavalith"),
+            (std::set<std::string>{"preferences.txt", "graphics_original.txt", "html_structure.txt",
+                                   "index_structure.txt"}));
 
   // A file of the working directory comes first: only the two others are taken from the data
   // folder.
@@ -188,6 +189,32 @@ TEST_F(InstallTest, ResourceFilesComeFromTheInstalledDataFolder) {
   EXPECT_EQ(mixed.find(using_preferences), std::string::npos) << mixed;
   EXPECT_NE(mixed.find(using_graphics), std::string::npos) << mixed;
   EXPECT_NE(mixed.find(using_template), std::string::npos) << mixed;
+}
+
+TEST_F(InstallTest, CollectionReadsTheInstalledResourceFilesOnceBeforeTheGames) {
+  const fs::path prefix = Install();
+  const std::string data = (prefix / "share/cavalith").string() + "/";
+  dir_.CopyFromSource("examples/crystal_depths.bd", "games/a.bd");
+  dir_.CopyFromSource("examples/crystal_depths.bd", "games/b.bd");
+  ASSERT_EQ(RunInstalled(prefix, "games", "--collection a.bd b.bd"), 0)
+      << dir_.Read("games.console");
+  const std::string console = dir_.Read("games.console");
+  std::string using_lines;
+  for (const char* name :
+       {"preferences.txt", "graphics_original.txt", "html_structure.txt", "index_structure.txt"}) {
+    using_lines += "Using " + data + name + ".\n";
+  }
+  // Each once, after the banner and before the first game.
+  EXPECT_EQ(console.rfind(std::string(kShortBanner) + using_lines + "Name of BD game: ", 0), 0u)
+      << console;
+  size_t using_count = 0;
+  for (size_t at = console.find("\nUsing "); at != std::string::npos;
+       at = console.find("\nUsing ", at + 1)) {
+    ++using_count;
+  }
+  EXPECT_EQ(using_count, 4u) << console;
+  EXPECT_NE(dir_.Read("games/index.html").find("<a href=\"b.html\">Crystal Depths</a>"),
+            std::string::npos);
 }
 
 TEST_F(InstallTest, FileMissingFromBothPlacesIsItsError) {
@@ -227,7 +254,8 @@ TEST_F(InstallTest, InstalledTree) {
       Shell(Quoted((prefix / "bin/cavalith").string()) + " --version", dir_.path() / "version.log"),
       0);
   EXPECT_EQ(dir_.Read("version.log"), "Cavalith 1.2\n");
-  for (const char* name : {"preferences.txt", "graphics_original.txt", "html_structure.txt"}) {
+  for (const char* name :
+       {"preferences.txt", "graphics_original.txt", "html_structure.txt", "index_structure.txt"}) {
     dir_.CopyFromSource(std::string("resources/") + name, name);
     EXPECT_EQ(dir_.Read(std::string("prefix/share/cavalith/") + name), dir_.Read(name)) << name;
   }
