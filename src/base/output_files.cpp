@@ -77,7 +77,10 @@ std::string_view RunFiles::Refusal(const FileId& id, bool check_outputs) const {
   // The log is held open for the whole run: its number cannot go to another file.
   if (log_made_ && id == log_id_) return kLogReason;
   const auto made = made_.find(id);
-  if (made != made_.end() && IsSameFileAs(id, made->second)) return kEarlierOutputReason;
+  FileId now;
+  if (made != made_.end() && GetFileId(made->second, now) && now == id) {
+    return kEarlierOutputReason;
+  }
   return {};
 }
 

@@ -282,9 +282,9 @@ void AddNextTo(CaveFileReader& reader, int32_t cave, const std::string& args) {
       // The scan reads the level as it writes it, so items added ahead of it are found again.
       for (int64_t r = first_r; r <= last_r; ++r) {
         const int32_t* const row = cells[level][r];
-        int32_t* const target = cells[level][r + dy] + dx;  // may be row itself
+        int32_t* const target = cells[level][r + dy];  // may be row itself
         for (int64_t c = first_c; c <= last_c; ++c) {
-          if (row[c] == wanted) target[c] = brush.Paint();
+          if (row[c] == wanted) target[c + dx] = brush.Paint();
         }
       }
     }
