@@ -49,24 +49,17 @@ bool IsFolder(const std::string& name);
 // "Success".
 std::string FailureReason(int error_number);
 
-// A name as the standard library's paths take it, and back: the same bytes here; on Windows the
-// path holds the name's UTF-16 form and gives it back as UTF-8.
+// A name as the standard library's paths take it: the same bytes here; on Windows the path
+// holds the name's UTF-16 form.
 std::filesystem::path PathFromName(const std::string& name);
-std::string NameFromPath(const std::filesystem::path& path);
 
-// The program's arguments after its own name, as UTF-8 on Windows (see main).
-#ifdef _WIN32
-std::vector<std::string> ArgumentsFromWide(int argc, const wchar_t* const* argv);
-// The UTF-16 form of a name or text: from UTF-8 when it is valid UTF-8, else from the ANSI code
-// page. With long_path, a name too long for the system's plain functions becomes an absolute
-// name with the "\\?\" prefix, which they take at any length.
-std::wstring WideFromName(const std::string& name, bool long_path);
-std::string Utf8FromWide(const std::wstring& text);
-// The UTF-16 form of a text for the console, which may mix UTF-8 names with the 8-bit texts of
-// an old file: each run of valid UTF-8 from UTF-8, each run of other bytes from the ANSI code
-// page.
-std::wstring WideFromText(std::string_view text);
-#endif
+// The program's arguments, its own name first, each as UTF-8, from argc and argv as main has
+// them; argc becomes their count. On POSIX argv itself, nothing allocated (a run under a memory
+// limit must reach the room it holds back for its report first). On Windows read from the
+// system's own command line in UTF-16, so that names in any letters come through whatever the
+// console's code page, and held for the rest of the process; null when there is no memory
+// for them.
+const char* const* ProgramArguments(int& argc, char** argv);
 
 // Writes text to standard output, with a line end after it when line_end, and flushes it:
 // through the wide console functions when it is a console on Windows, as bytes otherwise.
@@ -171,26 +164,9 @@ void ForgetScannedFolders();
 // an interruption is always handled by the calling thread; its own mask stays as it was.
 void StartThreadsWithoutInterrupts(const std::function<void()>& start);
 
-// True when this user may write the existing file name (links followed).
-bool IsWritableFile(const std::string& name);
-
-// Creates the new file name for writing as raw bytes; fails (null) when a file of that name
-// exists already. When like names an existing file, the new one gets its permissions.
-std::FILE* CreateNewFile(const std::string& name, const std::string& like);
-
-// Gives the file from the name to, in one step, replacing a file of that name. False when it
-// could not; from then still exists.
-bool ReplaceFile(const std::string& from, const std::string& to);
-
 // Where the file-name part of a path begins: after its last "/" (on Windows also after its last
 // "\" or a drive's ":"); 0 for a name without a folder part.
 size_t FileNamePartStart(const std::string& name);
-
-// Removes the file name; false when it could not.
-bool RemoveFile(const std::string& name);
-
-// A number that no other running process has: it makes names of temporary files unique.
-uint64_t ProcessNumber();
 
 // Gives each of standard input, output and error that the program was started without the
 // null device, so that the first file the run opens cannot take a standard stream's place.

@@ -1,8 +1,10 @@
-// What the program needs of the system, on POSIX systems.
+// What the program needs of the system, on Linux.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,18 +15,7 @@
 #include <vector>
 
 #include "base/platform.h"
-
-#if defined(__linux__)
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#endif
-
-#if defined(__APPLE__)
-#include <mach-o/dyld.h>
-
-#include <climits>
-#include <cstdlib>
-#endif
+#include "base/platform_names.h"
 
 namespace cavalith {
 
@@ -35,7 +26,7 @@ size_t FileNamePartStart(const std::string& name) {
 
 std::filesystem::path PathFromName(const std::string& name) { return std::filesystem::path(name); }
 
-std::string NameFromPath(const std::filesystem::path& path) { return path.string(); }
+const char* const* ProgramArguments(int&, char** argv) { return argv; }
 
 std::FILE* OpenFile(const std::string& name, const char* mode) {
   if (HoldsNul(name)) {
@@ -102,25 +93,7 @@ constexpr int kMaxLinkSteps = 40;
 // Tries of a further temporary name when one is taken (by another process, say).
 constexpr int kTemporaryTries = 100;
 
-// The longest name a folder entry may have on the common file systems.
-constexpr size_t kMaxLeafLength = 255;
-
 int FolderOf(const FilePlace& place) { return place.Folder < 0 ? AT_FDCWD : place.Folder; }
-
-// ".NAME.NUMBER-TRY.tmp": hidden, unique to this process, and found again by a later run of
-// the same name (RemoveStaleTemporaries). Where that would pass the longest entry, a short
-// name of the program's own, ".cavalith.NUMBER-TRY.tmp".
-std::string TemporaryLeaf(const std::string& leaf, int attempt) {
-  std::string tail = ".";
-  tail += std::to_string(ProcessNumber());
-  if (attempt > 0) {
-    tail += '-';
-    tail += std::to_string(attempt);
-  }
-  tail += ".tmp";
-  if (1 + leaf.size() + tail.size() > kMaxLeafLength) return ".cavalith" + tail;
-  return "." + leaf + tail;
-}
 
 // A link the kernel's protection of shared folders would not let another user follow: in a
 // sticky, world-writable folder, owned neither by that folder's owner nor by this user.
@@ -150,31 +123,11 @@ struct StaleTemporary {
   FileId folder;
   std::string leaf;
   std::string temporary;
-  long process = 0;
+  uint64_t process = 0;
 };
 std::set<FileId>* scanned_folders = nullptr;
 std::vector<StaleTemporary>* stale_temporaries = nullptr;
 FileId working_folder_id;  // 0 until taken
-
-// Reads the name a temporary name was made for, and its process; false for other names.
-bool ParseTemporary(const std::string& entry, std::string& leaf, long& process) {
-  const std::string suffix = ".tmp";
-  if (entry.size() < 1 + suffix.size() + 3 || entry[0] != '.') return false;
-  if (entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
-  const std::string body = entry.substr(1, entry.size() - 1 - suffix.size());
-  const size_t dot = body.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  std::string number = body.substr(dot + 1);
-  const size_t dash = number.find('-');
-  if (dash != std::string::npos) number.resize(dash);
-  if (number.empty() || number.size() > 9 ||
-      number.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  leaf = body.substr(0, dot);
-  process = std::stol(number);
-  return true;
-}
 
 }  // namespace
 
@@ -296,15 +249,13 @@ int CreateFileBeside(const FilePlace& place, NewFile& file) {
   file = NewFile();
   const int folder = FolderOf(place);
   int fd = -1;
-#ifdef O_TMPFILE
   if (CanNameUnnamedFiles()) {
     fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     file.Unnamed = fd >= 0;
   }
-#endif
   int reason = 0;
   for (int attempt = 0; fd < 0 && attempt < kTemporaryTries; ++attempt) {
-    file.Temporary = TemporaryLeaf(place.Leaf, attempt);
+    file.Temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
     fd = ::openat(folder, file.Temporary.c_str(),
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     reason = errno;
@@ -344,7 +295,6 @@ bool reserve_pays = false;
 }  // namespace
 
 void ReserveFileSpace(NewFile& file, uint64_t size) {
-#if defined(__linux__)
   if (file.File == nullptr || size == 0 || size > static_cast<uint64_t>(INT64_MAX)) return;
   const int fd = ::fileno(file.File);
   // Asked only of ext4, which otherwise finds room block by block as the writes come in: there
@@ -360,10 +310,6 @@ void ReserveFileSpace(NewFile& file, uint64_t size) {
   // The blocks only: the file's length stays as the writes make it. A failure (no room, past
   // the size limit) is left to the write, which then reports it as a write.
   (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
-#else
-  (void)file;
-  (void)size;
-#endif
 }
 
 int PutInPlace(const FilePlace& place, NewFile& file) {
@@ -379,7 +325,7 @@ int PutInPlace(const FilePlace& place, NewFile& file) {
     // A name that is there is replaced by a rename, so the file gets a temporary name for the
     // moment between the link and the rename.
     for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-      file.Temporary = TemporaryLeaf(place.Leaf, attempt);
+      file.Temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
       reason = LinkUnnamed(file, folder, file.Temporary);
       if (reason != EEXIST) break;
     }
@@ -433,12 +379,12 @@ void RemoveStaleTemporaries(const FilePlace& place) {
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* entries = fd < 0 ? nullptr : ::fdopendir(fd);
     if (entries == nullptr && fd >= 0) ::close(fd);
-    const long own = static_cast<long>(ProcessNumber());
+    const uint64_t own = ProcessNumber();
     while (entries != nullptr) {
       const struct dirent* entry = ::readdir(entries);
       if (entry == nullptr) break;
       StaleTemporary stale;
-      if (!ParseTemporary(entry->d_name, stale.leaf, stale.process) || stale.process == own) {
+      if (!ParseTemporaryLeaf(entry->d_name, stale.leaf, stale.process) || stale.process == own) {
         continue;
       }
       stale.folder = folder_id;
@@ -486,33 +432,6 @@ void StartThreadsWithoutInterrupts(const std::function<void()>& start) {
   if (masked) ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
-bool IsWritableFile(const std::string& name) {
-  return !HoldsNul(name) && ::access(name.c_str(), W_OK) == 0;
-}
-
-std::FILE* CreateNewFile(const std::string& name, const std::string& like) {
-  if (HoldsNul(name) || HoldsNul(like)) return nullptr;
-  mode_t mode = 0666;  // less the user's umask, as for any new file
-  struct stat st;
-  const bool keep_mode = !like.empty() && ::stat(like.c_str(), &st) == 0;
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return nullptr;
-  // The replaced file's permissions carry over, umask or not.
-  if (keep_mode) (void)::fchmod(fd, st.st_mode & 07777);
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    ::close(fd);
-    ::unlink(name.c_str());
-  }
-  return file;
-}
-
-bool ReplaceFile(const std::string& from, const std::string& to) {
-  return !HoldsNul(from) && !HoldsNul(to) && std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool RemoveFile(const std::string& name) { return !HoldsNul(name) && ::unlink(name.c_str()) == 0; }
-
 uint64_t ProcessNumber() { return static_cast<uint64_t>(::getpid()); }
 
 void OpenMissingStandardStreams() {
@@ -555,27 +474,16 @@ std::string DataFolderBeside(const std::string& executable) {
 }
 
 std::string RunningExecutablePath() {
-#if defined(__APPLE__)
-  char raw[PATH_MAX];
-  uint32_t size = sizeof raw;
-  if (_NSGetExecutablePath(raw, &size) != 0) return {};
-  char resolved[PATH_MAX];
-  return realpath(raw, resolved) != nullptr ? std::string(resolved) : std::string();
-#else
-  // Linux (and systems with a Linux-like /proc): the link to the running file.
-  for (const char* link : {"/proc/self/exe", "/proc/curproc/exe", "/proc/curproc/file"}) {
-    std::vector<char> buffer(256);
-    for (;;) {
-      const ssize_t length = ::readlink(link, buffer.data(), buffer.size());
-      if (length < 0) break;
-      if (static_cast<size_t>(length) < buffer.size()) {
-        return std::string(buffer.data(), static_cast<size_t>(length));
-      }
-      buffer.resize(buffer.size() * 2);
+  // The link to the running file.
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return {};
+    if (static_cast<size_t>(length) < buffer.size()) {
+      return std::string(buffer.data(), static_cast<size_t>(length));
     }
+    buffer.resize(buffer.size() * 2);
   }
-  return {};
-#endif
 }
 
 uint32_t ConsoleProcessCount() { return 0; }

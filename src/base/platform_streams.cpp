@@ -1,5 +1,6 @@
 // What the program needs of open streams: the same on every system, through the C library's
-// own calls, which every system has.
+// own calls, which every system has; only the calls of 64-bit positions have other names on
+// Windows.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -18,10 +19,19 @@ int GetStreamKind(std::FILE* f, StreamKind& kind) {
   return 0;
 }
 
-int64_t StreamPosition(std::FILE* f) { return static_cast<int64_t>(ftello(f)); }
+// MinGW's ftello and fseeko take a 32-bit long there, wrong past 2 GiB.
+#ifdef _WIN32
+int64_t StreamPosition(std::FILE* f) { return ::_ftelli64(f); }
 
 bool SetStreamPosition(std::FILE* f, int64_t position) {
-  return fseeko(f, static_cast<off_t>(position), SEEK_SET) == 0;
+  return ::_fseeki64(f, position, SEEK_SET) == 0;
 }
+#else
+int64_t StreamPosition(std::FILE* f) { return static_cast<int64_t>(::ftello(f)); }
+
+bool SetStreamPosition(std::FILE* f, int64_t position) {
+  return ::fseeko(f, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+#endif
 
 }  // namespace cavalith

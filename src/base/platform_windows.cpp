@@ -6,15 +6,19 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
-// The system's header makes ReplaceFile a macro for its own function of that name.
-#undef ReplaceFile
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <new>
 #include <set>
 #include <vector>
+
+#include "base/platform_names.h"
+#include "base/platform_windows.h"
 
 namespace cavalith {
 
@@ -271,17 +275,32 @@ std::string Utf8FromWide(const std::wstring& text) {
   return utf8;
 }
 
-std::vector<std::string> ArgumentsFromWide(int argc, const wchar_t* const* argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(Utf8FromWide(argv[i]));
-  return arguments;
+const char* const* ProgramArguments(int& argc, char** argv) {
+  // The C library's arguments hold the command line in the ANSI code page, which cannot hold
+  // every letter: the system's own UTF-16 command line is split instead, as the C library
+  // splits it. The program's own name stays as the C library has it.
+  static std::vector<std::string> arguments;
+  static std::vector<const char*> pointers;
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return argv;
+  try {
+    arguments.assign(1, argc > 0 && argv[0] != nullptr ? argv[0] : "cavalith");
+    for (int i = 1; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    pointers.push_back(nullptr);
+  } catch (const std::bad_alloc&) {
+    ::LocalFree(wide);
+    return nullptr;
+  }
+  ::LocalFree(wide);
+  argc = static_cast<int>(arguments.size());
+  return pointers.data();
 }
 
 std::filesystem::path PathFromName(const std::string& name) {
   return std::filesystem::path(WideFromName(name, false));
 }
-
-std::string NameFromPath(const std::filesystem::path& path) { return Utf8FromWide(path.wstring()); }
 
 std::FILE* OpenFile(const std::string& name, const char* mode) {
   if (HoldsNul(name)) {
@@ -389,6 +408,8 @@ bool GetFileId(const std::string& name, FileId& id) {
   return true;
 }
 
+namespace {
+
 bool IsWritableFile(const std::string& name) {
   if (HoldsNul(name)) return false;
   const DWORD attributes = ::GetFileAttributesW(WideFromName(name, true).c_str());
@@ -420,7 +441,7 @@ std::FILE* CreateNewFile(const std::string& name, const std::string& like) {
   return file;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool ReplaceByRename(const std::string& from, const std::string& to) {
   if (HoldsNul(from) || HoldsNul(to)) {
     errno = EINVAL;
     return false;
@@ -451,6 +472,8 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
 bool RemoveFile(const std::string& name) {
   return !HoldsNul(name) && ::DeleteFileW(WideFromName(name, true).c_str()) != 0;
 }
+
+}  // namespace
 
 // The places of this system: a folder is held by its path, the simple way; the output's one
 // look is the check of the name as it stands.
@@ -490,17 +513,7 @@ int CreateFileBeside(const FilePlace& place, NewFile& file) {
   file = NewFile();
   int reason = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    // ".NAME.NUMBER-TRY.tmp", or ".cavalith.NUMBER-TRY.tmp" where that would be too long.
-    std::string tail = ".";
-    tail += std::to_string(ProcessNumber());
-    if (attempt > 0) {
-      tail += '-';
-      tail += std::to_string(attempt);
-    }
-    tail += ".tmp";
-    std::string temporary = ".";
-    temporary += 1 + place.Leaf.size() + tail.size() > 255 ? std::string("cavalith") : place.Leaf;
-    temporary += tail;
+    const std::string temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
     file.Temporary = temporary;
     file.File = CreateNewFile(place.FolderName + temporary, std::string());
     reason = errno;
@@ -525,7 +538,7 @@ void ReserveFileSpace(NewFile& file, uint64_t size) {
 int PutInPlace(const FilePlace& place, NewFile& file) {
   if (file.Temporary.empty()) return 0;
   const bool replaced =
-      ReplaceFile(place.FolderName + file.Temporary, place.FolderName + place.Leaf);
+      ReplaceByRename(place.FolderName + file.Temporary, place.FolderName + place.Leaf);
   const int reason = replaced ? 0 : errno;
   if (!replaced) RemoveFile(place.FolderName + file.Temporary);
   SetInterruptCleanup(nullptr);

@@ -5,14 +5,17 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#undef ReplaceFile
+
+#include "base/platform_windows.h"
 #endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/platform_names.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -20,12 +23,23 @@ namespace {
 
 class PlatformTest : public CavalithTest {
  protected:
-  // Writes bytes as the new file name through the platform unit; false when it could not.
+  // Writes bytes as a new file and puts it at name, replacing what is there, as an output is
+  // made; 0 or the reason it could not.
+  static int Put(const std::string& name, const std::string& bytes) {
+    FilePlace place;
+    if (const int reason = LookAtName(name, place); reason != 0) return reason;
+    NewFile made;
+    int reason = CreateFileBeside(place, made);
+    if (reason == 0) {
+      const bool written = std::fwrite(bytes.data(), 1, bytes.size(), made.File) == bytes.size();
+      reason = !written || std::fflush(made.File) != 0 ? EIO : PutInPlace(place, made);
+    }
+    DiscardNewFile(place, made);
+    ReleasePlace(place);
+    return reason;
+  }
   static bool Create(const std::string& name, const std::string& bytes) {
-    std::FILE* file = CreateNewFile(name, "");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return Put(name, bytes) == 0;
   }
   // The whole file name as OpenFile reads it; "(none)" when it cannot be opened.
   static std::string Read(const std::string& name) {
@@ -50,7 +64,7 @@ class PlatformTest : public CavalithTest {
 };
 
 // Every call of the unit reaches the one file of a name: created, found, identified, read,
-// replaced, removed.
+// replaced, written in place.
 TEST_F(PlatformTest, NamesInAnyLettersAndOfAnyLength) {
   const std::string long_folder = LongFolder();
   std::filesystem::create_directory(PathFromName("Spiele \xC3\xB6"));
@@ -66,29 +80,38 @@ TEST_F(PlatformTest, NamesInAnyLettersAndOfAnyLength) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(NameExists(name));
     ASSERT_TRUE(Create(name, "first"));
-    EXPECT_FALSE(Create(name, "again")) << "a second create of the name must fail";
     EXPECT_TRUE(NameExists(name));
     EXPECT_FALSE(IsFolder(name));
-    EXPECT_TRUE(IsWritableFile(name));
+    FilePlace place;
+    ASSERT_EQ(LookAtName(name, place), 0);
+    EXPECT_EQ(place.Kind, FileKind::kRegular);
+    EXPECT_TRUE(IsPlaceWritable(place));
+    ReleasePlace(place);
     EXPECT_EQ(Read(name), "first");
     FileId id, again;
     ASSERT_TRUE(GetFileId(name, id));
     ASSERT_TRUE(GetFileId("./" + name, again));
     EXPECT_TRUE(id == again);
 
-    const std::string replacement = name + ".new";
-    ASSERT_TRUE(Create(replacement, "second"));
-    ASSERT_TRUE(ReplaceFile(replacement, name));
-    EXPECT_FALSE(NameExists(replacement));
+    ASSERT_TRUE(Create(name, "second"));
     EXPECT_EQ(Read(name), "second");
+    FileId replaced;
+    ASSERT_TRUE(GetFileId(name, replaced));
+    EXPECT_FALSE(replaced == id) << "a new file, not the old one written over";
     std::FILE* in_place = OpenFile(name, "wb");
     ASSERT_NE(in_place, nullptr);
     EXPECT_GE(std::fputs("third", in_place), 0);
     EXPECT_EQ(std::fclose(in_place), 0);
     EXPECT_EQ(Read(name), "third");
-    EXPECT_TRUE(RemoveFile(name));
+    std::filesystem::remove(PathFromName(name));
     EXPECT_FALSE(NameExists(name));
     EXPECT_EQ(Read(name), "(none)");
+  }
+  for (const std::filesystem::path& folder :
+       {std::filesystem::path("."), PathFromName("Spiele \xC3\xB6")}) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file is left";
+    }
   }
   EXPECT_TRUE(IsFolder(long_folder));
   EXPECT_TRUE(IsFolder("Spiele \xC3\xB6"));
@@ -120,6 +143,71 @@ TEST_F(PlatformTest, ReasonsOfFailedOpens) {
   }
   EXPECT_NE(FailureReason(ENOSPC), "Input/output error");
   EXPECT_EQ(FailureReason(ENOSPC), "No space left on device");
+}
+
+// The names of temporary files, built on one system and read back on any: the leaf and the
+// process, a further attempt, and a short name where the leaf's would be too long.
+TEST(TemporaryNamesTest, BuiltAndReadBack) {
+  const std::string longest(255 - std::string(".").size() - std::string(".4294967295.tmp").size(),
+                            'l');
+  struct Case {
+    std::string leaf;
+    uint64_t process;
+    int attempt;
+    std::string name;
+    std::string read_leaf;  // as read back
+  };
+  const Case cases[] = {
+      {"g_cave01.bmp", 4321, 0, ".g_cave01.bmp.4321.tmp", "g_cave01.bmp"},
+      {"g_cave01.bmp", 4321, 7, ".g_cave01.bmp.4321-7.tmp", "g_cave01.bmp"},
+      {"Cavalith_v1-2.log", 1, 0, ".Cavalith_v1-2.log.1.tmp", "Cavalith_v1-2.log"},
+      {"a.b.c", 4294967295u, 0, ".a.b.c.4294967295.tmp", "a.b.c"},
+      {longest, 4294967295u, 0, "." + longest + ".4294967295.tmp", longest},
+      {longest + "x", 4294967295u, 0, ".cavalith.4294967295.tmp", "cavalith"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = TemporaryLeaf(c.leaf, c.process, c.attempt);
+    EXPECT_EQ(name, c.name);
+    EXPECT_LE(name.size(), 255u);
+    std::string leaf;
+    uint64_t process = 0;
+    ASSERT_TRUE(ParseTemporaryLeaf(name, leaf, process));
+    EXPECT_EQ(leaf, c.read_leaf);
+    EXPECT_EQ(process, c.process);
+  }
+  // Names of other files stay theirs.
+  for (const char* other :
+       {"g_cave01.bmp", ".g_cave01.bmp", ".g_cave01.bmp.tmp", ".g_cave01.bmp.12a.tmp",
+        ".g_cave01.bmp.12-.tmp", ".g_cave01.bmp.12-x.tmp", "g_cave01.bmp.12.tmp", "..12.tmp",
+        ".g.123456789012.tmp", ".g.12.tmp~"}) {
+    SCOPED_TRACE(other);
+    std::string leaf;
+    uint64_t process = 0;
+    EXPECT_FALSE(ParseTemporaryLeaf(other, leaf, process));
+  }
+}
+
+// Positions past 2 GiB and past 4 GiB in a stream are read and set as they are (a sparse file,
+// which costs no room).
+TEST_F(PlatformTest, StreamPositionsPastTwoGibibytes) {
+  constexpr int64_t kGibibyte = int64_t{1} << 30;
+  ASSERT_TRUE(Create("big.txt", "start\n"));
+  std::error_code error;
+  std::filesystem::resize_file(PathFromName("big.txt"), 5 * kGibibyte, error);
+  if (error) GTEST_SKIP() << "no file of 5 GiB here: " << error.message();
+  std::FILE* file = OpenFile("big.txt", "rb");
+  ASSERT_NE(file, nullptr);
+  for (const int64_t position : {int64_t{6}, 2 * kGibibyte + 1, 3 * kGibibyte, 5 * kGibibyte - 1}) {
+    SCOPED_TRACE(position);
+    ASSERT_TRUE(SetStreamPosition(file, position));
+    EXPECT_EQ(StreamPosition(file), position);
+    EXPECT_EQ(std::fgetc(file), 0);
+    EXPECT_EQ(StreamPosition(file), position + 1);
+  }
+  ASSERT_TRUE(SetStreamPosition(file, 0));
+  EXPECT_EQ(std::fgetc(file), 's');
+  std::fclose(file);
 }
 
 #ifdef _WIN32
@@ -194,21 +282,19 @@ TEST_F(PlatformTest, EightBitNamesInTheAnsiCodePage) {
   EXPECT_TRUE(eight_bit == utf8);
 }
 
-// A file that another program holds open cannot be replaced: the reason says so.
+// A file that another program holds open cannot be replaced: the reason says so, and nothing
+// is left beside it.
 TEST_F(PlatformTest, FileHeldOpenByAnotherProgram) {
   ASSERT_TRUE(Create("game.html", "old"));
-  ASSERT_TRUE(Create("game.html.new", "new"));
   const HANDLE held = ::CreateFileW(L"game.html", GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  errno = 0;
-  const bool replaced = ReplaceFile("game.html.new", "game.html");
-  const int reason = errno;
+  const int reason = Put("game.html", "new");
   ::CloseHandle(held);
-  EXPECT_FALSE(replaced);
   EXPECT_EQ(FailureReason(reason), "In use by another program");
   EXPECT_EQ(Read("game.html"), "old");
-  EXPECT_TRUE(ReplaceFile("game.html.new", "game.html"));
+  EXPECT_EQ(Names(), std::set<std::string>{"game.html"});
+  EXPECT_TRUE(Create("game.html", "new"));
   EXPECT_EQ(Read("game.html"), "new");
 }
 
