@@ -210,10 +210,6 @@ void HoldLine(int64_t line) {
   MessagePlace.Line = line;
 }
 
-void NoteFileFault(const std::string& name, int error_number) {
-  NoteFileFault(name, FailureReason(error_number));
-}
-
 void NoteFileFault(const std::string& name, std::string_view reason) {
   MessagePlace.FaultFile = name;
   MessagePlace.FaultReason = reason;

@@ -104,10 +104,9 @@ void LeaveFile(const LineReader* reader);
 // Keeps the place at line of the file being read, whatever its reader reads next: for a fault
 // found after reading on (a whole template, the rest of the preferences).
 void HoldLine(int64_t line);
-// Notes that name could not be opened or created, with the reason: the system's text of the
-// errno value error_number, or a reason of the program's own. The error reported next names
-// the file and the reason in its detail line instead of a place.
-void NoteFileFault(const std::string& name, int error_number);
+// Notes that name could not be opened or created, with the reason (FailureReason of the
+// system's failure, or a reason of the program's own). The error reported next names the file
+// and the reason in its detail line instead of a place.
 void NoteFileFault(const std::string& name, std::string_view reason);
 // The reason given for an output file that would overwrite one of the run's input files.
 inline constexpr std::string_view kInputFileReason = "is an input file of this run";

@@ -2,7 +2,6 @@
 #include "base/output_files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -59,10 +58,10 @@ bool IsRunInput(const FileId& id) {
 }
 
 // Why a regular file found at a place cannot be replaced by a new file beside it.
-std::string NewFileFault(int reason) {
+std::string NewFileFault(SystemError reason) {
   // The file itself may be writable, but it is never written in place: a cut-off file would
   // be all that an interruption or a full disk left.
-  if (reason == EACCES || reason == EPERM) return std::string(kFolderRefusesReason);
+  if (IsAccessDenied(reason)) return std::string(kFolderRefusesReason);
   return FailureReason(reason);
 }
 
@@ -71,9 +70,10 @@ std::string NewFileFault(int reason) {
 // For the log (check_outputs false) a link at its name is replaced, never what it leads to.
 std::string MakeFileFor(const std::string& name, bool check_outputs, FilePlace& place,
                         NewFile& made) {
-  const int look = LookAtName(name, place, !check_outputs);
-  if (look == kForeignLinkError) return std::string(kForeignLinkReason);
-  if (look != 0) return FailureReason(look);
+  if (const SystemError look = LookAtName(name, place, !check_outputs); look) {
+    return FailureReason(look);
+  }
+  if (place.Kind == FileKind::kForeignLink) return std::string(kForeignLinkReason);
   if (place.Kind != FileKind::kNone && !(place.Kind == FileKind::kLink && place.Id.Index == 0)) {
     // Never over an input, the log, or a file this run has written already.
     if (IsRunInput(place.Id)) return std::string(kInputFileReason);
@@ -83,25 +83,27 @@ std::string MakeFileFor(const std::string& name, bool check_outputs, FilePlace& 
     }
   }
   switch (place.Kind) {
-    case FileKind::kDirectory: return FailureReason(EISDIR);
-    case FileKind::kOther:
+    case FileKind::kDirectory: return FailureReason(IsAFolderError());
+    case FileKind::kOther: {
       // A device or a pipe is written in place: nothing is created beside it or renamed over it.
       made = NewFile();
-      made.File = OpenInPlace(place);
+      const SystemError error = OpenInPlace(place, made.File);
       made.Id = place.Id;
-      return made.File == nullptr ? FailureReason(errno) : std::string();
+      return error ? FailureReason(error) : std::string();
+    }
     case FileKind::kRegular:
       // A write-protected file stays as it is.
-      if (!IsPlaceWritable(place)) return FailureReason(EACCES);
-      if (const int reason = CreateFileBeside(place, made); reason != 0) {
+      if (!IsPlaceWritable(place)) return FailureReason(AccessDeniedError());
+      if (const SystemError reason = CreateFileBeside(place, made); reason) {
         return NewFileFault(reason);
       }
       return std::string();
     case FileKind::kNone:
-    case FileKind::kLink: break;
+    case FileKind::kLink:
+    case FileKind::kForeignLink: break;
   }
-  const int reason = CreateFileBeside(place, made);
-  return reason == 0 ? std::string() : FailureReason(reason);
+  const SystemError reason = CreateFileBeside(place, made);
+  return reason ? FailureReason(reason) : std::string();
 }
 
 // Ends the output in progress with its error code, the detail line giving reason.
@@ -132,7 +134,7 @@ std::FILE* CreateLogFile(const std::string& name, std::string& reason) {
   reason = MakeFileFor(name, false, place, made);
   if (reason.empty() && place.Kind != FileKind::kOther) {
     // In place at once, so the log's name leads to this run's log from its first line on.
-    if (const int error = PutInPlace(place, made); error != 0) reason = FailureReason(error);
+    if (const SystemError error = PutInPlace(place, made); error) reason = FailureReason(error);
   }
   if (!reason.empty()) {
     DiscardNewFile(place, made);
@@ -203,9 +205,8 @@ void FinishOutputFile() {
       output.made.File = nullptr;
       if (std::fclose(file) != 0) OutputFileFailed();
     }
-    if (const int error = PutInPlace(output.place, output.made); error != 0) {
-      errno = error;
-      OutputFileFailed();
+    if (const SystemError error = PutInPlace(output.place, output.made); error) {
+      OutputFileFailed(FailureReason(error));
     }
     if (output.made.File != nullptr) {
       output.file = nullptr;
@@ -220,8 +221,8 @@ void FinishOutputFile() {
 }
 
 void OutputFileFailed() {
-  // Unless a reason is noted already, errno holds it still: the failed call was the last.
-  if (!output.fault_noted) NoteFileFault(output.name, errno);
+  // Unless a reason is noted already, the failed stream call was the last.
+  if (!output.fault_noted) NoteFileFault(output.name, FailureReason(LastStreamError()));
   const int code = output.error_code;
   DiscardOutputFile();
   ReportError(code);

@@ -23,31 +23,60 @@ namespace cavalith {
 // no such name is ever handed to it.
 inline bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
 
-// Opens the file name with the mode of std::fopen ("rb", "wb"); null with errno set when it
-// cannot (see FailureReason).
-std::FILE* OpenFile(const std::string& name, const char* mode);
+// Why a call failed, as a value: the system's own code for it, none (false) for success. On
+// POSIX the errno value that the failed call left; on Windows the system's error code of that
+// very call, or, for a failure that only the C library or this unit tells (a folder opened as a
+// file, a name with a NUL byte), its errno value marked as the program's own. Every platform
+// call that can fail hands it back as its result, nothing is kept on the side; its text is made
+// once, by FailureReason, where the failure is reported.
+class SystemError {
+ public:
+  constexpr SystemError() = default;
+  constexpr explicit SystemError(int code) : code_(code) {}
+  constexpr int Code() const { return code_; }
+  constexpr explicit operator bool() const { return code_ != 0; }
+  friend constexpr bool operator==(SystemError, SystemError) = default;
+
+ private:
+  int code_ = 0;
+};
+
+// The reason's text of a failure, as the detail line of an error shows it ("No such file or
+// directory"; on Windows "In use by another program" where the system's code says so); the
+// same words on every system where the reason is the same, never "Success".
+std::string FailureReason(SystemError error);
+
+// The failures that the program tells apart or finds itself, in the system's codes.
+SystemError NoSuchFileError();    // "No such file or directory"
+SystemError IsAFolderError();     // "Is a directory"
+SystemError AccessDeniedError();  // "Permission denied"
+SystemError InvalidNameError();   // a name the system cannot take ("Invalid argument")
+// True when error says that there is no file of the name (nor, perhaps, its folder).
+bool IsNoSuchFile(SystemError error);
+// True when error says that the system refused the call to this user.
+bool IsAccessDenied(SystemError error);
+// The failure of the C library's stream call (fwrite, fflush, fclose) that has just failed; to
+// be taken at once, before any other call.
+SystemError LastStreamError();
+
+// Opens the file name with the mode of std::fopen ("rb", "wb") into file; null and the reason
+// when it cannot.
+SystemError OpenFile(const std::string& name, const char* mode, std::FILE*& file);
 
 // What an open stream reads from.
 enum class StreamKind { kRegular, kDirectory, kOther };
-// Sets kind to what the open stream f reads from; 0, or the errno value that says why the
-// system cannot tell.
-int GetStreamKind(std::FILE* f, StreamKind& kind);
-// The read position of f in bytes from the start; below 0 when the system cannot tell.
-int64_t StreamPosition(std::FILE* f);
-// Moves the read position of f to position (from StreamPosition); false when it cannot.
-bool SetStreamPosition(std::FILE* f, int64_t position);
+// Sets kind to what the open stream f reads from; the reason when the system cannot tell.
+SystemError GetStreamKind(std::FILE* f, StreamKind& kind);
+// Sets position to the read position of f in bytes from the start.
+SystemError StreamPosition(std::FILE* f, int64_t& position);
+// Moves the read position of f to position (from StreamPosition).
+SystemError SetStreamPosition(std::FILE* f, int64_t position);
 
 // True when something of the name exists, a link itself counted (links not followed).
 bool NameExists(const std::string& name);
 
 // True when name leads to a folder (links followed).
 bool IsFolder(const std::string& name);
-
-// The system's reason for the failed file call that left errno at error_number, as the detail
-// line of an error shows it ("No such file or directory"). On Windows the reason comes from the
-// system's own error code of that call where there is one ("In use by another program"), never
-// "Success".
-std::string FailureReason(int error_number);
 
 // A name as the standard library's paths take it: the same bytes here; on Windows the path
 // holds the name's UTF-16 form.
@@ -88,7 +117,10 @@ bool GetFileId(const std::string& name, FileId& id);
 // What a place holds, as one look found it.
 // kLink: a symbolic link that is itself to be replaced (see LookAtName), leading to a regular
 // file (whose identity and permissions the place holds) or to nothing.
-enum class FileKind { kNone, kRegular, kDirectory, kOther, kLink };
+// kForeignLink: a symbolic link on the way that lies in a sticky, world-writable folder and
+// belongs neither to that folder's owner nor to this user: such a link is never followed (the
+// kernel's protection of shared folders would not let another user follow it either).
+enum class FileKind { kNone, kRegular, kDirectory, kOther, kLink, kForeignLink };
 
 // Where a name leads, found by one look (LookAtName): the folder the file lies in, held open,
 // and the file's name within that folder. Every later step works through these two, so what
@@ -103,16 +135,12 @@ struct FilePlace {
   uint32_t Mode = 0;  // its permission bits
 };
 
-// LookAtName's result for a symbolic link that another user planted in a shared folder.
-constexpr int kForeignLinkError = -1;
-
-// Finds where name leads, following symbolic links, and what is there. 0 when found (a place
-// with Kind kNone is a name that does not exist yet); otherwise an errno value, or
-// kForeignLinkError for a link that lies in a sticky, world-writable folder and belongs neither
-// to that folder's owner nor to this user: such a link is never followed.
+// Finds where name leads, following symbolic links, and what is there; the reason when it
+// cannot. A place with Kind kNone is a name that does not exist yet; one with Kind
+// kForeignLink holds no folder and names the link that was not followed.
 // With replace_link, a link at the name's last step that leads to a regular file or to nothing
 // is not followed further: the place is the link itself (kLink), to be replaced by a new file.
-int LookAtName(const std::string& name, FilePlace& place, bool replace_link = false);
+SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_link = false);
 
 // Lets go of the folder a place holds.
 void ReleasePlace(FilePlace& place);
@@ -120,9 +148,9 @@ void ReleasePlace(FilePlace& place);
 // True when this user may write the file at place.
 bool IsPlaceWritable(const FilePlace& place);
 
-// Opens the device or pipe found at place for writing in place; null with errno when it cannot,
-// or when what is there now is another file than the one found.
-std::FILE* OpenInPlace(const FilePlace& place);
+// Opens the device or pipe found at place for writing in place, into file; null and the reason
+// when it cannot, or when what is there now is another file than the one found.
+SystemError OpenInPlace(const FilePlace& place, std::FILE*& file);
 
 // A new file in the folder of a place, made by CreateFileBeside and named by PutInPlace.
 struct NewFile {
@@ -136,8 +164,8 @@ struct NewFile {
 // or those of any new file. Where the system allows, the file has no name until PutInPlace, so
 // that nothing is left of it when the process ends before; otherwise it gets a temporary name
 // ".NAME.NUMBER.tmp" (a short one of its own where that would be too long), which an
-// interruption removes. 0 or an errno value.
-int CreateFileBeside(const FilePlace& place, NewFile& file);
+// interruption removes.
+SystemError CreateFileBeside(const FilePlace& place, NewFile& file);
 
 // Tells the system that the new file will hold size bytes, before any is written, on a file
 // system where making room for them at once costs less than finding it block by block as the
@@ -146,8 +174,8 @@ int CreateFileBeside(const FilePlace& place, NewFile& file);
 void ReserveFileSpace(NewFile& file, uint64_t size);
 
 // Gives the new file, flushed, place's name, replacing whatever entry is there: the entry
-// only, never the contents of another file. 0 or an errno value.
-int PutInPlace(const FilePlace& place, NewFile& file);
+// only, never the contents of another file.
+SystemError PutInPlace(const FilePlace& place, NewFile& file);
 
 // Closes a new file that is not to be named and removes the name it has, if any.
 void DiscardNewFile(const FilePlace& place, NewFile& file);

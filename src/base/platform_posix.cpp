@@ -28,12 +28,26 @@ std::filesystem::path PathFromName(const std::string& name) { return std::filesy
 
 const char* const* ProgramArguments(int&, char** argv) { return argv; }
 
-std::FILE* OpenFile(const std::string& name, const char* mode) {
-  if (HoldsNul(name)) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  return std::fopen(name.c_str(), mode);
+namespace {
+
+// The failure that the call just made left in errno.
+SystemError Failed() { return SystemError(errno); }
+
+}  // namespace
+
+SystemError NoSuchFileError() { return SystemError(ENOENT); }
+SystemError IsAFolderError() { return SystemError(EISDIR); }
+SystemError AccessDeniedError() { return SystemError(EACCES); }
+SystemError InvalidNameError() { return SystemError(EINVAL); }
+bool IsNoSuchFile(SystemError error) { return error.Code() == ENOENT; }
+bool IsAccessDenied(SystemError error) { return error.Code() == EACCES || error.Code() == EPERM; }
+SystemError LastStreamError() { return Failed(); }
+
+SystemError OpenFile(const std::string& name, const char* mode, std::FILE*& file) {
+  file = nullptr;
+  if (HoldsNul(name)) return InvalidNameError();
+  file = std::fopen(name.c_str(), mode);
+  return file == nullptr ? Failed() : SystemError();
 }
 
 bool NameExists(const std::string& name) {
@@ -46,7 +60,7 @@ bool IsFolder(const std::string& name) {
   return !HoldsNul(name) && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string FailureReason(int error_number) { return std::strerror(error_number); }
+std::string FailureReason(SystemError error) { return std::strerror(error.Code()); }
 
 void WriteStandardOutput(std::string_view text, bool line_end) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -112,9 +126,11 @@ bool CanNameUnnamedFiles() {
 }
 
 // Links the unnamed file to leaf in folder.
-int LinkUnnamed(const NewFile& file, int folder, const std::string& leaf) {
+SystemError LinkUnnamed(const NewFile& file, int folder, const std::string& leaf) {
   const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file.File));
-  return ::linkat(AT_FDCWD, self.c_str(), folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  return ::linkat(AT_FDCWD, self.c_str(), folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0
+             ? SystemError()
+             : Failed();
 }
 
 // The stale temporary names found in the folders looked through so far, by the folder's
@@ -145,10 +161,14 @@ void ReleasePlace(FilePlace& place) {
   place = FilePlace();
 }
 
-int LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
+SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
   ReleasePlace(place);
-  if (HoldsNul(name)) return EINVAL;
-  if (name.empty()) return ENOENT;
+  if (HoldsNul(name)) return InvalidNameError();
+  if (name.empty()) return NoSuchFileError();
+  const auto fail = [&](SystemError error) {
+    ReleasePlace(place);
+    return error;
+  };
   std::string path = name;
   for (int step = 0;; ++step) {
     const size_t start = FileNamePartStart(path);
@@ -157,11 +177,7 @@ int LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
       // The folder part is opened once; the system follows its links (and guards them).
       const std::string folder = path.substr(0, start);
       const int next = ::openat(FolderOf(place), folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (next < 0) {
-        const int reason = errno;
-        ReleasePlace(place);
-        return reason;
-      }
+      if (next < 0) return fail(Failed());
       if (place.Folder >= 0) ::close(place.Folder);
       place.Folder = next;
       if (path[0] == '/' || place.FolderName.empty()) {
@@ -170,26 +186,21 @@ int LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
         place.FolderName += folder;
       }
     }
-    if (leaf.empty() || leaf == "." || leaf == "..") {
-      ReleasePlace(place);
-      return EISDIR;
-    }
+    if (leaf.empty() || leaf == "." || leaf == "..") return fail(IsAFolderError());
     place.Leaf = leaf;
     struct stat st;
     if (::fstatat(FolderOf(place), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      const int reason = errno;
-      if (reason == ENOENT) return 0;  // a new name
-      ReleasePlace(place);
-      return reason;
+      const SystemError error = Failed();
+      if (IsNoSuchFile(error)) return SystemError();  // a new name
+      return fail(error);
     }
     if (S_ISLNK(st.st_mode)) {
-      if (step >= kMaxLinkSteps) {
-        ReleasePlace(place);
-        return ELOOP;
-      }
+      if (step >= kMaxLinkSteps) return fail(SystemError(ELOOP));
       if (IsForeignLink(FolderOf(place), st)) {
         ReleasePlace(place);
-        return kForeignLinkError;
+        place.Leaf = leaf;
+        place.Kind = FileKind::kForeignLink;
+        return SystemError();
       }
       struct stat target_stat;
       if (replace_link && step == 0) {
@@ -201,15 +212,14 @@ int LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
             place.Id.Index = static_cast<uint64_t>(target_stat.st_ino);
             place.Mode = static_cast<uint32_t>(target_stat.st_mode & 07777);
           }
-          return 0;
+          return SystemError();
         }
       }
       char target[4096];
       const ssize_t length = ::readlinkat(FolderOf(place), leaf.c_str(), target, sizeof target);
-      if (length <= 0 || static_cast<size_t>(length) >= sizeof target) {
-        const int reason = length < 0 ? errno : ENAMETOOLONG;
-        ReleasePlace(place);
-        return reason;
+      if (length < 0) return fail(Failed());
+      if (length == 0 || static_cast<size_t>(length) >= sizeof target) {
+        return fail(SystemError(ENAMETOOLONG));
       }
       path.assign(target, static_cast<size_t>(length));
       continue;  // a relative target from the link's folder, held open
@@ -220,7 +230,7 @@ int LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
     place.Id.Volume = static_cast<uint64_t>(st.st_dev);
     place.Id.Index = static_cast<uint64_t>(st.st_ino);
     place.Mode = static_cast<uint32_t>(st.st_mode & 07777);
-    return 0;
+    return SystemError();
   }
 }
 
@@ -228,24 +238,26 @@ bool IsPlaceWritable(const FilePlace& place) {
   return ::faccessat(FolderOf(place), place.Leaf.c_str(), W_OK, 0) == 0;
 }
 
-std::FILE* OpenInPlace(const FilePlace& place) {
+SystemError OpenInPlace(const FilePlace& place, std::FILE*& file) {
+  file = nullptr;
   const int fd =
       ::openat(FolderOf(place), place.Leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return Failed();
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) ||
       static_cast<uint64_t>(st.st_ino) != place.Id.Index ||
       static_cast<uint64_t>(st.st_dev) != place.Id.Volume) {
     ::close(fd);
-    errno = EAGAIN;  // turned into something else since the look
-    return nullptr;
+    return SystemError(EAGAIN);  // turned into something else since the look
   }
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) ::close(fd);
-  return file;
+  file = ::fdopen(fd, "wb");
+  if (file != nullptr) return SystemError();
+  const SystemError error = Failed();
+  ::close(fd);
+  return error;
 }
 
-int CreateFileBeside(const FilePlace& place, NewFile& file) {
+SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
   file = NewFile();
   const int folder = FolderOf(place);
   int fd = -1;
@@ -253,19 +265,19 @@ int CreateFileBeside(const FilePlace& place, NewFile& file) {
     fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     file.Unnamed = fd >= 0;
   }
-  int reason = 0;
+  SystemError error;
   for (int attempt = 0; fd < 0 && attempt < kTemporaryTries; ++attempt) {
     file.Temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
     fd = ::openat(folder, file.Temporary.c_str(),
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    reason = errno;
+    error = fd < 0 ? Failed() : SystemError();
     // Armed only now that the file is ours: a name that was taken is someone else's.
     if (fd >= 0) ArmCleanup(place, file.Temporary);
-    if (fd < 0 && reason != EEXIST) break;
+    if (fd < 0 && error.Code() != EEXIST) break;
   }
   if (fd < 0) {
     file.Temporary.clear();
-    return reason;
+    return error;
   }
   // The replaced file's permissions carry over, umask or not.
   if (place.Kind == FileKind::kRegular || (place.Kind == FileKind::kLink && place.Id.Index != 0)) {
@@ -278,12 +290,12 @@ int CreateFileBeside(const FilePlace& place, NewFile& file) {
   }
   file.File = ::fdopen(fd, "wb");
   if (file.File == nullptr) {
-    reason = errno;
+    error = Failed();
     ::close(fd);
     DiscardNewFile(place, file);
-    return reason;
+    return error;
   }
-  return 0;
+  return SystemError();
 }
 
 namespace {
@@ -312,41 +324,42 @@ void ReserveFileSpace(NewFile& file, uint64_t size) {
   (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
 }
 
-int PutInPlace(const FilePlace& place, NewFile& file) {
+SystemError PutInPlace(const FilePlace& place, NewFile& file) {
   const int folder = FolderOf(place);
   if (file.Unnamed) {
     // A new name is linked at once; the file stays unnamed up to this moment.
-    int reason = place.Kind == FileKind::kNone ? LinkUnnamed(file, folder, place.Leaf) : EEXIST;
-    if (reason == 0) {
+    SystemError error =
+        place.Kind == FileKind::kNone ? LinkUnnamed(file, folder, place.Leaf) : SystemError(EEXIST);
+    if (!error) {
       file.Unnamed = false;
-      return 0;
+      return SystemError();
     }
-    if (reason != EEXIST) return reason;
+    if (error.Code() != EEXIST) return error;
     // A name that is there is replaced by a rename, so the file gets a temporary name for the
     // moment between the link and the rename.
     for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
       file.Temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
-      reason = LinkUnnamed(file, folder, file.Temporary);
-      if (reason != EEXIST) break;
+      error = LinkUnnamed(file, folder, file.Temporary);
+      if (error.Code() != EEXIST) break;
     }
-    if (reason != 0) {
+    if (error) {
       file.Temporary.clear();
-      return reason;
+      return error;
     }
     ArmCleanup(place, file.Temporary);
     file.Unnamed = false;
   }
-  if (file.Temporary.empty()) return 0;
+  if (file.Temporary.empty()) return SystemError();
   if (::renameat(folder, file.Temporary.c_str(), folder, place.Leaf.c_str()) != 0) {
-    const int reason = errno;
+    const SystemError error = Failed();
     DisarmCleanup();
     ::unlinkat(folder, file.Temporary.c_str(), 0);
     file.Temporary.clear();
-    return reason;
+    return error;
   }
   DisarmCleanup();
   file.Temporary.clear();
-  return 0;
+  return SystemError();
 }
 
 void DiscardNewFile(const FilePlace& place, NewFile& file) {

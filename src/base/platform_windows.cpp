@@ -33,37 +33,17 @@ size_t FileNamePartStart(const std::string& name) {
 
 namespace {
 
-// The system's error code of the last file call of this unit that failed, and the errno value
-// it was given; FailureReason takes the reason from the code while errno still holds that value.
-DWORD noted_error = 0;
-int noted_errno = 0;
+// A failure that the C library or this unit tells by an errno value, not the system by its own
+// code: marked by the bit that the system leaves to programs (no system code has it).
+constexpr int kProgramOwn = 1 << 29;
 
-// Sets errno for the reason a file call of the system failed, as the C library would, and
-// notes the system's own code for the reason's text.
-void SetErrnoFromLastError(DWORD code = ::GetLastError()) {
-  switch (code) {
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT: errno = EACCES; break;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: errno = ENOENT; break;
-    case ERROR_FILENAME_EXCED_RANGE: errno = ENAMETOOLONG; break;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME: errno = EINVAL; break;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: errno = ENOMEM; break;
-    default: errno = EIO; break;
-  }
-  noted_error = code;
-  noted_errno = errno;
+SystemError OwnError(int error_number) { return SystemError(kProgramOwn | error_number); }
+
+// The failure of the system's call just made, by its own code.
+SystemError LastError() { return SystemError(static_cast<int>(::GetLastError())); }
+
+bool IsFileExists(SystemError error) {
+  return error.Code() == ERROR_FILE_EXISTS || error.Code() == ERROR_ALREADY_EXISTS;
 }
 
 // The reason's text of a system error code: the words of the other systems where the reason
@@ -302,26 +282,54 @@ std::filesystem::path PathFromName(const std::string& name) {
   return std::filesystem::path(WideFromName(name, false));
 }
 
-std::FILE* OpenFile(const std::string& name, const char* mode) {
-  if (HoldsNul(name)) {
-    errno = EINVAL;
-    return nullptr;
+SystemError NoSuchFileError() { return SystemError(ERROR_FILE_NOT_FOUND); }
+SystemError IsAFolderError() { return OwnError(EISDIR); }
+SystemError AccessDeniedError() { return SystemError(ERROR_ACCESS_DENIED); }
+SystemError InvalidNameError() { return OwnError(EINVAL); }
+
+bool IsNoSuchFile(SystemError error) {
+  switch (error.Code()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case kProgramOwn | ENOENT: return true;
+    default: return false;
   }
+}
+
+bool IsAccessDenied(SystemError error) {
+  switch (error.Code()) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case kProgramOwn | EACCES:
+    case kProgramOwn | EPERM: return true;
+    default: return false;
+  }
+}
+
+SystemError LastStreamError() { return OwnError(errno); }
+
+std::string FailureReason(SystemError error) {
+  if ((error.Code() & kProgramOwn) != 0) return ReasonOfErrno(error.Code() & ~kProgramOwn);
+  return ReasonOfSystemError(static_cast<DWORD>(error.Code()));
+}
+
+SystemError OpenFile(const std::string& name, const char* mode, std::FILE*& file) {
+  file = nullptr;
+  if (HoldsNul(name)) return InvalidNameError();
+  if (name.empty()) return NoSuchFileError();
   const std::wstring wide_mode(mode, mode + std::strlen(mode));
-  // The C library's own open says little of why it failed; the system's code is kept for that.
+  // The C library's own open says little of why it failed; the system's code of the open says
+  // more.
   ::SetLastError(ERROR_SUCCESS);
-  std::FILE* file = ::_wfopen(WideFromName(name, true).c_str(), wide_mode.c_str());
-  if (file == nullptr) {
-    const DWORD code = ::GetLastError();
-    if (name.empty()) {
-      SetErrnoFromLastError(ERROR_FILE_NOT_FOUND);
-    } else if (code != ERROR_SUCCESS) {
-      SetErrnoFromLastError(code);
-    } else {
-      noted_error = 0;  // errno alone tells the reason
-    }
-  }
-  return file;
+  file = ::_wfopen(WideFromName(name, true).c_str(), wide_mode.c_str());
+  if (file != nullptr) return SystemError();
+  const DWORD code = ::GetLastError();
+  return code != ERROR_SUCCESS ? SystemError(static_cast<int>(code)) : OwnError(errno);
 }
 
 bool NameExists(const std::string& name) {
@@ -342,11 +350,6 @@ bool IsFolder(const std::string& name) {
                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   ::CloseHandle(handle);
   return folder;
-}
-
-std::string FailureReason(int error_number) {
-  if (noted_error != 0 && error_number == noted_errno) return ReasonOfSystemError(noted_error);
-  return ReasonOfErrno(error_number);
 }
 
 void WriteStandardOutput(std::string_view text, bool line_end) {
@@ -416,41 +419,40 @@ bool IsWritableFile(const std::string& name) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
-std::FILE* CreateNewFile(const std::string& name, const std::string& like) {
-  if (HoldsNul(name) || HoldsNul(like)) return nullptr;
-  // A new file takes the permissions of its folder; like has nothing to hand on.
+// Creates the new file name for writing as raw bytes, into file; fails when a file of that name
+// exists already. It takes the permissions of its folder.
+SystemError CreateNewFile(const std::string& name, std::FILE*& file) {
+  file = nullptr;
+  if (HoldsNul(name)) return InvalidNameError();
   const std::wstring wide = WideFromName(name, true);
   const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    SetErrnoFromLastError();
-    return nullptr;
-  }
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
+    const SystemError error = OwnError(errno);
     ::CloseHandle(handle);
     ::DeleteFileW(wide.c_str());
-    return nullptr;
+    return error;
   }
-  std::FILE* file = ::_fdopen(fd, "wb");
-  if (file == nullptr) {
-    ::_close(fd);
-    ::DeleteFileW(wide.c_str());
-  }
-  return file;
+  file = ::_fdopen(fd, "wb");
+  if (file != nullptr) return SystemError();
+  const SystemError error = OwnError(errno);
+  ::_close(fd);
+  ::DeleteFileW(wide.c_str());
+  return error;
 }
 
-bool ReplaceByRename(const std::string& from, const std::string& to) {
-  if (HoldsNul(from) || HoldsNul(to)) {
-    errno = EINVAL;
-    return false;
-  }
+// Gives the file from the name to, in one step, replacing a file of that name; from still
+// exists when it could not.
+SystemError ReplaceByRename(const std::string& from, const std::string& to) {
+  if (HoldsNul(from) || HoldsNul(to)) return InvalidNameError();
   // A plain rename refuses to replace an existing file here.
   const std::wstring wide_to = WideFromName(to, true);
   if (::MoveFileExW(WideFromName(from, true).c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING) !=
       0) {
-    return true;
+    return SystemError();
   }
   DWORD code = ::GetLastError();
   if (code == ERROR_ACCESS_DENIED) {
@@ -465,8 +467,7 @@ bool ReplaceByRename(const std::string& from, const std::string& to) {
       ::CloseHandle(handle);
     }
   }
-  SetErrnoFromLastError(code);
-  return false;
+  return SystemError(static_cast<int>(code));
 }
 
 bool RemoveFile(const std::string& name) {
@@ -479,18 +480,18 @@ bool RemoveFile(const std::string& name) {
 // look is the check of the name as it stands.
 void ReleasePlace(FilePlace& place) { place = FilePlace(); }
 
-int LookAtName(const std::string& name, FilePlace& place, bool) {
+SystemError LookAtName(const std::string& name, FilePlace& place, bool) {
   ReleasePlace(place);
-  if (HoldsNul(name)) return EINVAL;
-  if (name.empty()) return ENOENT;
+  if (HoldsNul(name)) return InvalidNameError();
+  if (name.empty()) return NoSuchFileError();
   const size_t start = FileNamePartStart(name);
   place.FolderName = name.substr(0, start);
   place.Leaf = name.substr(start);
-  if (place.Leaf.empty() || place.Leaf == "." || place.Leaf == "..") return EISDIR;
+  if (place.Leaf.empty() || place.Leaf == "." || place.Leaf == "..") return IsAFolderError();
   const DWORD attributes = ::GetFileAttributesW(WideFromName(name, true).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    SetErrnoFromLastError();
-    return errno == ENOENT ? 0 : errno;
+    const SystemError error = LastError();
+    return IsNoSuchFile(error) ? SystemError() : error;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     place.Kind = FileKind::kDirectory;
@@ -498,34 +499,33 @@ int LookAtName(const std::string& name, FilePlace& place, bool) {
     place.Kind = (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? FileKind::kOther : FileKind::kRegular;
   }
   if (!GetFileId(name, place.Id)) place.Kind = FileKind::kOther;  // a device such as NUL
-  return 0;
+  return SystemError();
 }
 
 bool IsPlaceWritable(const FilePlace& place) {
   return IsWritableFile(place.FolderName + place.Leaf);
 }
 
-std::FILE* OpenInPlace(const FilePlace& place) {
-  return OpenFile(place.FolderName + place.Leaf, "wb");
+SystemError OpenInPlace(const FilePlace& place, std::FILE*& file) {
+  return OpenFile(place.FolderName + place.Leaf, "wb", file);
 }
 
-int CreateFileBeside(const FilePlace& place, NewFile& file) {
+SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
   file = NewFile();
-  int reason = 0;
+  SystemError error;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
     file.Temporary = temporary;
-    file.File = CreateNewFile(place.FolderName + temporary, std::string());
-    reason = errno;
-    if (file.File != nullptr) {
+    error = CreateNewFile(place.FolderName + temporary, file.File);
+    if (!error) {
       SetInterruptCleanup((place.FolderName + temporary).c_str());
       GetFileId(place.FolderName + temporary, file.Id);
-      return 0;
+      return SystemError();
     }
-    if (reason != EEXIST) break;
+    if (!IsFileExists(error)) break;
   }
   file.Temporary.clear();
-  return reason;
+  return error;
 }
 
 void ReserveFileSpace(NewFile& file, uint64_t size) {
@@ -535,15 +535,14 @@ void ReserveFileSpace(NewFile& file, uint64_t size) {
   (void)size;
 }
 
-int PutInPlace(const FilePlace& place, NewFile& file) {
-  if (file.Temporary.empty()) return 0;
-  const bool replaced =
+SystemError PutInPlace(const FilePlace& place, NewFile& file) {
+  if (file.Temporary.empty()) return SystemError();
+  const SystemError error =
       ReplaceByRename(place.FolderName + file.Temporary, place.FolderName + place.Leaf);
-  const int reason = replaced ? 0 : errno;
-  if (!replaced) RemoveFile(place.FolderName + file.Temporary);
+  if (error) RemoveFile(place.FolderName + file.Temporary);
   SetInterruptCleanup(nullptr);
   file.Temporary.clear();
-  return reason;
+  return error;
 }
 
 void DiscardNewFile(const FilePlace& place, NewFile& file) {

@@ -50,10 +50,11 @@ bool OpenResourceFile(LineReader& reader, const std::string& name, ResourceNotic
   // Only a name that the working directory does not have at all is looked for elsewhere: a file
   // that is there but cannot be read is the fault it always was. The reader has noted why the
   // name could not be opened.
-  const std::string missing = std::strerror(ENOENT);
-  if (MessagePlace.FaultReason != missing || name.empty() || FileNamePartStart(name) != 0) {
+  const SystemError first_failure = reader.OpenFailure();
+  if (!IsNoSuchFile(first_failure) || name.empty() || FileNamePartStart(name) != 0) {
     return false;
   }
+  const std::string missing = FailureReason(first_failure);
   const std::string folder = InstalledDataFolder();
   if (folder.empty()) return false;
   const std::string installed = folder + name;

@@ -25,23 +25,19 @@ std::string test_input_text;
 
 }  // namespace
 
-std::FILE* OpenInputFile(const std::string& name, int& error) {
-  error = 0;
-  if (HoldsNul(name)) {
-    error = EINVAL;
-    return nullptr;
-  }
-  std::FILE* f = OpenFile(name, "rb");
-  if (f == nullptr) {
+std::FILE* OpenInputFile(const std::string& name, SystemError& error) {
+  std::FILE* f = nullptr;
+  error = OpenFile(name, "rb", f);
+  if (error) {
     // Windows refuses to open a folder at all, as if access were denied: said as it is.
-    const int reason = errno;
-    error = IsFolder(name) ? EISDIR : reason;
+    if (IsFolder(name)) error = IsAFolderError();
     return nullptr;
   }
   StreamKind kind = StreamKind::kOther;
-  if (const int reason = GetStreamKind(f, kind); reason != 0 || kind == StreamKind::kDirectory) {
+  error = GetStreamKind(f, kind);
+  if (error || kind == StreamKind::kDirectory) {
     std::fclose(f);
-    error = reason != 0 ? reason : EISDIR;
+    if (!error) error = IsAFolderError();
     return nullptr;
   }
   return f;
@@ -68,19 +64,21 @@ bool LineReader::OpenUnlessUtf16(const std::string& name) {
 bool LineReader::OpenChecked(const std::string& name, std::string* utf16) {
   Close();
   utf16->clear();
+  open_error_ = SystemError();
   if (!test_input_name.empty() && name == test_input_name) {
     OpenText(test_input_text);
   } else {
-    int error = 0;
+    SystemError error;
     std::FILE* f = OpenInputFile(name, error);
     if (f == nullptr) {
-      NoteFileFault(name, error);
+      NoteFileFault(name, FailureReason(error));
+      open_error_ = error;
       return false;
     }
     file_owner_.reset(f);
     file_ = f;
     StreamKind kind = StreamKind::kOther;
-    regular_file_ = GetStreamKind(f, kind) == 0 && kind == StreamKind::kRegular;
+    regular_file_ = !GetStreamKind(f, kind) && kind == StreamKind::kRegular;
     Fill();  // the first bytes, for the mark
   }
   // The mark is no part of the text, and only at the very start: one further on is bytes.
@@ -137,8 +135,8 @@ void LineReader::ReserveLongLine(std::string& line) {
   // to twice the line for a while. A regular file is scanned ahead for the line's end instead,
   // and read again from here into room of the line's whole size.
   if (!regular_file_) return;
-  const int64_t resume = StreamPosition(file_);
-  if (resume < 0) return;
+  int64_t resume = 0;
+  if (StreamPosition(file_, resume)) return;
   size_t rest = 0;
   while (Fill()) {
     const void* lf = std::memchr(buffer_.data(), '\n', buffer_.size());
@@ -150,7 +148,7 @@ void LineReader::ReserveLongLine(std::string& line) {
   }
   buffer_.clear();
   pos_ = 0;
-  if (!SetStreamPosition(file_, resume)) {
+  if (SetStreamPosition(file_, resume)) {
     file_ = nullptr;  // the rest cannot be read again: the file ends here
     return;
   }

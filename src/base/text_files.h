@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/platform.h"
+
 namespace cavalith {
 
-// Opens a file for reading as raw bytes. Returns null, with error the errno value that says
-// why, when the name holds a NUL byte, names a folder, or the file cannot be opened.
-std::FILE* OpenInputFile(const std::string& name, int& error);
+// Opens a file for reading as raw bytes. Returns null, with error saying why, when the name
+// holds a NUL byte, names a folder, or the file cannot be opened.
+std::FILE* OpenInputFile(const std::string& name, SystemError& error);
 
 // Makes every LineReader::Open of name read a copy of text instead of the file, until the next
 // call: tests and fuzz targets feed a stage its input from memory, without a file per input.
@@ -42,6 +44,9 @@ class LineReader {
   // Opens name as Open does, but refuses a file in UTF-16 (false) instead of ending the run; a
   // file that cannot be opened is noted as by Open.
   bool OpenUnlessUtf16(const std::string& name);
+  // Why the last Open or OpenUnlessUtf16 could not open its file; none when it could, or when
+  // what failed was the file's contents.
+  SystemError OpenFailure() const { return open_error_; }
   // Reads from text held in memory instead of a file (tests and fuzzing), a place without name.
   void OpenText(std::string text);
   void Close();
@@ -69,6 +74,7 @@ class LineReader {
   std::FILE* file_ = nullptr;
   bool in_memory_ = false;
   bool regular_file_ = false;  // a regular file can be scanned ahead and read again
+  SystemError open_error_;     // see OpenFailure
   std::string buffer_;
   size_t pos_ = 0;
   bool at_end_ = false;

@@ -23,12 +23,12 @@ class FilePlaceTest : public CavalithTest {
   // Writes bytes as a new file at place and puts it in place; 0 or the errno value.
   static int Put(FilePlace& place, const std::string& bytes) {
     NewFile made;
-    if (const int reason = CreateFileBeside(place, made); reason != 0) return reason;
+    if (const SystemError reason = CreateFileBeside(place, made); reason) return reason.Code();
     std::fputs(bytes.c_str(), made.File);
     std::fflush(made.File);
-    const int reason = PutInPlace(place, made);
+    const SystemError reason = PutInPlace(place, made);
     DiscardNewFile(place, made);
-    return reason;
+    return reason.Code();
   }
 };
 
@@ -60,7 +60,7 @@ TEST_F(FilePlaceTest, LookFindsWhereANameLeads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FilePlace place;
-    EXPECT_EQ(LookAtName(c.name, place), c.result);
+    EXPECT_EQ(LookAtName(c.name, place).Code(), c.result);
     if (c.result == 0) {
       EXPECT_EQ(place.Kind, c.kind);
       EXPECT_EQ(place.Leaf, c.leaf);
@@ -74,7 +74,7 @@ TEST_F(FilePlaceTest, NewFileReplacesTheEntryTheLookFoundNotWhatALinkLeadsToLate
   WriteFile("game.bd", "cave file");
   ASSERT_TRUE(MakeSymlink("decoy.bmp", "pic.bmp"));
   FilePlace place;
-  ASSERT_EQ(LookAtName("pic.bmp", place), 0);
+  ASSERT_EQ(LookAtName("pic.bmp", place).Code(), 0);
   // Turned to the cave file between the look and the writing.
   fs::remove("pic.bmp");
   ASSERT_TRUE(MakeSymlink("game.bd", "pic.bmp"));
@@ -89,7 +89,7 @@ TEST_F(FilePlaceTest, NewFileReplacesTheEntryTheLookFoundNotWhatALinkLeadsToLate
 TEST_F(FilePlaceTest, FolderHeldWhileItsPathIsRenamed) {
   fs::create_directory("pics");
   FilePlace place;
-  ASSERT_EQ(LookAtName("pics/a.bmp", place), 0);
+  ASSERT_EQ(LookAtName("pics/a.bmp", place).Code(), 0);
   fs::rename("pics", "moved");
   fs::create_directory("pics");
   EXPECT_EQ(Put(place, "picture"), 0);
@@ -102,7 +102,7 @@ TEST_F(FilePlaceTest, ReplacedLinkOfTheLogLeavesItsTarget) {
   WriteFile("picture.bmp", "picture");
   ASSERT_TRUE(MakeSymlink("picture.bmp", "log.txt"));
   FilePlace place;
-  ASSERT_EQ(LookAtName("log.txt", place, true), 0);
+  ASSERT_EQ(LookAtName("log.txt", place, true).Code(), 0);
   EXPECT_EQ(place.Kind, FileKind::kLink);
   FileId picture;
   ASSERT_TRUE(GetFileId("picture.bmp", picture));
@@ -120,7 +120,7 @@ TEST_F(FilePlaceTest, TemporaryNameStaysWithinTheLongestEntry) {
   const std::string name(255, 'x');
   WriteFile(name, "old");
   FilePlace place;
-  ASSERT_EQ(LookAtName(name, place), 0);
+  ASSERT_EQ(LookAtName(name, place).Code(), 0);
   EXPECT_EQ(Put(place, "new"), 0);
   ReleasePlace(place);
   EXPECT_EQ(ReadFile(name), "new");
@@ -132,7 +132,7 @@ TEST_F(FilePlaceTest, NewFileKeepsTheReplacedFilesPermissions) {
   ASSERT_EQ(chmod("pic.bmp", 0640), 0);
   const mode_t old_mask = umask(077);
   FilePlace place;
-  ASSERT_EQ(LookAtName("pic.bmp", place), 0);
+  ASSERT_EQ(LookAtName("pic.bmp", place).Code(), 0);
   EXPECT_EQ(Put(place, "new"), 0);
   ReleasePlace(place);
   umask(old_mask);

@@ -109,7 +109,7 @@ TEST_F(MessagesTest, DetailLineForms) {
     EXPECT_EQ(DetailLine(c.what), c.detail) << c.detail;
   }
   // A file that could not be opened or made: its name and the reason, whatever the place.
-  NoteFileFault("game_cave01.bmp", ENOSPC);
+  NoteFileFault("game_cave01.bmp", "No space left on device");
   EXPECT_EQ(DetailLine("ignored"), "game_cave01.bmp: No space left on device");
   NoteFileFault("game.html", kInputFileReason);
   EXPECT_EQ(DetailLine(""), "game.html: is an input file of this run");

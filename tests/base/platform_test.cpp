@@ -25,26 +25,27 @@ class PlatformTest : public CavalithTest {
  protected:
   // Writes bytes as a new file and puts it at name, replacing what is there, as an output is
   // made; 0 or the reason it could not.
-  static int Put(const std::string& name, const std::string& bytes) {
+  static SystemError Put(const std::string& name, const std::string& bytes) {
     FilePlace place;
-    if (const int reason = LookAtName(name, place); reason != 0) return reason;
+    if (const SystemError reason = LookAtName(name, place); reason) return reason;
     NewFile made;
-    int reason = CreateFileBeside(place, made);
-    if (reason == 0) {
+    SystemError reason = CreateFileBeside(place, made);
+    if (!reason) {
       const bool written = std::fwrite(bytes.data(), 1, bytes.size(), made.File) == bytes.size();
-      reason = !written || std::fflush(made.File) != 0 ? EIO : PutInPlace(place, made);
+      reason =
+          !written || std::fflush(made.File) != 0 ? LastStreamError() : PutInPlace(place, made);
     }
     DiscardNewFile(place, made);
     ReleasePlace(place);
     return reason;
   }
   static bool Create(const std::string& name, const std::string& bytes) {
-    return Put(name, bytes) == 0;
+    return !Put(name, bytes);
   }
   // The whole file name as OpenFile reads it; "(none)" when it cannot be opened.
   static std::string Read(const std::string& name) {
-    std::FILE* file = OpenFile(name, "rb");
-    if (file == nullptr) return "(none)";
+    std::FILE* file = nullptr;
+    if (OpenFile(name, "rb", file)) return "(none)";
     std::string bytes;
     char buffer[256];
     size_t got;
@@ -83,7 +84,7 @@ TEST_F(PlatformTest, NamesInAnyLettersAndOfAnyLength) {
     EXPECT_TRUE(NameExists(name));
     EXPECT_FALSE(IsFolder(name));
     FilePlace place;
-    ASSERT_EQ(LookAtName(name, place), 0);
+    ASSERT_FALSE(LookAtName(name, place));
     EXPECT_EQ(place.Kind, FileKind::kRegular);
     EXPECT_TRUE(IsPlaceWritable(place));
     ReleasePlace(place);
@@ -98,8 +99,8 @@ TEST_F(PlatformTest, NamesInAnyLettersAndOfAnyLength) {
     FileId replaced;
     ASSERT_TRUE(GetFileId(name, replaced));
     EXPECT_FALSE(replaced == id) << "a new file, not the old one written over";
-    std::FILE* in_place = OpenFile(name, "wb");
-    ASSERT_NE(in_place, nullptr);
+    std::FILE* in_place = nullptr;
+    ASSERT_FALSE(OpenFile(name, "wb", in_place));
     EXPECT_GE(std::fputs("third", in_place), 0);
     EXPECT_EQ(std::fclose(in_place), 0);
     EXPECT_EQ(Read(name), "third");
@@ -137,12 +138,30 @@ TEST_F(PlatformTest, ReasonsOfFailedOpens) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.reason == nullptr) continue;
-    errno = 0;
-    EXPECT_EQ(OpenFile(c.name, c.mode), nullptr);
-    EXPECT_EQ(FailureReason(errno), c.reason);
+    std::FILE* file = nullptr;
+    const SystemError error = OpenFile(c.name, c.mode, file);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(FailureReason(error), c.reason);
+    EXPECT_EQ(IsNoSuchFile(error), std::string(c.reason) == "No such file or directory");
   }
-  EXPECT_NE(FailureReason(ENOSPC), "Input/output error");
-  EXPECT_EQ(FailureReason(ENOSPC), "No space left on device");
+  // The program's own failures, in the same words on every system.
+  EXPECT_EQ(FailureReason(NoSuchFileError()), "No such file or directory");
+  EXPECT_EQ(FailureReason(IsAFolderError()), "Is a directory");
+  EXPECT_EQ(FailureReason(AccessDeniedError()), "Permission denied");
+  EXPECT_EQ(FailureReason(InvalidNameError()), "Invalid argument");
+  EXPECT_TRUE(IsNoSuchFile(NoSuchFileError()));
+  EXPECT_TRUE(IsAccessDenied(AccessDeniedError()));
+  EXPECT_FALSE(IsAccessDenied(NoSuchFileError()));
+  EXPECT_FALSE(IsNoSuchFile(SystemError()));
+  // A C library stream's failure: what the call just made left.
+  std::FILE* file = nullptr;
+  ASSERT_FALSE(OpenFile("present.txt", "rb", file));
+  errno = 0;
+  EXPECT_EQ(std::fputc('x', file), EOF);  // not open for writing
+  const SystemError stream_error = LastStreamError();
+  std::fclose(file);
+  EXPECT_TRUE(stream_error);
+  EXPECT_NE(FailureReason(stream_error), "Success");
 }
 
 // The names of temporary files, built on one system and read back on any: the leaf and the
@@ -196,16 +215,19 @@ TEST_F(PlatformTest, StreamPositionsPastTwoGibibytes) {
   std::error_code error;
   std::filesystem::resize_file(PathFromName("big.txt"), 5 * kGibibyte, error);
   if (error) GTEST_SKIP() << "no file of 5 GiB here: " << error.message();
-  std::FILE* file = OpenFile("big.txt", "rb");
-  ASSERT_NE(file, nullptr);
+  std::FILE* file = nullptr;
+  ASSERT_FALSE(OpenFile("big.txt", "rb", file));
   for (const int64_t position : {int64_t{6}, 2 * kGibibyte + 1, 3 * kGibibyte, 5 * kGibibyte - 1}) {
     SCOPED_TRACE(position);
-    ASSERT_TRUE(SetStreamPosition(file, position));
-    EXPECT_EQ(StreamPosition(file), position);
+    ASSERT_FALSE(SetStreamPosition(file, position));
+    int64_t at = -1;
+    EXPECT_FALSE(StreamPosition(file, at));
+    EXPECT_EQ(at, position);
     EXPECT_EQ(std::fgetc(file), 0);
-    EXPECT_EQ(StreamPosition(file), position + 1);
+    EXPECT_FALSE(StreamPosition(file, at));
+    EXPECT_EQ(at, position + 1);
   }
-  ASSERT_TRUE(SetStreamPosition(file, 0));
+  ASSERT_FALSE(SetStreamPosition(file, 0));
   EXPECT_EQ(std::fgetc(file), 's');
   std::fclose(file);
 }
@@ -289,7 +311,7 @@ TEST_F(PlatformTest, FileHeldOpenByAnotherProgram) {
   const HANDLE held = ::CreateFileW(L"game.html", GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  const int reason = Put("game.html", "new");
+  const SystemError reason = Put("game.html", "new");
   ::CloseHandle(held);
   EXPECT_EQ(FailureReason(reason), "In use by another program");
   EXPECT_EQ(Read("game.html"), "old");

@@ -2,6 +2,11 @@
 // 14 for a file taken from there and both places named when neither has it.
 #include "base/resource_files.h"
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <cstring>
 #include <filesystem>
 
@@ -81,6 +86,35 @@ TEST_F(ResourceFilesTest, WorkingDirectoryFirstThenTheInstalledFolder) {
     }
   }
 }
+
+#ifndef _WIN32
+// A file that is there but cannot be opened for a reason other than its absence (no file
+// descriptor left) keeps that reason for the detail line, and is not taken from the installed
+// folder instead.
+TEST_F(ResourceFilesTest, FileThatCannotBeOpenedKeepsItsReason) {
+  fs::create_directories(dir_ / "installed");
+  WriteFile("preferences.txt", "here\n");
+  WriteFile(Installed() + "preferences.txt", "installed\n");
+  OpenTestLog();
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old_limit), 0);
+  const int next = dup(0);  // the lowest free descriptor: the limit leaves none from it on
+  ASSERT_GE(next, 0);
+  close(next);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = static_cast<rlim_t>(next);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  LineReader reader;
+  const bool opened = OpenResourceFile(reader, "preferences.txt");
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old_limit), 0);
+  CloseLog();
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(MessagePlace.FaultFile, "preferences.txt");
+  EXPECT_EQ(MessagePlace.FaultReason, "Too many open files");
+  EXPECT_EQ(console_, "");
+  EXPECT_EQ(InstalledResourcesRead(), std::vector<std::string>{});
+}
+#endif
 
 TEST_F(ResourceFilesTest, QuietReadingNamesNothing) {
   fs::create_directories(dir_ / "installed");
