@@ -158,6 +158,7 @@ struct NewFile {
   bool Unnamed = false;   // without a name until PutInPlace, where the system has such files
   std::string Temporary;  // its temporary name in the folder, while it has one
   FileId Id;              // the identity of the file made
+  int Cleanup = -1;       // its slot in the interruption's cleanup (see InstallInterruptHandlers)
 };
 
 // Makes the new file for place, with the permissions of the file found there (Kind kRegular)
@@ -210,9 +211,19 @@ void IgnoreBrokenPipe();
 // A write beyond the process's file-size limit must fail as a write (EFBIG), not end the run.
 void IgnoreFileSizeLimitSignal();
 
-// On an interruption (SIGINT, SIGTERM, SIGHUP where the system has them) the temporary name
-// of the new file in progress (CreateFileBeside, PutInPlace) is removed, then the process ends as
-// the signal would have ended it. An interruption the program was started to ignore stays ignored.
+// On an interruption (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl+C, Ctrl+Break, the console
+// closed) the temporary name of every new file in progress (CreateFileBeside, PutInPlace) is
+// removed, then the process ends as the signal would have ended it. An interruption the program
+// was started to ignore stays ignored.
+//
+// The names are kept in the cleanup table, the one process-wide state of this unit that must be
+// process-wide (the handler finds nothing else): a fixed table of 64 slots, one per new file in
+// flight, so that outputs written on several threads at once are each removed. Each step that
+// makes, renames or removes a temporary name enters it in the table, or takes it out, in the
+// same step, the interruptions held back meanwhile (on POSIX blocked for the thread; on Windows
+// under the lock that the console handler takes): a temporary name exists only while its
+// removal is armed. A 65th new file at once is refused. (The stale sweep's scanned folders
+// and ReserveFileSpace's last volume are caches of the run, not needed by the handler.)
 void InstallInterruptHandlers();
 
 // The full path of the running program's own executable file, as the system tells it (links

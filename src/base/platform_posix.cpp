@@ -7,11 +7,14 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "base/platform.h"
@@ -74,30 +77,130 @@ namespace {
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The temporary name an interruption removes; read by the signal handler, so atomic.
-std::atomic<const char*> interrupt_cleanup{nullptr};
+// The interruptions blocked for the calling thread while it lives: a step that makes or
+// changes a temporary name together with its entry in the cleanup table (below) is never cut
+// in two by the handler on this thread. An interruption that comes meanwhile waits and is
+// handled at the step's end.
+class InterruptsBlocked {
+ public:
+  InterruptsBlocked() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal_number : kInterruptSignals) sigaddset(&blocked, signal_number);
+    masked_ = ::pthread_sigmask(SIG_BLOCK, &blocked, &old_) == 0;
+  }
+  ~InterruptsBlocked() {
+    if (masked_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  InterruptsBlocked(const InterruptsBlocked&) = delete;
+  InterruptsBlocked& operator=(const InterruptsBlocked&) = delete;
 
-// The temporary name an interruption removes: its folder and its name there. The folder is
-// stored before the name, and the name cleared first, so the handler never pairs a name with
-// another folder.
-std::atomic<int> interrupt_folder{AT_FDCWD};
+ private:
+  sigset_t old_;
+  bool masked_ = false;
+};
 
-void ArmCleanup(const FilePlace& place, const std::string& temporary) {
-  interrupt_folder.store(place.Folder < 0 ? AT_FDCWD : place.Folder);
-  interrupt_cleanup.store(temporary.c_str());
+// The cleanup table, the one process-wide state of this unit that must be: the temporary names
+// that an interruption removes, one slot per new file in progress, so that outputs written on
+// several threads at once are each removed. Read by the signal handler, which may run on any
+// thread that takes the interruption: fixed room, lock-free atomics, no allocation.
+//
+// A slot's states: free; held by a new file, nothing to remove; changing (its owner is in the
+// one system call that makes, renames or removes the name, the interruptions blocked on its
+// thread); armed (the name exists and is removed by an interruption); removing (the handler
+// removes the name, through the folder that the owner holds open); closed (the handler has run:
+// the process is ending, and no slot is taken or armed any more). Only the owner moves a slot
+// out of held, changing or armed, and only by compare-and-swap, so that it sees a closed slot;
+// the handler waits for a changing slot to settle, the owner for a removing one to close.
+enum CleanupState : int { kFree, kHeld, kChanging, kArmed, kRemoving, kClosed };
+
+constexpr int kCleanupSlots = 64;
+constexpr size_t kMaxLeafLength = 255;
+
+struct CleanupSlot {
+  std::atomic<int> state{kFree};
+  int folder = AT_FDCWD;
+  char name[kMaxLeafLength + 1] = {};
+};
+
+CleanupSlot cleanup_slots[kCleanupSlots];
+
+// Why a step failed when the handler closed the table under it: the process is ending.
+constexpr int kInterrupted = EINTR;
+
+// Takes a free slot for a new file; -1 when none is free (or the table is closed).
+int HoldSlot() {
+  for (int i = 0; i < kCleanupSlots; ++i) {
+    int expected = kFree;
+    if (cleanup_slots[i].state.compare_exchange_strong(expected, kHeld)) return i;
+  }
+  return -1;
 }
 
-void DisarmCleanup() { interrupt_cleanup.store(nullptr); }
+// Moves a slot of this thread's from one state to another; false when the handler closed it,
+// once the handler no longer needs the slot's folder.
+bool MoveSlot(int slot, CleanupState from, CleanupState to) {
+  int expected = from;
+  if (cleanup_slots[slot].state.compare_exchange_strong(expected, to)) return true;
+  while (cleanup_slots[slot].state.load() == kRemoving) std::this_thread::yield();
+  return false;
+}
 
-// Removes the file in progress, then ends the process by the same signal with its default
-// action, so that the parent sees how the run ended. Only async-signal-safe calls.
+// A changing slot becomes armed with the name leaf in folder, which now exists.
+void ArmSlot(int slot, int folder, const std::string& leaf) {
+  CleanupSlot& entry = cleanup_slots[slot];
+  entry.folder = folder;
+  const size_t length = std::min(leaf.size(), kMaxLeafLength);
+  std::memcpy(entry.name, leaf.data(), length);
+  entry.name[length] = '\0';
+  entry.state.store(kArmed);
+}
+
+// Lets go of a slot that no longer stands for a name.
+void FreeSlot(int& slot) {
+  if (slot < 0) return;
+  int state = cleanup_slots[slot].state.load();
+  while (state != kClosed) {
+    if (state == kRemoving) {
+      std::this_thread::yield();
+      state = cleanup_slots[slot].state.load();
+    } else if (cleanup_slots[slot].state.compare_exchange_weak(state, kFree)) {
+      break;
+    }
+  }
+  slot = -1;
+}
+
+// Removes every armed name, closes the table, then ends the process by the same signal with
+// its default action, so that the parent sees how the run ended. Only async-signal-safe calls.
 extern "C" void OnInterrupt(int signal_number) {
-  const char* name = interrupt_cleanup.exchange(nullptr);
-  if (name != nullptr) ::unlinkat(interrupt_folder.load(), name, 0);
+  const int saved_errno = errno;
+  for (CleanupSlot& slot : cleanup_slots) {
+    int state = slot.state.load();
+    for (;;) {
+      if (state == kClosed) break;
+      if (state == kChanging) {
+        // Its owner is one system call away from armed or held, on another thread.
+        const struct timespec pause = {0, 100000};
+        ::nanosleep(&pause, nullptr);
+        state = slot.state.load();
+        continue;
+      }
+      const int next = state == kArmed ? kRemoving : kClosed;
+      if (slot.state.compare_exchange_weak(state, next)) {
+        if (next == kRemoving) {
+          ::unlinkat(slot.folder, slot.name, 0);
+          slot.state.store(kClosed);
+        }
+        break;
+      }
+    }
+  }
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   ::sigaction(signal_number, &action, nullptr);
+  errno = saved_errno;
   ::raise(signal_number);
 }
 
@@ -125,12 +228,13 @@ bool CanNameUnnamedFiles() {
   return has_proc;
 }
 
-// Links the unnamed file to leaf in folder.
+// Links the unnamed file to leaf in folder. Nothing is allocated: it may run while the
+// interruptions wait (see CleanupSlot).
 SystemError LinkUnnamed(const NewFile& file, int folder, const std::string& leaf) {
-  const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file.File));
-  return ::linkat(AT_FDCWD, self.c_str(), folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0
-             ? SystemError()
-             : Failed();
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", ::fileno(file.File));
+  return ::linkat(AT_FDCWD, self, folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0 ? SystemError()
+                                                                                : Failed();
 }
 
 // The stale temporary names found in the folders looked through so far, by the folder's
@@ -259,6 +363,8 @@ SystemError OpenInPlace(const FilePlace& place, std::FILE*& file) {
 
 SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
   file = NewFile();
+  file.Cleanup = HoldSlot();
+  if (file.Cleanup < 0) return SystemError(EAGAIN);  // as many new files as the table holds
   const int folder = FolderOf(place);
   int fd = -1;
   if (CanNameUnnamedFiles()) {
@@ -267,16 +373,28 @@ SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
   }
   SystemError error;
   for (int attempt = 0; fd < 0 && attempt < kTemporaryTries; ++attempt) {
-    file.Temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
-    fd = ::openat(folder, file.Temporary.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    error = fd < 0 ? Failed() : SystemError();
-    // Armed only now that the file is ours: a name that was taken is someone else's.
-    if (fd >= 0) ArmCleanup(place, file.Temporary);
+    const std::string temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
+    {
+      // Made and armed in one step: a name that was taken is someone else's, and is not armed.
+      InterruptsBlocked blocked;
+      if (!MoveSlot(file.Cleanup, kHeld, kChanging)) {
+        error = SystemError(kInterrupted);
+        break;
+      }
+      fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
+      error = fd < 0 ? Failed() : SystemError();
+      if (fd >= 0) {
+        ArmSlot(file.Cleanup, folder, temporary);
+      } else {
+        cleanup_slots[file.Cleanup].state.store(kHeld);
+      }
+    }
+    if (fd >= 0) file.Temporary = temporary;
     if (fd < 0 && error.Code() != EEXIST) break;
   }
   if (fd < 0) {
-    file.Temporary.clear();
+    FreeSlot(file.Cleanup);
     return error;
   }
   // The replaced file's permissions carry over, umask or not.
@@ -332,43 +450,62 @@ SystemError PutInPlace(const FilePlace& place, NewFile& file) {
         place.Kind == FileKind::kNone ? LinkUnnamed(file, folder, place.Leaf) : SystemError(EEXIST);
     if (!error) {
       file.Unnamed = false;
+      FreeSlot(file.Cleanup);
       return SystemError();
     }
     if (error.Code() != EEXIST) return error;
     // A name that is there is replaced by a rename, so the file gets a temporary name for the
-    // moment between the link and the rename.
+    // moment between the link and the rename, linked and armed in one step.
     for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-      file.Temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
-      error = LinkUnnamed(file, folder, file.Temporary);
+      const std::string temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
+      {
+        InterruptsBlocked blocked;
+        if (!MoveSlot(file.Cleanup, kHeld, kChanging)) return SystemError(kInterrupted);
+        error = LinkUnnamed(file, folder, temporary);
+        if (!error) {
+          ArmSlot(file.Cleanup, folder, temporary);
+        } else {
+          cleanup_slots[file.Cleanup].state.store(kHeld);
+        }
+      }
+      if (!error) file.Temporary = temporary;
       if (error.Code() != EEXIST) break;
     }
-    if (error) {
-      file.Temporary.clear();
-      return error;
-    }
-    ArmCleanup(place, file.Temporary);
+    if (error) return error;
     file.Unnamed = false;
   }
-  if (file.Temporary.empty()) return SystemError();
-  if (::renameat(folder, file.Temporary.c_str(), folder, place.Leaf.c_str()) != 0) {
-    const SystemError error = Failed();
-    DisarmCleanup();
-    ::unlinkat(folder, file.Temporary.c_str(), 0);
-    file.Temporary.clear();
-    return error;
+  if (file.Temporary.empty()) {
+    FreeSlot(file.Cleanup);
+    return SystemError();
   }
-  DisarmCleanup();
+  // Renamed and disarmed in one step; a rename that fails leaves the name to be removed.
+  SystemError error;
+  {
+    InterruptsBlocked blocked;
+    if (!MoveSlot(file.Cleanup, kArmed, kChanging)) return SystemError(kInterrupted);
+    if (::renameat(folder, file.Temporary.c_str(), folder, place.Leaf.c_str()) != 0) {
+      error = Failed();
+      ::unlinkat(folder, file.Temporary.c_str(), 0);
+    }
+    cleanup_slots[file.Cleanup].state.store(kHeld);
+  }
   file.Temporary.clear();
-  return SystemError();
+  FreeSlot(file.Cleanup);
+  return error;
 }
 
 void DiscardNewFile(const FilePlace& place, NewFile& file) {
   if (file.File != nullptr) std::fclose(file.File);
   file.File = nullptr;
-  if (!file.Temporary.empty()) {
-    DisarmCleanup();
-    ::unlinkat(FolderOf(place), file.Temporary.c_str(), 0);
+  if (!file.Temporary.empty() && file.Cleanup >= 0) {
+    // Removed and disarmed in one step; a closed slot's name is the handler's.
+    InterruptsBlocked blocked;
+    if (MoveSlot(file.Cleanup, kArmed, kChanging)) {
+      ::unlinkat(FolderOf(place), file.Temporary.c_str(), 0);
+      cleanup_slots[file.Cleanup].state.store(kHeld);
+    }
   }
+  FreeSlot(file.Cleanup);
   file = NewFile();
 }
 
@@ -431,18 +568,8 @@ void ForgetScannedFolders() {
 }
 
 void StartThreadsWithoutInterrupts(const std::function<void()>& start) {
-  sigset_t blocked;
-  sigset_t old;
-  sigemptyset(&blocked);
-  for (const int signal_number : kInterruptSignals) sigaddset(&blocked, signal_number);
-  const bool masked = ::pthread_sigmask(SIG_BLOCK, &blocked, &old) == 0;
-  try {
-    start();  // the threads inherit the mask
-  } catch (...) {
-    if (masked) ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    throw;
-  }
-  if (masked) ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  InterruptsBlocked blocked;
+  start();  // the threads inherit the mask
 }
 
 uint64_t ProcessNumber() { return static_cast<uint64_t>(::getpid()); }

@@ -123,35 +123,59 @@ bool IsConsole(DWORD which) {
 // take at most MAX_PATH characters with the last NUL, folders 12 fewer.
 constexpr size_t kLongName = MAX_PATH - 12;
 
-// The temporary name an interruption removes, copied here under the lock: the console handler
-// runs on a thread of its own, so it must never read a name the output unit is changing.
-SRWLOCK cleanup_lock = SRWLOCK_INIT;
-char cleanup_name[32768];
-bool cleanup_armed = false;
+// The cleanup table (see InstallInterruptHandlers), under one lock with the console handler:
+// the handler runs on a thread of its own, and each step that makes, renames or removes a
+// temporary name does so together with its entry while it holds the lock, so that the handler
+// never comes between the two. One slot per new file in flight.
+constexpr int kCleanupSlots = 64;
 
-void SetInterruptCleanup(const char* name) {
-  ::AcquireSRWLockExclusive(&cleanup_lock);
-  cleanup_armed = name != nullptr && std::strlen(name) < sizeof cleanup_name;
-  if (cleanup_armed) std::strcpy(cleanup_name, name);
-  ::ReleaseSRWLockExclusive(&cleanup_lock);
+struct CleanupSlot {
+  bool held = false;   // a new file's
+  bool armed = false;  // name exists, in its UTF-16 form for the handler
+  std::wstring name;
+};
+
+SRWLOCK cleanup_lock = SRWLOCK_INIT;
+CleanupSlot cleanup_slots[kCleanupSlots];
+
+// The lock held while it lives.
+class CleanupLocked {
+ public:
+  CleanupLocked() { ::AcquireSRWLockExclusive(&cleanup_lock); }
+  ~CleanupLocked() { ::ReleaseSRWLockExclusive(&cleanup_lock); }
+  CleanupLocked(const CleanupLocked&) = delete;
+  CleanupLocked& operator=(const CleanupLocked&) = delete;
+};
+
+// Takes a free slot; -1 when every slot is held.
+int HoldSlot() {
+  CleanupLocked locked;
+  for (int i = 0; i < kCleanupSlots; ++i) {
+    if (!cleanup_slots[i].held) {
+      cleanup_slots[i].held = true;
+      return i;
+    }
+  }
+  return -1;
 }
 
-// Ctrl+C, Ctrl+Break, the console window closed, logoff or shutdown: the file in progress is
-// removed, then the default handling ends the process. The file can be removed while the main
-// thread still holds it open, as every output is opened with delete sharing. The name is
-// converted on the stack: nothing is allocated here. The lock is kept: the output unit waits at
-// its next step until the process has ended.
+void FreeSlot(int& slot) {
+  if (slot < 0) return;
+  CleanupLocked locked;
+  cleanup_slots[slot] = CleanupSlot();
+  slot = -1;
+}
+
+// Ctrl+C, Ctrl+Break, the console window closed, logoff or shutdown: every file in progress is
+// removed, then the default handling ends the process. The files can be removed while their
+// threads still hold them open, as every output is opened with delete sharing. Nothing is
+// allocated here. The lock is kept: each output waits at its next step until the process has
+// ended.
 BOOL WINAPI OnConsoleControl(DWORD) {
   ::AcquireSRWLockExclusive(&cleanup_lock);
-  if (!cleanup_armed) return FALSE;
-  cleanup_armed = false;
-  static wchar_t wide[32768];
-  const int length = static_cast<int>(std::strlen(cleanup_name));
-  int got = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, cleanup_name, length, wide, 32767);
-  if (got <= 0) got = ::MultiByteToWideChar(CP_ACP, 0, cleanup_name, length, wide, 32767);
-  if (got > 0) {
-    wide[got] = L'\0';
-    ::DeleteFileW(wide);
+  for (CleanupSlot& slot : cleanup_slots) {
+    if (slot.armed) ::DeleteFileW(slot.name.c_str());
+    slot.armed = false;
   }
   return FALSE;
 }
@@ -512,19 +536,29 @@ SystemError OpenInPlace(const FilePlace& place, std::FILE*& file) {
 
 SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
   file = NewFile();
+  file.Cleanup = HoldSlot();
+  if (file.Cleanup < 0) return OwnError(EAGAIN);  // as many new files as the table holds
   SystemError error;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
-    file.Temporary = temporary;
-    error = CreateNewFile(place.FolderName + temporary, file.File);
+    std::wstring wide = WideFromName(place.FolderName + temporary, true);
+    {
+      // Made and armed in one step; a name that was taken is someone else's, and is not armed.
+      CleanupLocked locked;
+      error = CreateNewFile(place.FolderName + temporary, file.File);
+      if (!error) {
+        cleanup_slots[file.Cleanup].name.swap(wide);
+        cleanup_slots[file.Cleanup].armed = true;
+      }
+    }
     if (!error) {
-      SetInterruptCleanup((place.FolderName + temporary).c_str());
+      file.Temporary = temporary;
       GetFileId(place.FolderName + temporary, file.Id);
       return SystemError();
     }
     if (!IsFileExists(error)) break;
   }
-  file.Temporary.clear();
+  FreeSlot(file.Cleanup);
   return error;
 }
 
@@ -537,10 +571,15 @@ void ReserveFileSpace(NewFile& file, uint64_t size) {
 
 SystemError PutInPlace(const FilePlace& place, NewFile& file) {
   if (file.Temporary.empty()) return SystemError();
-  const SystemError error =
-      ReplaceByRename(place.FolderName + file.Temporary, place.FolderName + place.Leaf);
-  if (error) RemoveFile(place.FolderName + file.Temporary);
-  SetInterruptCleanup(nullptr);
+  SystemError error;
+  {
+    // Renamed, or removed when the rename fails, and disarmed in one step.
+    CleanupLocked locked;
+    error = ReplaceByRename(place.FolderName + file.Temporary, place.FolderName + place.Leaf);
+    if (error) RemoveFile(place.FolderName + file.Temporary);
+    if (file.Cleanup >= 0) cleanup_slots[file.Cleanup].armed = false;
+  }
+  FreeSlot(file.Cleanup);
   file.Temporary.clear();
   return error;
 }
@@ -548,9 +587,11 @@ SystemError PutInPlace(const FilePlace& place, NewFile& file) {
 void DiscardNewFile(const FilePlace& place, NewFile& file) {
   if (file.File != nullptr) std::fclose(file.File);
   if (!file.Temporary.empty()) {
-    SetInterruptCleanup(nullptr);
+    CleanupLocked locked;
     RemoveFile(place.FolderName + file.Temporary);
+    if (file.Cleanup >= 0) cleanup_slots[file.Cleanup].armed = false;
   }
+  FreeSlot(file.Cleanup);
   file = NewFile();
 }
 

@@ -7,12 +7,19 @@
 #include <windows.h>
 
 #include "base/platform_windows.h"
+#else
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/platform_names.h"
@@ -231,6 +238,49 @@ TEST_F(PlatformTest, StreamPositionsPastTwoGibibytes) {
   EXPECT_EQ(std::fgetc(file), 's');
   std::fclose(file);
 }
+
+#ifndef _WIN32
+
+// New files in flight on several threads at once: an interruption, whichever thread takes it,
+// removes the temporary name of each, and the files of the names stay whole.
+TEST_F(PlatformTest, InterruptRemovesTheTemporaryNamesOfEveryThread) {
+  constexpr int kThreads = 8;
+  const std::string bytes(256 * 1024, 'p');
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const std::string folder = "round" + std::to_string(round);
+    std::filesystem::create_directory(folder);
+    for (int t = 0; t < kThreads; ++t) {
+      ASSERT_TRUE(Create(folder + "/file" + std::to_string(t) + ".bmp", bytes));
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      InstallInterruptHandlers();
+      std::vector<std::thread> writers;
+      for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&, t] {
+          for (;;) Put(folder + "/file" + std::to_string(t) + ".bmp", bytes);
+        });
+      }
+      for (std::thread& writer : writers) writer.join();
+      _exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + round % 7));
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_NE(name.front(), '.') << "left: " << name << " links "
+                                   << std::filesystem::hard_link_count(entry.path());
+      EXPECT_EQ(std::filesystem::file_size(entry.path()), bytes.size()) << name;
+    }
+  }
+}
+
+#endif  // _WIN32
 
 #ifdef _WIN32
 
