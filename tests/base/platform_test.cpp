@@ -273,8 +273,8 @@ TEST_F(PlatformTest, InterruptRemovesTheTemporaryNamesOfEveryThread) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
-      EXPECT_NE(name.front(), '.') << "left: " << name << " links "
-                                   << std::filesystem::hard_link_count(entry.path());
+      EXPECT_NE(name.front(), '.')
+          << "left: " << name << " links " << std::filesystem::hard_link_count(entry.path());
       EXPECT_EQ(std::filesystem::file_size(entry.path()), bytes.size()) << name;
     }
   }
