@@ -1,8 +1,10 @@
 // What the program needs of the system, on Linux.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -36,6 +38,13 @@ namespace {
 // The failure that the call just made left in errno.
 SystemError Failed() { return SystemError(errno); }
 
+// The failures that this unit finds itself, beside the system's errno values: marked by a bit
+// that no errno value has.
+constexpr int kProgramOwn = 1 << 29;
+// A folder that keeps every file it holds (append-only or immutable): a temporary file made
+// there could be neither renamed into place nor removed.
+constexpr int kFolderKeepsFiles = kProgramOwn | 1;
+
 }  // namespace
 
 SystemError NoSuchFileError() { return SystemError(ENOENT); }
@@ -63,7 +72,10 @@ bool IsFolder(const std::string& name) {
   return !HoldsNul(name) && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string FailureReason(SystemError error) { return std::strerror(error.Code()); }
+std::string FailureReason(SystemError error) {
+  if (error.Code() == kFolderKeepsFiles) return "the folder lets no file be renamed or removed";
+  return std::strerror(error.Code());
+}
 
 void WriteStandardOutput(std::string_view text, bool line_end) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -222,6 +234,21 @@ bool IsForeignLink(int folder, const struct stat& link) {
   return shared && link.st_uid != st.st_uid;
 }
 
+// Refuses a folder that would keep a temporary file made in it: one that lets no file be
+// renamed or removed (append-only, immutable), so that the failure comes before anything is
+// made there. A file system without these flags keeps nothing.
+SystemError CheckFolderLetsFilesGo(int folder) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return SystemError();  // the create that follows tells its own reason
+  int flags = 0;
+  const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(fd);
+  if (known && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0) {
+    return SystemError(kFolderKeepsFiles);
+  }
+  return SystemError();
+}
+
 // Whether unnamed files can be named: through the file's own entry below /proc.
 bool CanNameUnnamedFiles() {
   static const bool has_proc = ::access("/proc/self/fd", F_OK) == 0;
@@ -366,12 +393,27 @@ SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
   file.Cleanup = HoldSlot();
   if (file.Cleanup < 0) return SystemError(EAGAIN);  // as many new files as the table holds
   const int folder = FolderOf(place);
+  // A file for a name that is there gets a temporary name beside it, as does every file where
+  // files without a name cannot be had.
+  if (place.Kind != FileKind::kNone || !CanNameUnnamedFiles()) {
+    if (const SystemError kept = CheckFolderLetsFilesGo(folder); kept) {
+      FreeSlot(file.Cleanup);
+      return kept;
+    }
+  }
   int fd = -1;
   if (CanNameUnnamedFiles()) {
     fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     file.Unnamed = fd >= 0;
   }
   SystemError error;
+  if (fd < 0 && place.Kind == FileKind::kNone && CanNameUnnamedFiles()) {
+    // A temporary name after all.
+    if (const SystemError kept = CheckFolderLetsFilesGo(folder); kept) {
+      FreeSlot(file.Cleanup);
+      return kept;
+    }
+  }
   for (int attempt = 0; fd < 0 && attempt < kTemporaryTries; ++attempt) {
     const std::string temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
     {
@@ -455,7 +497,11 @@ SystemError PutInPlace(const FilePlace& place, NewFile& file) {
     }
     if (error.Code() != EEXIST) return error;
     // A name that is there is replaced by a rename, so the file gets a temporary name for the
-    // moment between the link and the rename, linked and armed in one step.
+    // moment between the link and the rename, linked and armed in one step. A name made since
+    // the look (by another process) needs the folder's check still.
+    if (place.Kind == FileKind::kNone) {
+      if (const SystemError kept = CheckFolderLetsFilesGo(folder); kept) return kept;
+    }
     for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
       const std::string temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
       {

@@ -56,10 +56,10 @@ TEST(HostileFoldersTest, InterruptDuringTheLinkLeavesNoTemporaryFile) {
     dir.Write("game.bd", kOneCave);
     ASSERT_EQ(dir.Run({"game.bd"}).status, 0);
     const std::string picture = dir.Read("game_cave01.bmp");
-    const int strace = dir.Start(
-        {"game.bd"}, "", -1, 0,
-        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=linkat", "-e",
-         "inject=linkat:delay_exit=500000:when=" + std::to_string(link)});
+    const int strace =
+        dir.Start({"game.bd"}, "", -1, 0,
+                  {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=linkat", "-e",
+                   "inject=linkat:delay_exit=500000:when=" + std::to_string(link)});
     const int pid = AwaitTemporaryName(dir.path());
     ASSERT_GT(pid, 0) << "no temporary name showed";
     kill(pid, SIGINT);
@@ -67,6 +67,64 @@ TEST(HostileFoldersTest, InterruptDuringTheLinkLeavesNoTemporaryFile) {
     EXPECT_EQ(HiddenNames(dir.path()), std::vector<std::string>{});
     ExpectCompletePicture(dir.Read("game_cave01.bmp"), "game_cave01.bmp");
     if (link == 1) EXPECT_TRUE(dir.Read("game_cave01.bmp") == picture);
+  }
+}
+
+// Sets the attribute flag (chattr's +a, +i) of path while it lives; Set is false where the
+// file system or the user cannot (not ext4 and the like, not root).
+class FolderAttribute {
+ public:
+  FolderAttribute(const fs::path& path, const std::string& flag) : path_(path), flag_(flag) {}
+  ~FolderAttribute() {
+    if (set_) Capture("chattr -" + flag_ + " '" + path_.string() + "' && echo done");
+  }
+  bool Set() {
+    set_ = !Capture("chattr +" + flag_ + " '" + path_.string() + "' && echo done").empty();
+    return set_;
+  }
+
+ private:
+  fs::path path_;
+  std::string flag_;
+  bool set_ = false;
+};
+
+// A folder that lets no file be renamed or removed (append-only or immutable) is found before a
+// temporary name is made there: the run ends with its error and the reason, the earlier files
+// stay as they were, and no temporary file is left, run after run. First the log's folder, then
+// a picture's.
+TEST(HostileFoldersTest, FolderThatKeepsEveryFileGetsNoTemporaryFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "chattr +a and +i need root";
+  const std::string reason = "the folder lets no file be renamed or removed";
+  struct Case {
+    const char* flag;
+    const char* folder;  // the folder given the flag, below the working directory
+    const char* error;   // the error's line and the detail's file
+  };
+  const Case cases[] = {
+      {"a", "", "Error: Creation of log file failed!\nCavalith_v1-2.log: "},
+      {"a", "pics", "Error: Creation of BMP pic failed!\npics/game_cave01.bmp: "},
+      {"i", "pics", "Error: Creation of BMP pic failed!\npics/game_cave01.bmp: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.flag) + " " + c.folder);
+    WorkDir dir;
+    dir.CopyShippedResources();
+    dir.Write("pics/game.bd", kOneCave);
+    ASSERT_EQ(dir.Run({"pics/game.bd"}).status, 0);
+    const std::string log = dir.Read(kLogName);
+    const std::string picture = dir.Read("pics/game_cave01.bmp");
+    FolderAttribute attribute(dir.path() / c.folder, c.flag);
+    if (!attribute.Set()) GTEST_SKIP() << "chattr +" << c.flag << " is refused here";
+    for (int run = 0; run < 2; ++run) {
+      const RunResult r = dir.Run({"pics/game.bd"});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.console.find(c.error + reason + "\n"), std::string::npos) << r.console;
+      EXPECT_EQ(HiddenNames(dir.path()), std::vector<std::string>{});
+      EXPECT_EQ(HiddenNames(dir.path() / "pics"), std::vector<std::string>{});
+      EXPECT_TRUE(dir.Read("pics/game_cave01.bmp") == picture);
+      if (c.folder[0] == '\0') EXPECT_TRUE(dir.Read(kLogName) == log);
+    }
   }
 }
 
