@@ -159,6 +159,7 @@ struct NewFile {
   std::string Temporary;  // its temporary name in the folder, while it has one
   FileId Id;              // the identity of the file made
   int Cleanup = -1;       // its slot in the interruption's cleanup (see InstallInterruptHandlers)
+  int Lock = -1;          // POSIX: a handle holding the file's lock while it is new
 };
 
 // Makes the new file for place, with the permissions of the file found there (Kind kRegular)
@@ -182,7 +183,9 @@ SystemError PutInPlace(const FilePlace& place, NewFile& file);
 void DiscardNewFile(const FilePlace& place, NewFile& file);
 
 // Removes the temporary files that earlier runs of this user left for place's name in its
-// folder (".NAME.NUMBER.tmp" whose process is gone). What cannot be removed stays.
+// folder: ".NAME.NUMBER.tmp" that is surely stale, in every PID namespace (on POSIX: a live
+// run holds a lock on each of its new files, and only a file whose lock can be taken is
+// removed). What cannot be removed stays. Nothing on Windows.
 void RemoveStaleTemporaries(const FilePlace& place);
 
 // Forgets the folders RemoveStaleTemporaries has read (and the working folder's identity) and

@@ -249,6 +249,29 @@ SystemError CheckFolderLetsFilesGo(int folder) {
   return SystemError();
 }
 
+// Holds a lock on the new file open as fd for as long as it is new: an open-file-description
+// lock, on a handle of its own (a close of the stream before the rename keeps it), which any
+// process of any PID namespace sees, and which goes with the process however it ends. The
+// sweep of stale temporary files removes only a file whose lock it can take. Taken before the
+// file has a name where files without a name can be had; -1 where the file system has no locks.
+int HoldNewFileLock(int fd) {
+  const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (held < 0) return -1;
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(held, F_OFD_SETLK, &lock) != 0) {
+    ::close(held);
+    return -1;
+  }
+  return held;
+}
+
+void LetGoOfLock(NewFile& file) {
+  if (file.Lock >= 0) ::close(file.Lock);
+  file.Lock = -1;
+}
+
 // Whether unnamed files can be named: through the file's own entry below /proc.
 bool CanNameUnnamedFiles() {
   static const bool has_proc = ::access("/proc/self/fd", F_OK) == 0;
@@ -405,6 +428,7 @@ SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
   if (CanNameUnnamedFiles()) {
     fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     file.Unnamed = fd >= 0;
+    if (file.Unnamed) file.Lock = HoldNewFileLock(fd);
   }
   SystemError error;
   if (fd < 0 && place.Kind == FileKind::kNone && CanNameUnnamedFiles()) {
@@ -432,7 +456,10 @@ SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
         cleanup_slots[file.Cleanup].state.store(kHeld);
       }
     }
-    if (fd >= 0) file.Temporary = temporary;
+    if (fd >= 0) {
+      file.Temporary = temporary;
+      file.Lock = HoldNewFileLock(fd);
+    }
     if (fd < 0 && error.Code() != EEXIST) break;
   }
   if (fd < 0) {
@@ -493,6 +520,7 @@ SystemError PutInPlace(const FilePlace& place, NewFile& file) {
     if (!error) {
       file.Unnamed = false;
       FreeSlot(file.Cleanup);
+      LetGoOfLock(file);
       return SystemError();
     }
     if (error.Code() != EEXIST) return error;
@@ -522,6 +550,7 @@ SystemError PutInPlace(const FilePlace& place, NewFile& file) {
   }
   if (file.Temporary.empty()) {
     FreeSlot(file.Cleanup);
+    LetGoOfLock(file);
     return SystemError();
   }
   // Renamed and disarmed in one step; a rename that fails leaves the name to be removed.
@@ -537,6 +566,7 @@ SystemError PutInPlace(const FilePlace& place, NewFile& file) {
   }
   file.Temporary.clear();
   FreeSlot(file.Cleanup);
+  LetGoOfLock(file);
   return error;
 }
 
@@ -552,8 +582,36 @@ void DiscardNewFile(const FilePlace& place, NewFile& file) {
     }
   }
   FreeSlot(file.Cleanup);
+  LetGoOfLock(file);
   file = NewFile();
 }
+
+namespace {
+
+// Removes the temporary file name in folder when it is surely stale: a regular file of this
+// user's whose lock (HoldNewFileLock) no live run holds, whatever its process number says in
+// this PID namespace. The name is a temporary one, which no run renames anything onto: while
+// the lock is taken it leads to the file whose lock it is, or to nothing.
+void RemoveIfStale(int folder, const std::string& name) {
+  const int fd =
+      ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  struct flock probe = {};
+  probe.l_type = F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+      ::fcntl(fd, F_OFD_SETLK, &probe) == 0) {
+    struct stat now;
+    if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_ino == st.st_ino && now.st_dev == st.st_dev) {
+      ::unlinkat(folder, name.c_str(), 0);
+    }
+  }
+  ::close(fd);
+}
+
+}  // namespace
 
 void RemoveStaleTemporaries(const FilePlace& place) {
   const int folder = FolderOf(place);
@@ -595,14 +653,7 @@ void RemoveStaleTemporaries(const FilePlace& place) {
     }
     const std::string name = stale.temporary;
     stale.temporary.clear();
-    // Only a regular file of this user's, and only once its process has gone.
-    struct stat st;
-    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != ::geteuid()) {
-      continue;
-    }
-    if (::kill(static_cast<pid_t>(stale.process), 0) == 0 || errno != ESRCH) continue;
-    ::unlinkat(folder, name.c_str(), 0);
+    RemoveIfStale(folder, name);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -28,16 +29,15 @@ const char kOneCave[] =
 
 bool HaveCommand(const std::string& name) { return !Capture("command -v " + name).empty(); }
 
-// The process number in the first temporary name (".NAME.NUMBER.tmp") that shows in folder
-// within 10 s; 0 when none shows.
-int AwaitTemporaryName(const fs::path& folder) {
+// The process number in the first temporary name of leaf (".LEAF.NUMBER.tmp") that shows in
+// folder within 10 s; 0 when none shows.
+int AwaitTemporaryName(const fs::path& folder, const std::string& leaf) {
+  const std::string start = "." + leaf + ".";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     for (const std::string& name : HiddenNames(folder)) {
-      const size_t end = name.rfind(".tmp");
-      const size_t start = name.rfind('.', end - 1);
-      if (end == std::string::npos || start == std::string::npos) continue;
-      return std::stoi(name.substr(start + 1, end - start - 1));
+      if (name.rfind(start, 0) != 0 || name.size() < start.size() + 5) continue;
+      return std::stoi(name.substr(start.size(), name.size() - start.size() - 4));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -60,7 +60,7 @@ TEST(HostileFoldersTest, InterruptDuringTheLinkLeavesNoTemporaryFile) {
         dir.Start({"game.bd"}, "", -1, 0,
                   {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=linkat", "-e",
                    "inject=linkat:delay_exit=500000:when=" + std::to_string(link)});
-    const int pid = AwaitTemporaryName(dir.path());
+    const int pid = AwaitTemporaryName(dir.path(), link == 1 ? kLogName : "game_cave01.bmp");
     ASSERT_GT(pid, 0) << "no temporary name showed";
     kill(pid, SIGINT);
     dir.Wait(strace);
@@ -68,6 +68,35 @@ TEST(HostileFoldersTest, InterruptDuringTheLinkLeavesNoTemporaryFile) {
     ExpectCompletePicture(dir.Read("game_cave01.bmp"), "game_cave01.bmp");
     if (link == 1) EXPECT_TRUE(dir.Read("game_cave01.bmp") == picture);
   }
+}
+
+// A run in another PID namespace (a container sharing the folder), where this run's process
+// number names no process or another one, leaves this run's temporary file alone: only a file
+// that no live run holds is swept. The link of the picture is held by strace for two seconds,
+// while the other run writes the same names.
+TEST(HostileFoldersTest, SweepInAnotherPidNamespaceLeavesALiveRunsFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "a PID namespace of its own needs root";
+  if (!HaveCommand("strace") || !HaveCommand("unshare")) GTEST_SKIP() << "no strace or unshare";
+  if (Capture("unshare --pid --fork --mount-proc true && echo done").empty()) {
+    GTEST_SKIP() << "no PID namespace of its own here";
+  }
+  WorkDir dir;
+  dir.CopyResources();
+  dir.Write("game.bd", kOneCave);
+  ASSERT_EQ(dir.Run({"game.bd"}).status, 0);
+  const int held = dir.Start({"game.bd"}, "", -1, 0,
+                             {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=linkat", "-e",
+                              "inject=linkat:delay_exit=2000000:when=2"});
+  ASSERT_GT(AwaitTemporaryName(dir.path(), "game_cave01.bmp"), 0) << "no temporary name showed";
+  const std::string binary = std::getenv("CAVALITH_BIN");
+  const std::string swept =
+      Capture("cd '" + dir.path().string() + "' && unshare --pid --fork --mount-proc '" + binary +
+              "' game.bd </dev/null >/dev/null 2>&1; echo \"status $?\"");
+  EXPECT_EQ(swept, "status 0\n");
+  const RunResult r = dir.Wait(held);
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(HiddenNames(dir.path()), std::vector<std::string>{});
+  ExpectCompletePicture(dir.Read("game_cave01.bmp"), "game_cave01.bmp");
 }
 
 // Sets the attribute flag (chattr's +a, +i) of path while it lives; Set is false where the
