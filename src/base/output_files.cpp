@@ -74,6 +74,7 @@ std::string MakeFileFor(const std::string& name, bool check_outputs, FilePlace& 
     return FailureReason(look);
   }
   if (place.Kind == FileKind::kForeignLink) return std::string(kForeignLinkReason);
+  if (place.Kind == FileKind::kForeignSpecial) return std::string(kForeignSpecialReason);
   if (place.Kind != FileKind::kNone && !(place.Kind == FileKind::kLink && place.Id.Index == 0)) {
     // Never over an input, the log, or a file this run has written already.
     if (IsRunInput(place.Id)) return std::string(kInputFileReason);
@@ -100,7 +101,8 @@ std::string MakeFileFor(const std::string& name, bool check_outputs, FilePlace& 
       return std::string();
     case FileKind::kNone:
     case FileKind::kLink:
-    case FileKind::kForeignLink: break;
+    case FileKind::kForeignLink:
+    case FileKind::kForeignSpecial: break;
   }
   const SystemError reason = CreateFileBeside(place, made);
   return reason ? FailureReason(reason) : std::string();

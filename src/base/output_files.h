@@ -44,6 +44,8 @@ void OpenLog();
 inline constexpr std::string_view kFolderRefusesReason = "the folder refuses new files";
 inline constexpr std::string_view kForeignLinkReason =
     "is a link of another user in a shared folder";
+inline constexpr std::string_view kForeignSpecialReason =
+    "is a pipe or device of another user in a shared folder";
 
 // Tells the system the size the output in progress will have, before its first byte (see
 // ReserveFileSpace); nothing for a device or a pipe written in place.

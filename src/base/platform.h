@@ -120,7 +120,8 @@ bool GetFileId(const std::string& name, FileId& id);
 // kForeignLink: a symbolic link on the way that lies in a sticky, world-writable folder and
 // belongs neither to that folder's owner nor to this user: such a link is never followed (the
 // kernel's protection of shared folders would not let another user follow it either).
-enum class FileKind { kNone, kRegular, kDirectory, kOther, kLink, kForeignLink };
+// kForeignSpecial: a pipe, device or socket at the name of the same kind, never opened.
+enum class FileKind { kNone, kRegular, kDirectory, kOther, kLink, kForeignLink, kForeignSpecial };
 
 // Where a name leads, found by one look (LookAtName): the folder the file lies in, held open,
 // and the file's name within that folder. Every later step works through these two, so what
@@ -137,7 +138,7 @@ struct FilePlace {
 
 // Finds where name leads, following symbolic links, and what is there; the reason when it
 // cannot. A place with Kind kNone is a name that does not exist yet; one with Kind
-// kForeignLink holds no folder and names the link that was not followed.
+// kForeignLink or kForeignSpecial holds no folder and names what was not followed or opened.
 // With replace_link, a link at the name's last step that leads to a regular file or to nothing
 // is not followed further: the place is the link itself (kLink), to be replaced by a new file.
 SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_link = false);
@@ -149,7 +150,8 @@ void ReleasePlace(FilePlace& place);
 bool IsPlaceWritable(const FilePlace& place);
 
 // Opens the device or pipe found at place for writing in place, into file; null and the reason
-// when it cannot, or when what is there now is another file than the one found.
+// when it cannot, when what is there now is another file than the one found, or when it is a
+// pipe that nobody reads (at once: the open does not wait for a reader).
 SystemError OpenInPlace(const FilePlace& place, std::FILE*& file);
 
 // A new file in the folder of a place, made by CreateFileBeside and named by PutInPlace.

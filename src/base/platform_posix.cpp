@@ -44,6 +44,8 @@ constexpr int kProgramOwn = 1 << 29;
 // A folder that keeps every file it holds (append-only or immutable): a temporary file made
 // there could be neither renamed into place nor removed.
 constexpr int kFolderKeepsFiles = kProgramOwn | 1;
+// A pipe at an output's name that no process reads.
+constexpr int kPipeWithoutReader = kProgramOwn | 2;
 
 }  // namespace
 
@@ -74,6 +76,7 @@ bool IsFolder(const std::string& name) {
 
 std::string FailureReason(SystemError error) {
   if (error.Code() == kFolderKeepsFiles) return "the folder lets no file be renamed or removed";
+  if (error.Code() == kPipeWithoutReader) return "is a pipe that nobody reads";
   return std::strerror(error.Code());
 }
 
@@ -224,9 +227,10 @@ constexpr int kTemporaryTries = 100;
 
 int FolderOf(const FilePlace& place) { return place.Folder < 0 ? AT_FDCWD : place.Folder; }
 
-// A link the kernel's protection of shared folders would not let another user follow: in a
-// sticky, world-writable folder, owned neither by that folder's owner nor by this user.
-bool IsForeignLink(int folder, const struct stat& link) {
+// What the kernel's protection of shared folders would not let another user follow or open (a
+// link, a pipe): in a sticky, world-writable folder, owned neither by that folder's owner nor by
+// this user.
+bool IsForeign(int folder, const struct stat& link) {
   if (link.st_uid == ::geteuid()) return false;
   struct stat st;
   if (::fstatat(folder, ".", &st, 0) != 0) return true;  // unknown: not followed
@@ -350,7 +354,7 @@ SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_l
     }
     if (S_ISLNK(st.st_mode)) {
       if (step >= kMaxLinkSteps) return fail(SystemError(ELOOP));
-      if (IsForeignLink(FolderOf(place), st)) {
+      if (IsForeign(FolderOf(place), st)) {
         ReleasePlace(place);
         place.Leaf = leaf;
         place.Kind = FileKind::kForeignLink;
@@ -378,6 +382,12 @@ SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_l
       path.assign(target, static_cast<size_t>(length));
       continue;  // a relative target from the link's folder, held open
     }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && IsForeign(FolderOf(place), st)) {
+      ReleasePlace(place);
+      place.Leaf = leaf;
+      place.Kind = FileKind::kForeignSpecial;
+      return SystemError();
+    }
     place.Kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
                  : S_ISDIR(st.st_mode) ? FileKind::kDirectory
                                        : FileKind::kOther;
@@ -394,9 +404,24 @@ bool IsPlaceWritable(const FilePlace& place) {
 
 SystemError OpenInPlace(const FilePlace& place, std::FILE*& file) {
   file = nullptr;
-  const int fd =
-      ::openat(FolderOf(place), place.Leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return Failed();
+  // Without waiting: a pipe that nobody reads fails at once (ENXIO) instead of waiting for a
+  // reader for ever. The writes that follow wait as they should.
+  const int fd = ::openat(FolderOf(place), place.Leaf.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const SystemError error = Failed();
+    struct stat st;
+    const bool pipe =
+        ::fstatat(FolderOf(place), place.Leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISFIFO(st.st_mode);
+    return error.Code() == ENXIO && pipe ? SystemError(kPipeWithoutReader) : error;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const SystemError error = Failed();
+    ::close(fd);
+    return error;
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) ||
       static_cast<uint64_t>(st.st_ino) != place.Id.Index ||

@@ -1,9 +1,12 @@
 // Outputs that hold against what the run meets in hostile or shared folders: an interruption
 // that lands in the middle of a link or a rename, folders that refuse the removal of a file,
 // temporary files of runs in other PID namespaces, another user's pipes, and set-ID bits.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,7 +69,9 @@ TEST(HostileFoldersTest, InterruptDuringTheLinkLeavesNoTemporaryFile) {
     dir.Wait(strace);
     EXPECT_EQ(HiddenNames(dir.path()), std::vector<std::string>{});
     ExpectCompletePicture(dir.Read("game_cave01.bmp"), "game_cave01.bmp");
-    if (link == 1) EXPECT_TRUE(dir.Read("game_cave01.bmp") == picture);
+    if (link == 1) {
+      EXPECT_TRUE(dir.Read("game_cave01.bmp") == picture);
+    }
   }
 }
 
@@ -97,6 +102,84 @@ TEST(HostileFoldersTest, SweepInAnotherPidNamespaceLeavesALiveRunsFile) {
   EXPECT_EQ(r.status, 0) << r.console;
   EXPECT_EQ(HiddenNames(dir.path()), std::vector<std::string>{});
   ExpectCompletePicture(dir.Read("game_cave01.bmp"), "game_cave01.bmp");
+}
+
+// A pipe at an output's name is written in place, but one that nobody reads is an error at
+// once, not a run that waits for ever; another user's pipe or device in a sticky folder that
+// every user may write is refused as their links are, read or not. The picture's, the page's
+// and the log's names.
+TEST(HostileFoldersTest, PipesThatNobodyReadsOrOfAnotherUserAreErrors) {
+  constexpr uid_t kOtherUser = 54321;
+  struct Case {
+    const char* name;  // of the pipe or device, below the working directory
+    bool other_user;
+    bool device;  // a device like /dev/null (written in place when it is the user's own)
+    const char* error;
+  };
+  const Case cases[] = {
+      {"shared/game_cave01.bmp", false, false, "Error: Creation of BMP pic failed!\n"},
+      {"shared/game.html", false, false, "Error: Creation of HTML file failed!\n"},
+      {kLogName, false, false, "Error: Creation of log file failed!\n"},
+      {"shared/game_cave01.bmp", true, false, "Error: Creation of BMP pic failed!\n"},
+      {"shared/game.html", true, false, "Error: Creation of HTML file failed!\n"},
+      {"shared/game_cave01.bmp", true, true, "Error: Creation of BMP pic failed!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.other_user ? " of another user" : "") +
+                 (c.device ? " (a device)" : ""));
+    if (c.other_user && geteuid() != 0) continue;  // the pipe must be another user's
+    WorkDir dir;
+    dir.CopyShippedResources();
+    dir.Write("shared/game.bd", kOneCave);
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir.path() / "shared", fs::perms::all | fs::perms::sticky_bit);
+    const fs::path made = dir.path() / c.name;
+    if (c.device) {
+      ASSERT_EQ(mknod(made.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);  // /dev/null's numbers
+    } else {
+      ASSERT_EQ(mkfifo(made.c_str(), 0666), 0);
+    }
+    if (c.other_user) {
+      ASSERT_EQ(lchown(made.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    const RunResult r = dir.Run({"shared/game.bd"}, "", 10);
+    EXPECT_EQ(r.status, 1) << "a run that waits is killed after 10 s";
+    const std::string reason = c.other_user
+                                   ? "is a pipe or device of another user in a shared folder"
+                                   : "is a pipe that nobody reads";
+    EXPECT_NE(r.console.find(c.error + std::string(c.name) + ": " + reason + "\n"),
+              std::string::npos)
+        << r.console;
+  }
+}
+
+// A pipe that is read takes the picture whole, as before: only the open does not wait.
+TEST(HostileFoldersTest, PipeThatIsReadTakesThePicture) {
+  WorkDir dir;
+  dir.CopyResources();
+  dir.Write("game.bd", kOneCave);
+  dir.Write("preferences.txt", dir.Read("preferences.txt") + "\nMakeHTML=off\n");
+  const fs::path pipe = dir.path() / "game_cave01.bmp";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+  // Read and write: the reader is there before the run, and never sees the pipe's end.
+  const int reader = open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string bytes;
+  std::thread drain([&] {
+    char buffer[65536];
+    while (bytes.size() < 54 || bytes.size() < U32At(bytes, 2)) {
+      struct pollfd ready = {reader, POLLIN, 0};
+      if (poll(&ready, 1, 10000) != 1) break;  // nothing for 10 s: the run wrote nothing more
+      const ssize_t got = read(reader, buffer, sizeof buffer);
+      if (got <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(got));
+    }
+  });
+  const RunResult r = dir.Run({"game.bd"}, "", 10);
+  drain.join();
+  close(reader);
+  EXPECT_EQ(r.status, 0) << r.console;
+  ExpectCompletePicture(bytes, "the pipe's bytes");
 }
 
 // Sets the attribute flag (chattr's +a, +i) of path while it lives; Set is false where the
@@ -152,7 +235,9 @@ TEST(HostileFoldersTest, FolderThatKeepsEveryFileGetsNoTemporaryFile) {
       EXPECT_EQ(HiddenNames(dir.path()), std::vector<std::string>{});
       EXPECT_EQ(HiddenNames(dir.path() / "pics"), std::vector<std::string>{});
       EXPECT_TRUE(dir.Read("pics/game_cave01.bmp") == picture);
-      if (c.folder[0] == '\0') EXPECT_TRUE(dir.Read(kLogName) == log);
+      if (c.folder[0] == '\0') {
+        EXPECT_TRUE(dir.Read(kLogName) == log);
+      }
     }
   }
 }
