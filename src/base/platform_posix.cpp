@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <thread>
 #include <vector>
@@ -319,6 +320,71 @@ void ReleasePlace(FilePlace& place) {
   place = FilePlace();
 }
 
+namespace {
+
+// Makes place's folder the one that the folder part folder (ending in "/") leads to from it,
+// one part at a time: each symbolic link on the way is looked at before it is followed, so that
+// the rule of shared folders holds for every part of a name, not only its last. foreign: the way
+// passes a link of another user in a sticky, world-writable folder, which is not followed.
+SystemError WalkToFolder(const std::string& folder, FilePlace& place, int& links, bool& foreign) {
+  const auto move_to = [&](int next) {
+    if (place.Folder >= 0) ::close(place.Folder);
+    place.Folder = next;
+  };
+  std::deque<std::string> parts;
+  const auto add_parts = [&](const std::string& path) {
+    // In front of what is still to walk, in their order.
+    std::vector<std::string> found;
+    size_t at = 0;
+    while (at <= path.size()) {
+      const size_t end = std::min(path.find('/', at), path.size());
+      if (end > at) found.push_back(path.substr(at, end - at));
+      at = end + 1;
+    }
+    parts.insert(parts.begin(), found.begin(), found.end());
+    if (!path.empty() && path[0] == '/') {
+      const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (root < 0) return Failed();
+      move_to(root);
+    }
+    return SystemError();
+  };
+  if (const SystemError error = add_parts(folder); error) return error;
+  while (!parts.empty()) {
+    const std::string part = parts.front();
+    parts.pop_front();
+    if (part == ".") continue;
+    struct stat st;
+    if (part != ".." && ::fstatat(FolderOf(place), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
+      if (++links > kMaxLinkSteps) return SystemError(ELOOP);
+      if (IsForeign(FolderOf(place), st)) {
+        foreign = true;
+        return SystemError();
+      }
+      char target[4096];
+      const ssize_t length = ::readlinkat(FolderOf(place), part.c_str(), target, sizeof target);
+      if (length < 0) return Failed();
+      if (length == 0 || static_cast<size_t>(length) >= sizeof target) {
+        return SystemError(ENAMETOOLONG);
+      }
+      if (const SystemError error = add_parts(std::string(target, static_cast<size_t>(length)));
+          error) {
+        return error;
+      }
+      continue;
+    }
+    // A folder (or what the system refuses, with its reason): never a link, which was looked at.
+    const int next =
+        ::openat(FolderOf(place), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return Failed();
+    move_to(next);
+  }
+  return SystemError();
+}
+
+}  // namespace
+
 SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
   ReleasePlace(place);
   if (HoldsNul(name)) return InvalidNameError();
@@ -328,16 +394,22 @@ SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_l
     return error;
   };
   std::string path = name;
+  int links = 0;  // followed on the way, in folder parts and as the last part
   for (int step = 0;; ++step) {
     const size_t start = FileNamePartStart(path);
     const std::string leaf = path.substr(start);
     if (start > 0) {
-      // The folder part is opened once; the system follows its links (and guards them).
       const std::string folder = path.substr(0, start);
-      const int next = ::openat(FolderOf(place), folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (next < 0) return fail(Failed());
-      if (place.Folder >= 0) ::close(place.Folder);
-      place.Folder = next;
+      bool foreign = false;
+      if (const SystemError error = WalkToFolder(folder, place, links, foreign); error) {
+        return fail(error);
+      }
+      if (foreign) {
+        ReleasePlace(place);
+        place.Leaf = leaf;
+        place.Kind = FileKind::kForeignLink;
+        return SystemError();
+      }
       if (path[0] == '/' || place.FolderName.empty()) {
         place.FolderName = folder;
       } else {
@@ -353,7 +425,7 @@ SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_l
       return fail(error);
     }
     if (S_ISLNK(st.st_mode)) {
-      if (step >= kMaxLinkSteps) return fail(SystemError(ELOOP));
+      if (++links > kMaxLinkSteps) return fail(SystemError(ELOOP));
       if (IsForeign(FolderOf(place), st)) {
         ReleasePlace(place);
         place.Leaf = leaf;
@@ -368,7 +440,7 @@ SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_l
           if (target) {
             place.Id.Volume = static_cast<uint64_t>(target_stat.st_dev);
             place.Id.Index = static_cast<uint64_t>(target_stat.st_ino);
-            place.Mode = static_cast<uint32_t>(target_stat.st_mode & 07777);
+            place.Mode = static_cast<uint32_t>(target_stat.st_mode & 0777);
           }
           return SystemError();
         }
@@ -393,7 +465,7 @@ SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_l
                                        : FileKind::kOther;
     place.Id.Volume = static_cast<uint64_t>(st.st_dev);
     place.Id.Index = static_cast<uint64_t>(st.st_ino);
-    place.Mode = static_cast<uint32_t>(st.st_mode & 07777);
+    place.Mode = static_cast<uint32_t>(st.st_mode & 0777);
     return SystemError();
   }
 }

@@ -40,6 +40,10 @@ TEST_F(FilePlaceTest, LookFindsWhereANameLeads) {
   ASSERT_TRUE(MakeSymlink("missing/none.bmp", "dangling.bmp"));
   ASSERT_TRUE(MakeSymlink("loop.bmp", "loop.bmp"));
   ASSERT_TRUE(MakeSymlink("/dev/null", "null.bmp"));
+  ASSERT_TRUE(MakeSymlink("sub/deeper", "into"));    // a link on the way, as a folder
+  ASSERT_TRUE(MakeSymlink("../into/", "sub/back"));  // a link to a link, with ".."
+  ASSERT_TRUE(MakeSymlink("ring2", "ring1"));
+  ASSERT_TRUE(MakeSymlink("ring1", "ring2"));
   struct Case {
     const char* name;
     int result;
@@ -55,6 +59,11 @@ TEST_F(FilePlaceTest, LookFindsWhereANameLeads) {
       {"loop.bmp", ELOOP, FileKind::kNone, ""},
       {"dangling.bmp", ENOENT, FileKind::kNone, ""},  // its folder does not exist
       {"sub/", EISDIR, FileKind::kNone, ""},
+      {"into/real.bmp", 0, FileKind::kRegular, "real.bmp"},
+      {"sub/back/real.bmp", 0, FileKind::kRegular, "real.bmp"},
+      {"into/../near.bmp", 0, FileKind::kRegular, "real.bmp"},  // ".." of the folder led to
+      {"sub/deeper/real.bmp/x.bmp", ENOTDIR, FileKind::kNone, ""},
+      {"ring1/x.bmp", ELOOP, FileKind::kNone, ""},
       {"", ENOENT, FileKind::kNone, ""},
   };
   for (const Case& c : cases) {
@@ -127,18 +136,28 @@ TEST_F(FilePlaceTest, TemporaryNameStaysWithinTheLongestEntry) {
   EXPECT_EQ(Names(), std::set<std::string>{name});
 }
 
-TEST_F(FilePlaceTest, NewFileKeepsTheReplacedFilesPermissions) {
-  WriteFile("pic.bmp", "old");
-  ASSERT_EQ(chmod("pic.bmp", 0640), 0);
-  const mode_t old_mask = umask(077);
-  FilePlace place;
-  ASSERT_EQ(LookAtName("pic.bmp", place).Code(), 0);
-  EXPECT_EQ(Put(place, "new"), 0);
-  ReleasePlace(place);
-  umask(old_mask);
-  struct stat st;
-  ASSERT_EQ(stat("pic.bmp", &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+TEST_F(FilePlaceTest, NewFileKeepsTheReplacedFilesPermissionsButNoSetIdBits) {
+  struct Case {
+    mode_t old_mode;
+    mode_t new_mode;
+  };
+  // The set-user-ID, set-group-ID and sticky bits of the old file are not carried over: a
+  // picture made by root over a set-ID program must not become one.
+  for (const Case c : {Case{0640, 0640}, Case{0755, 0755}, Case{06755, 0755}, Case{01644, 0644},
+                       Case{04700, 0700}}) {
+    SCOPED_TRACE(c.old_mode);
+    WriteFile("pic.bmp", "old");
+    ASSERT_EQ(chmod("pic.bmp", c.old_mode), 0);
+    const mode_t old_mask = umask(077);
+    FilePlace place;
+    ASSERT_EQ(LookAtName("pic.bmp", place).Code(), 0);
+    EXPECT_EQ(Put(place, "new"), 0);
+    ReleasePlace(place);
+    umask(old_mask);
+    struct stat st;
+    ASSERT_EQ(stat("pic.bmp", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.new_mode);
+  }
 }
 
 }  // namespace

@@ -294,6 +294,42 @@ TEST(SharedFoldersTest, AsRootALinkOfAnotherUserInAStickyFolderIsNotFollowed) {
   }
 }
 
+TEST(SharedFoldersTest, AsRootALinkOfAnotherUserOnTheWayInAStickyFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "the link must belong to another user, which needs root";
+  constexpr uid_t kOtherUser = 54321;
+  struct Case {
+    uid_t owner;
+    bool followed;
+  };
+  // shared/sub leads to the folder elsewhere, where the cave file lies: the picture's name
+  // passes through the link as a folder, not as its last part.
+  for (const Case c : {Case{kOtherUser, false}, Case{0, true}}) {
+    SCOPED_TRACE(c.owner);
+    WorkDir dir;
+    dir.CopyShippedResources();
+    dir.Write("elsewhere/game.bd", kOneCave);
+    fs::create_directory(dir.path() / "shared");
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir.path() / "shared", fs::perms::all | fs::perms::sticky_bit);
+    const fs::path link = dir.path() / "shared/sub";
+    fs::create_directory_symlink("../elsewhere", link);
+    ASSERT_EQ(lchown(link.c_str(), c.owner, c.owner), 0);
+    const RunResult r = dir.Run({"shared/sub/game.bd"});
+    if (c.followed) {
+      EXPECT_EQ(r.status, 0) << r.console;
+      ExpectCompletePicture(dir.Read("elsewhere/game_cave01.bmp"), "elsewhere/game_cave01.bmp");
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find(
+                  "Error: Creation of BMP pic failed!\n"
+                  "shared/sub/game_cave01.bmp: is a link of another user in a shared folder\n"),
+              std::string::npos)
+        << r.console;
+    EXPECT_FALSE(dir.Exists("elsewhere/game_cave01.bmp"));
+  }
+}
+
 TEST(SharedFoldersTest, NamesNearTheLongestWorkRunAfterRun) {
   // The picture's name takes the longest entry a folder allows (255 bytes), or its path comes
   // within about a hundred bytes of the longest path (4095 bytes).
