@@ -468,28 +468,73 @@ SystemError CreateNewFile(const std::string& name, std::FILE*& file) {
   return error;
 }
 
-// Gives the file from the name to, in one step, replacing a file of that name; from still
-// exists when it could not.
+// The rename by handle that replaces a file which is still open (where the holder lets it be
+// removed), as POSIX systems rename: Windows 10 from 1607 on. Named here, as the compiler's
+// headers give them only for a newer target.
+constexpr int kFileRenameInfoEx = 22;
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+
+// Renames the file from over the file to, in one step, even while to is open; false where the
+// system cannot.
+bool RenameOverOpenFile(const std::wstring& from, const std::wstring& to) {
+  const HANDLE handle = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const size_t bytes = to.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + bytes, 0);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  // The flags take the place of ReplaceIfExists, in the same bytes.
+  const DWORD flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  std::memcpy(info, &flags, sizeof flags);
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(bytes);
+  std::memcpy(info->FileName, to.data(), bytes);
+  const bool renamed = ::SetFileInformationByHandle(
+                           handle, static_cast<FILE_INFO_BY_HANDLE_CLASS>(kFileRenameInfoEx), info,
+                           static_cast<DWORD>(buffer.size())) != 0;
+  ::CloseHandle(handle);
+  return renamed;
+}
+
+// Gives the file from the name to, replacing a file of that name; from still exists when it
+// could not. A file at to that another process holds open is replaced as on POSIX systems
+// where its holder lets it be removed (as every run of this program does with its log and its
+// outputs): by a rename over it where the system has that, else by moving it aside to a
+// temporary name, which it keeps until its holder lets go, and removing it from there. The
+// caller holds the cleanup lock: the moment between the two renames is never interrupted.
 SystemError ReplaceByRename(const std::string& from, const std::string& to) {
   if (HoldsNul(from) || HoldsNul(to)) return InvalidNameError();
-  // A plain rename refuses to replace an existing file here.
+  const std::wstring wide_from = WideFromName(from, true);
   const std::wstring wide_to = WideFromName(to, true);
-  if (::MoveFileExW(WideFromName(from, true).c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING) !=
-      0) {
+  if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
     return SystemError();
   }
-  DWORD code = ::GetLastError();
-  if (code == ERROR_ACCESS_DENIED) {
-    // The system says "access denied" too when another program holds the old file open, as an
-    // image viewer does: that is the reason then.
-    const HANDLE handle = ::CreateFileW(
-        wide_to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      if (::GetLastError() == ERROR_SHARING_VIOLATION) code = ERROR_SHARING_VIOLATION;
-    } else {
-      ::CloseHandle(handle);
+  const DWORD code = ::GetLastError();
+  if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) {
+    return SystemError(static_cast<int>(code));
+  }
+  if (RenameOverOpenFile(wide_from, wide_to)) return SystemError();
+  const size_t leaf = FileNamePartStart(to);
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const std::wstring aside = WideFromName(
+        to.substr(0, leaf) + TemporaryLeaf(to.substr(leaf), ProcessNumber(), 1000 + attempt), true);
+    if (::MoveFileExW(wide_to.c_str(), aside.c_str(), 0) == 0) {
+      const DWORD aside_code = ::GetLastError();
+      if (aside_code == ERROR_ALREADY_EXISTS || aside_code == ERROR_FILE_EXISTS) continue;
+      // Held without leave to be removed: in use by another program; or refused for a reason of
+      // its own (a read-only file, the folder's permissions): the first reason stands.
+      return SystemError(
+          static_cast<int>(aside_code == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : code));
     }
+    if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0) == 0) {
+      const SystemError error = LastError();
+      ::MoveFileExW(aside.c_str(), wide_to.c_str(), 0);  // the old file back at its name
+      return error;
+    }
+    ::DeleteFileW(aside.c_str());  // gone once its holder lets go
+    return SystemError();
   }
   return SystemError(static_cast<int>(code));
 }

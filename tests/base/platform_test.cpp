@@ -354,20 +354,57 @@ TEST_F(PlatformTest, EightBitNamesInTheAnsiCodePage) {
   EXPECT_TRUE(eight_bit == utf8);
 }
 
-// A file that another program holds open cannot be replaced: the reason says so, and nothing
-// is left beside it.
+// A file that another program holds open is replaced as on POSIX systems where the holder lets
+// it be removed, and nothing is left beside it once the holder lets go; where it does not, the
+// file stays and the reason says so.
 TEST_F(PlatformTest, FileHeldOpenByAnotherProgram) {
-  ASSERT_TRUE(Create("game.html", "old"));
-  const HANDLE held = ::CreateFileW(L"game.html", GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  const SystemError reason = Put("game.html", "new");
-  ::CloseHandle(held);
-  EXPECT_EQ(FailureReason(reason), "In use by another program");
-  EXPECT_EQ(Read("game.html"), "old");
-  EXPECT_EQ(Names(), std::set<std::string>{"game.html"});
-  EXPECT_TRUE(Create("game.html", "new"));
-  EXPECT_EQ(Read("game.html"), "new");
+  struct Case {
+    DWORD share;
+    bool replaced;
+  };
+  for (const Case c :
+       {Case{FILE_SHARE_READ, false}, Case{FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        Case{FILE_SHARE_READ | FILE_SHARE_DELETE, true},
+        Case{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true}}) {
+    SCOPED_TRACE(c.share);
+    ASSERT_TRUE(Create("game.html", "old"));
+    const HANDLE held = ::CreateFileW(L"game.html", GENERIC_READ, c.share, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const SystemError reason = Put("game.html", "new");
+    // The holder still reads what it opened.
+    char bytes[8] = {};
+    DWORD got = 0;
+    EXPECT_TRUE(::ReadFile(held, bytes, sizeof bytes, &got, nullptr));
+    EXPECT_EQ(std::string(bytes, got), "old");
+    ::CloseHandle(held);
+    if (c.replaced) {
+      EXPECT_FALSE(reason) << FailureReason(reason);
+      EXPECT_EQ(Read("game.html"), "new");
+    } else {
+      EXPECT_EQ(FailureReason(reason), "In use by another program");
+      EXPECT_EQ(Read("game.html"), "old");
+    }
+    EXPECT_EQ(Names(), std::set<std::string>{"game.html"});
+  }
+}
+
+// A run's own new file, put in place and still open (as the log is for the whole run), can be
+// replaced by a second run at once.
+TEST_F(PlatformTest, SecondRunReplacesAFileTheFirstHoldsOpen) {
+  FilePlace place;
+  ASSERT_FALSE(LookAtName("run.log", place));
+  NewFile first;
+  ASSERT_FALSE(CreateFileBeside(place, first));
+  ASSERT_FALSE(PutInPlace(place, first));
+  ReleasePlace(place);
+  EXPECT_GE(std::fputs("first run", first.File), 0);
+  EXPECT_EQ(std::fflush(first.File), 0);
+  EXPECT_FALSE(Put("run.log", "second run"));
+  EXPECT_GE(std::fputs(", more", first.File), 0);  // the first run goes on writing
+  EXPECT_EQ(std::fclose(first.File), 0);
+  EXPECT_EQ(Read("run.log"), "second run");
+  EXPECT_EQ(Names(), std::set<std::string>{"run.log"});
 }
 
 #endif  // _WIN32
