@@ -228,7 +228,8 @@ void IgnoreFileSizeLimitSignal();
 // same step, the interruptions held back meanwhile (on POSIX blocked for the thread; on Windows
 // under the lock that the console handler takes): a temporary name exists only while its
 // removal is armed. A 65th new file at once is refused. (The stale sweep's scanned folders
-// and ReserveFileSpace's last volume are caches of the run, not needed by the handler.)
+// and ReserveFileSpace's last volume are caches of the run, under a lock of their own, which
+// ForgetScannedFolders empties; the handler needs neither.)
 void InstallInterruptHandlers();
 
 // The full path of the running program's own executable file, as the system tells it (links

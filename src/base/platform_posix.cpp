@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -300,6 +301,9 @@ struct StaleTemporary {
   std::string temporary;
   uint64_t process = 0;
 };
+// The caches of the run below (the folders swept, the last volume asked about for room), taken
+// under this lock: outputs may be written on several threads at once.
+std::mutex run_caches_lock;
 std::set<FileId>* scanned_folders = nullptr;
 std::vector<StaleTemporary>* stale_temporaries = nullptr;
 FileId working_folder_id;  // 0 until taken
@@ -593,16 +597,19 @@ bool reserve_pays = false;
 void ReserveFileSpace(NewFile& file, uint64_t size) {
   if (file.File == nullptr || size == 0 || size > static_cast<uint64_t>(INT64_MAX)) return;
   const int fd = ::fileno(file.File);
-  // Asked only of ext4, which otherwise finds room block by block as the writes come in: there
-  // the reservation makes a picture about a fifth cheaper. On XFS, Btrfs and tmpfs it makes
-  // one dearer instead (picture_bench, its reserved baseline). The answer is kept for the
-  // volume last asked about, as a run writes its pictures on one.
-  if (file.Id.Volume == 0 || file.Id.Volume != reserve_volume) {
-    struct statfs volume;
-    reserve_pays = ::fstatfs(fd, &volume) == 0 && volume.f_type == EXT4_SUPER_MAGIC;
-    reserve_volume = file.Id.Volume;
+  {
+    std::lock_guard<std::mutex> caches(run_caches_lock);
+    // Asked only of ext4, which otherwise finds room block by block as the writes come in:
+    // there the reservation makes a picture about a fifth cheaper. On XFS, Btrfs and tmpfs it
+    // makes one dearer instead (picture_bench, its reserved baseline). The answer is kept for
+    // the volume last asked about, as a run writes its pictures on one.
+    if (file.Id.Volume == 0 || file.Id.Volume != reserve_volume) {
+      struct statfs volume;
+      reserve_pays = ::fstatfs(fd, &volume) == 0 && volume.f_type == EXT4_SUPER_MAGIC;
+      reserve_volume = file.Id.Volume;
+    }
+    if (!reserve_pays) return;
   }
-  if (!reserve_pays) return;
   // The blocks only: the file's length stays as the writes make it. A failure (no room, past
   // the size limit) is left to the write, which then reports it as a write.
   (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
@@ -712,6 +719,7 @@ void RemoveIfStale(int folder, const std::string& name) {
 
 void RemoveStaleTemporaries(const FilePlace& place) {
   const int folder = FolderOf(place);
+  std::lock_guard<std::mutex> caches(run_caches_lock);
   // The working folder's identity is taken once (until ForgetScannedFolders).
   FileId folder_id = place.Folder < 0 ? working_folder_id : FileId();
   if (folder_id.Index == 0) {
@@ -755,6 +763,7 @@ void RemoveStaleTemporaries(const FilePlace& place) {
 }
 
 void ForgetScannedFolders() {
+  std::lock_guard<std::mutex> caches(run_caches_lock);
   working_folder_id = FileId();
   reserve_volume = 0;
   if (scanned_folders != nullptr) scanned_folders->clear();
