@@ -697,12 +697,18 @@ namespace {
 // this PID namespace. The name is a temporary one, which no run renames anything onto: while
 // the lock is taken it leads to the file whose lock it is, or to nothing.
 void RemoveIfStale(int folder, const std::string& name) {
-  const int fd =
-      ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // Read, or written where the file's mode (that of the file it was to replace) allows that only.
+  bool reading = true;
+  int fd = ::openat(folder, name.c_str(), O_RDONLY | kFlags);
+  if (fd < 0 && errno == EACCES) {
+    reading = false;
+    fd = ::openat(folder, name.c_str(), O_WRONLY | kFlags);
+  }
   if (fd < 0) return;
   struct stat st;
   struct flock probe = {};
-  probe.l_type = F_RDLCK;
+  probe.l_type = reading ? F_RDLCK : F_WRLCK;
   probe.l_whence = SEEK_SET;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
       ::fcntl(fd, F_OFD_SETLK, &probe) == 0) {

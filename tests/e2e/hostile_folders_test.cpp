@@ -32,6 +32,22 @@ const char kOneCave[] =
 
 bool HaveCommand(const std::string& name) { return !Capture("command -v " + name).empty(); }
 
+// The words that run the program under strace with the fault given (see strace's -e inject),
+// tracing linkat only. A leak check (of a sanitizer build) cannot run under a tracer: it is off.
+std::vector<std::string> UnderStrace(const std::string& inject) {
+  return {"env",
+          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+          "strace",
+          "-f",
+          "-qq",
+          "-o",
+          "/dev/null",
+          "-e",
+          "trace=linkat",
+          "-e",
+          "inject=" + inject};
+}
+
 // The process number in the first temporary name of leaf (".LEAF.NUMBER.tmp") that shows in
 // folder within 10 s; 0 when none shows.
 int AwaitTemporaryName(const fs::path& folder, const std::string& leaf) {
@@ -61,8 +77,7 @@ TEST(HostileFoldersTest, InterruptDuringTheLinkLeavesNoTemporaryFile) {
     const std::string picture = dir.Read("game_cave01.bmp");
     const int strace =
         dir.Start({"game.bd"}, "", -1, 0,
-                  {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=linkat", "-e",
-                   "inject=linkat:delay_exit=500000:when=" + std::to_string(link)});
+                  UnderStrace("linkat:delay_exit=500000:when=" + std::to_string(link)));
     const int pid = AwaitTemporaryName(dir.path(), link == 1 ? kLogName : "game_cave01.bmp");
     ASSERT_GT(pid, 0) << "no temporary name showed";
     kill(pid, SIGINT);
@@ -89,9 +104,8 @@ TEST(HostileFoldersTest, SweepInAnotherPidNamespaceLeavesALiveRunsFile) {
   dir.CopyResources();
   dir.Write("game.bd", kOneCave);
   ASSERT_EQ(dir.Run({"game.bd"}).status, 0);
-  const int held = dir.Start({"game.bd"}, "", -1, 0,
-                             {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=linkat", "-e",
-                              "inject=linkat:delay_exit=2000000:when=2"});
+  const int held =
+      dir.Start({"game.bd"}, "", -1, 0, UnderStrace("linkat:delay_exit=2000000:when=2"));
   ASSERT_GT(AwaitTemporaryName(dir.path(), "game_cave01.bmp"), 0) << "no temporary name showed";
   const std::string binary = std::getenv("CAVALITH_BIN");
   const std::string swept =
