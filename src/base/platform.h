@@ -35,7 +35,8 @@ class SystemError {
   constexpr explicit SystemError(int code) : code_(code) {}
   constexpr int Code() const { return code_; }
   constexpr explicit operator bool() const { return code_ != 0; }
-  friend constexpr bool operator==(SystemError, SystemError) = default;
+  friend constexpr bool operator==(SystemError a, SystemError b) { return a.code_ == b.code_; }
+  friend constexpr bool operator!=(SystemError a, SystemError b) { return a.code_ != b.code_; }
 
  private:
   int code_ = 0;

@@ -244,6 +244,15 @@ bool IsForeign(int folder, const struct stat& link) {
 // renamed or removed (append-only, immutable), so that the failure comes before anything is
 // made there. A file system without these flags keeps nothing.
 SystemError CheckFolderLetsFilesGo(int folder) {
+  // The flags as statx tells them (one call, on the folder held); where it does not, as the
+  // file system's own call (FS_IOC_GETFLAGS) tells them.
+  constexpr uint64_t kKeeps = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  struct statx folder_stat;
+  if (::statx(folder, ".", 0, 0, &folder_stat) == 0 &&
+      (folder_stat.stx_attributes_mask & kKeeps) == kKeeps) {
+    return (folder_stat.stx_attributes & kKeeps) != 0 ? SystemError(kFolderKeepsFiles)
+                                                      : SystemError();
+  }
   const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return SystemError();  // the create that follows tells its own reason
   int flags = 0;
@@ -617,6 +626,9 @@ void ReserveFileSpace(NewFile& file, uint64_t size) {
 
 SystemError PutInPlace(const FilePlace& place, NewFile& file) {
   const int folder = FolderOf(place);
+  // The link and the rename, each with its step of the cleanup table, with the interruptions
+  // held back for the thread (an interruption meanwhile is handled once the name is in place).
+  InterruptsBlocked blocked;
   if (file.Unnamed) {
     // A new name is linked at once; the file stays unnamed up to this moment.
     SystemError error =
@@ -636,15 +648,12 @@ SystemError PutInPlace(const FilePlace& place, NewFile& file) {
     }
     for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
       const std::string temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
-      {
-        InterruptsBlocked blocked;
-        if (!MoveSlot(file.Cleanup, kHeld, kChanging)) return SystemError(kInterrupted);
-        error = LinkUnnamed(file, folder, temporary);
-        if (!error) {
-          ArmSlot(file.Cleanup, folder, temporary);
-        } else {
-          cleanup_slots[file.Cleanup].state.store(kHeld);
-        }
+      if (!MoveSlot(file.Cleanup, kHeld, kChanging)) return SystemError(kInterrupted);
+      error = LinkUnnamed(file, folder, temporary);
+      if (!error) {
+        ArmSlot(file.Cleanup, folder, temporary);
+      } else {
+        cleanup_slots[file.Cleanup].state.store(kHeld);
       }
       if (!error) file.Temporary = temporary;
       if (error.Code() != EEXIST) break;
@@ -659,15 +668,12 @@ SystemError PutInPlace(const FilePlace& place, NewFile& file) {
   }
   // Renamed and disarmed in one step; a rename that fails leaves the name to be removed.
   SystemError error;
-  {
-    InterruptsBlocked blocked;
-    if (!MoveSlot(file.Cleanup, kArmed, kChanging)) return SystemError(kInterrupted);
-    if (::renameat(folder, file.Temporary.c_str(), folder, place.Leaf.c_str()) != 0) {
-      error = Failed();
-      ::unlinkat(folder, file.Temporary.c_str(), 0);
-    }
-    cleanup_slots[file.Cleanup].state.store(kHeld);
+  if (!MoveSlot(file.Cleanup, kArmed, kChanging)) return SystemError(kInterrupted);
+  if (::renameat(folder, file.Temporary.c_str(), folder, place.Leaf.c_str()) != 0) {
+    error = Failed();
+    ::unlinkat(folder, file.Temporary.c_str(), 0);
   }
+  cleanup_slots[file.Cleanup].state.store(kHeld);
   file.Temporary.clear();
   FreeSlot(file.Cleanup);
   LetGoOfLock(file);
