@@ -196,8 +196,9 @@ extern "C" void OnInterrupt(int signal_number) {
     int state = slot.state.load();
     for (;;) {
       if (state == kClosed) break;
-      if (state == kChanging) {
-        // Its owner is one system call away from armed or held, on another thread.
+      if (state == kChanging || state == kRemoving) {
+        // Its owner is one system call away from armed or held, or another thread's handler
+        // from closing it.
         const struct timespec pause = {0, 100000};
         ::nanosleep(&pause, nullptr);
         state = slot.state.load();
@@ -811,7 +812,10 @@ void InstallInterruptHandlers() {
     if (old_action.sa_handler == SIG_IGN) continue;  // started to ignore it (nohup, say)
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
+    // A second interruption waits while the handler runs, so that it never comes between the
+    // handler's removal of a name and its note of it.
     sigemptyset(&action.sa_mask);
+    for (const int blocked : kInterruptSignals) sigaddset(&action.sa_mask, blocked);
     ::sigaction(signal_number, &action, nullptr);
   }
 }
