@@ -2,7 +2,6 @@
 #include "base/output_files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace cavalith {
@@ -10,10 +9,10 @@ namespace cavalith {
 namespace {
 
 // Why a regular file found at a place cannot be replaced by a new file beside it.
-std::string NewFileFault(int reason) {
+std::string NewFileFault(SystemError reason) {
   // The file itself may be writable, but it is never written in place: a cut-off file would
   // be all that an interruption or a full disk left.
-  if (reason == EACCES || reason == EPERM) return std::string(kFolderRefusesReason);
+  if (IsAccessDenied(reason)) return std::string(kFolderRefusesReason);
   return FailureReason(reason);
 }
 
@@ -22,34 +21,39 @@ std::string NewFileFault(int reason) {
 // For the log (check_outputs false) a link at its name is replaced, never what it leads to.
 std::string MakeFileFor(const RunFiles& files, const std::string& name, bool check_outputs,
                         FilePlace& place, NewFile& made) {
-  const int look = LookAtName(name, place, !check_outputs);
-  if (look == kForeignLinkError) return std::string(kForeignLinkReason);
-  if (look != 0) return FailureReason(look);
+  if (const SystemError look = LookAtName(name, place, !check_outputs); look) {
+    return FailureReason(look);
+  }
+  if (place.Kind == FileKind::kForeignLink) return std::string(kForeignLinkReason);
+  if (place.Kind == FileKind::kForeignSpecial) return std::string(kForeignSpecialReason);
   if (place.Kind != FileKind::kNone && !(place.Kind == FileKind::kLink && place.Id.Index == 0)) {
     // Never over an input, the log, or a file this run has written already.
     const std::string_view refusal = files.Refusal(place.Id, check_outputs);
     if (!refusal.empty()) return std::string(refusal);
   }
   switch (place.Kind) {
-    case FileKind::kDirectory: return FailureReason(EISDIR);
-    case FileKind::kOther:
+    case FileKind::kDirectory: return FailureReason(IsAFolderError());
+    case FileKind::kOther: {
       // A device or a pipe is written in place: nothing is created beside it or renamed over it.
       made = NewFile();
-      made.File = OpenInPlace(place);
+      const SystemError error = OpenInPlace(place, made.File);
       made.Id = place.Id;
-      return made.File == nullptr ? FailureReason(errno) : std::string();
+      return error ? FailureReason(error) : std::string();
+    }
     case FileKind::kRegular:
       // A write-protected file stays as it is.
-      if (!IsPlaceWritable(place)) return FailureReason(EACCES);
-      if (const int reason = CreateFileBeside(place, made); reason != 0) {
+      if (!IsPlaceWritable(place)) return FailureReason(AccessDeniedError());
+      if (const SystemError reason = CreateFileBeside(place, made); reason) {
         return NewFileFault(reason);
       }
       return std::string();
     case FileKind::kNone:
-    case FileKind::kLink: break;
+    case FileKind::kLink:
+    case FileKind::kForeignLink:
+    case FileKind::kForeignSpecial: break;
   }
-  const int reason = CreateFileBeside(place, made);
-  return reason == 0 ? std::string() : FailureReason(reason);
+  const SystemError reason = CreateFileBeside(place, made);
+  return reason ? FailureReason(reason) : std::string();
 }
 
 }  // namespace
@@ -109,7 +113,8 @@ OutputFile::OutputFile(RunFiles& files, std::string name, OutputBuffering buffer
 OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::Failed(std::string reason) {
-  if (reason_.empty()) reason_ = reason.empty() ? FailureReason(EIO) : std::move(reason);
+  if (reason_.empty())
+    reason_ = reason.empty() ? FailureReason(LastStreamError()) : std::move(reason);
   Discard();
   return false;
 }
@@ -125,7 +130,8 @@ void OutputFile::Discard() {
 bool OutputFile::Write(const char* data, size_t size) {
   if (file_ == nullptr) return false;
   if (size == 0 || std::fwrite(data, 1, size, file_) == size) return true;
-  return Failed(FailureReason(errno));  // the reason of the write that failed, taken at once
+  return Failed(
+      FailureReason(LastStreamError()));  // the reason of the write that failed, taken at once
 }
 
 void OutputFile::Reserve(uint64_t size) {
@@ -139,25 +145,25 @@ bool OutputFile::Commit() {
     file_ = nullptr;
     made_.File = nullptr;
     const bool written = !std::ferror(file);
-    if (std::fclose(file) != 0) return Failed(FailureReason(errno));
-    if (!written) return Failed(FailureReason(EIO));
+    if (std::fclose(file) != 0) return Failed(FailureReason(LastStreamError()));
+    if (!written) return Failed(FailureReason(LastStreamError()));
   } else {
     // Named once every byte is out. A temporary name is closed first, as a close that fails
     // has lost the end of the file; an unnamed file needs its handle for its name.
-    if (std::fflush(file) != 0) return Failed(FailureReason(errno));
-    if (std::ferror(file)) return Failed(FailureReason(EIO));
+    if (std::fflush(file) != 0) return Failed(FailureReason(LastStreamError()));
+    if (std::ferror(file)) return Failed(FailureReason(LastStreamError()));
     if (!made_.Unnamed) {
       file_ = nullptr;
       made_.File = nullptr;
-      if (std::fclose(file) != 0) return Failed(FailureReason(errno));
+      if (std::fclose(file) != 0) return Failed(FailureReason(LastStreamError()));
     }
-    if (const int error = PutInPlace(place_, made_); error != 0) {
+    if (const SystemError error = PutInPlace(place_, made_); error) {
       return Failed(FailureReason(error));
     }
     if (made_.File != nullptr) {
       file_ = nullptr;
       made_.File = nullptr;
-      if (std::fclose(file) != 0) return Failed(FailureReason(errno));
+      if (std::fclose(file) != 0) return Failed(FailureReason(LastStreamError()));
     }
     RemoveStaleTemporaries(place_);
     files_.AddMade(made_.Id, name_, false);
@@ -173,7 +179,7 @@ std::FILE* CreateLogFile(RunFiles& files, const std::string& name, std::string& 
   reason = MakeFileFor(files, name, false, place, made);
   if (reason.empty() && place.Kind != FileKind::kOther) {
     // In place at once, so the log's name leads to this run's log from its first line on.
-    if (const int error = PutInPlace(place, made); error != 0) reason = FailureReason(error);
+    if (const SystemError error = PutInPlace(place, made); error) reason = FailureReason(error);
   }
   if (!reason.empty()) {
     DiscardNewFile(place, made);

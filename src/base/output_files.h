@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +22,8 @@ inline constexpr std::string_view kInputFileReason = "is an input file of this r
 inline constexpr std::string_view kFolderRefusesReason = "the folder refuses new files";
 inline constexpr std::string_view kForeignLinkReason =
     "is a link of another user in a shared folder";
+inline constexpr std::string_view kForeignSpecialReason =
+    "is a pipe or device of another user in a shared folder";
 inline constexpr std::string_view kLogReason = "is the log of this run";
 inline constexpr std::string_view kEarlierOutputReason = "is an output written earlier in this run";
 

@@ -23,19 +23,55 @@ namespace cavalith {
 // no such name is ever handed to it.
 inline bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
 
-// Opens the file name with the mode of std::fopen ("rb", "wb"); null with errno set when it
-// cannot (see FailureReason).
-std::FILE* OpenFile(const std::string& name, const char* mode);
+// Why a call failed, as a value: the system's own code for it, none (false) for success. On
+// POSIX the errno value that the failed call left; on Windows the system's error code of that
+// very call, or, for a failure that only the C library or this unit tells (a folder opened as a
+// file, a name with a NUL byte), its errno value marked as the program's own. Every platform
+// call that can fail hands it back as its result, nothing is kept on the side; its text is made
+// once, by FailureReason, where the failure is reported.
+class SystemError {
+ public:
+  constexpr SystemError() = default;
+  constexpr explicit SystemError(int code) : code_(code) {}
+  constexpr int Code() const { return code_; }
+  constexpr explicit operator bool() const { return code_ != 0; }
+  friend constexpr bool operator==(SystemError a, SystemError b) { return a.code_ == b.code_; }
+  friend constexpr bool operator!=(SystemError a, SystemError b) { return a.code_ != b.code_; }
+
+ private:
+  int code_ = 0;
+};
+
+// The reason's text of a failure, as the detail line of an error shows it ("No such file or
+// directory"; on Windows "In use by another program" where the system's code says so); the
+// same words on every system where the reason is the same, never "Success".
+std::string FailureReason(SystemError error);
+
+// The failures that the program tells apart or finds itself, in the system's codes.
+SystemError NoSuchFileError();    // "No such file or directory"
+SystemError IsAFolderError();     // "Is a directory"
+SystemError AccessDeniedError();  // "Permission denied"
+SystemError InvalidNameError();   // a name the system cannot take ("Invalid argument")
+// True when error says that there is no file of the name (nor, perhaps, its folder).
+bool IsNoSuchFile(SystemError error);
+// True when error says that the system refused the call to this user.
+bool IsAccessDenied(SystemError error);
+// The failure of the C library's stream call (fwrite, fflush, fclose) that has just failed; to
+// be taken at once, before any other call.
+SystemError LastStreamError();
+
+// Opens the file name with the mode of std::fopen ("rb", "wb") into file; null and the reason
+// when it cannot.
+SystemError OpenFile(const std::string& name, const char* mode, std::FILE*& file);
 
 // What an open stream reads from.
 enum class StreamKind { kRegular, kDirectory, kOther };
-// Sets kind to what the open stream f reads from; 0, or the errno value that says why the
-// system cannot tell.
-int GetStreamKind(std::FILE* f, StreamKind& kind);
-// The read position of f in bytes from the start; below 0 when the system cannot tell.
-int64_t StreamPosition(std::FILE* f);
-// Moves the read position of f to position (from StreamPosition); false when it cannot.
-bool SetStreamPosition(std::FILE* f, int64_t position);
+// Sets kind to what the open stream f reads from; the reason when the system cannot tell.
+SystemError GetStreamKind(std::FILE* f, StreamKind& kind);
+// Sets position to the read position of f in bytes from the start.
+SystemError StreamPosition(std::FILE* f, int64_t& position);
+// Moves the read position of f to position (from StreamPosition).
+SystemError SetStreamPosition(std::FILE* f, int64_t position);
 
 // True when something of the name exists, a link itself counted (links not followed).
 bool NameExists(const std::string& name);
@@ -43,30 +79,18 @@ bool NameExists(const std::string& name);
 // True when name leads to a folder (links followed).
 bool IsFolder(const std::string& name);
 
-// The system's reason for the failed file call that left errno at error_number, as the detail
-// line of an error shows it ("No such file or directory"). On Windows the reason comes from the
-// system's own error code of that call where there is one ("In use by another program"), never
-// "Success".
-std::string FailureReason(int error_number);
-
-// A name as the standard library's paths take it, and back: the same bytes here; on Windows the
-// path holds the name's UTF-16 form and gives it back as UTF-8.
+// A name as the standard library's paths take it: the same bytes here; on Windows the path
+// holds the name's UTF-16 form.
 std::filesystem::path PathFromName(const std::string& name);
 std::string NameFromPath(const std::filesystem::path& path);
 
-// The program's arguments after its own name, as UTF-8 on Windows (see main).
-#ifdef _WIN32
-std::vector<std::string> ArgumentsFromWide(int argc, const wchar_t* const* argv);
-// The UTF-16 form of a name or text: from UTF-8 when it is valid UTF-8, else from the ANSI code
-// page. With long_path, a name too long for the system's plain functions becomes an absolute
-// name with the "\\?\" prefix, which they take at any length.
-std::wstring WideFromName(const std::string& name, bool long_path);
-std::string Utf8FromWide(const std::wstring& text);
-// The UTF-16 form of a text for the console, which may mix UTF-8 names with the 8-bit texts of
-// an old file: each run of valid UTF-8 from UTF-8, each run of other bytes from the ANSI code
-// page.
-std::wstring WideFromText(std::string_view text);
-#endif
+// The program's arguments, its own name first, each as UTF-8, from argc and argv as main has
+// them; argc becomes their count. On POSIX argv itself, nothing allocated (a run under a memory
+// limit must reach the room it holds back for its report first). On Windows read from the
+// system's own command line in UTF-16, so that names in any letters come through whatever the
+// console's code page, and held for the rest of the process; null when there is no memory
+// for them.
+const char* const* ProgramArguments(int& argc, char** argv);
 
 // Writes text to standard output, with a line end after it when line_end, and flushes it:
 // through the wide console functions when it is a console on Windows, as bytes otherwise.
@@ -95,7 +119,11 @@ bool GetFileId(const std::string& name, FileId& id);
 // What a place holds, as one look found it.
 // kLink: a symbolic link that is itself to be replaced (see LookAtName), leading to a regular
 // file (whose identity and permissions the place holds) or to nothing.
-enum class FileKind { kNone, kRegular, kDirectory, kOther, kLink };
+// kForeignLink: a symbolic link on the way that lies in a sticky, world-writable folder and
+// belongs neither to that folder's owner nor to this user: such a link is never followed (the
+// kernel's protection of shared folders would not let another user follow it either).
+// kForeignSpecial: a pipe, device or socket at the name of the same kind, never opened.
+enum class FileKind { kNone, kRegular, kDirectory, kOther, kLink, kForeignLink, kForeignSpecial };
 
 // Where a name leads, found by one look (LookAtName): the folder the file lies in, held open,
 // and the file's name within that folder. Every later step works through these two, so what
@@ -110,16 +138,12 @@ struct FilePlace {
   uint32_t Mode = 0;  // its permission bits
 };
 
-// LookAtName's result for a symbolic link that another user planted in a shared folder.
-constexpr int kForeignLinkError = -1;
-
-// Finds where name leads, following symbolic links, and what is there. 0 when found (a place
-// with Kind kNone is a name that does not exist yet); otherwise an errno value, or
-// kForeignLinkError for a link that lies in a sticky, world-writable folder and belongs neither
-// to that folder's owner nor to this user: such a link is never followed.
+// Finds where name leads, following symbolic links, and what is there; the reason when it
+// cannot. A place with Kind kNone is a name that does not exist yet; one with Kind
+// kForeignLink or kForeignSpecial holds no folder and names what was not followed or opened.
 // With replace_link, a link at the name's last step that leads to a regular file or to nothing
 // is not followed further: the place is the link itself (kLink), to be replaced by a new file.
-int LookAtName(const std::string& name, FilePlace& place, bool replace_link = false);
+SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_link = false);
 
 // Lets go of the folder a place holds.
 void ReleasePlace(FilePlace& place);
@@ -127,9 +151,10 @@ void ReleasePlace(FilePlace& place);
 // True when this user may write the file at place.
 bool IsPlaceWritable(const FilePlace& place);
 
-// Opens the device or pipe found at place for writing in place; null with errno when it cannot,
-// or when what is there now is another file than the one found.
-std::FILE* OpenInPlace(const FilePlace& place);
+// Opens the device or pipe found at place for writing in place, into file; null and the reason
+// when it cannot, when what is there now is another file than the one found, or when it is a
+// pipe that nobody reads (at once: the open does not wait for a reader).
+SystemError OpenInPlace(const FilePlace& place, std::FILE*& file);
 
 // A new file in the folder of a place, made by CreateFileBeside and named by PutInPlace.
 struct NewFile {
@@ -137,14 +162,16 @@ struct NewFile {
   bool Unnamed = false;   // without a name until PutInPlace, where the system has such files
   std::string Temporary;  // its temporary name in the folder, while it has one
   FileId Id;              // the identity of the file made
+  int Cleanup = -1;       // its slot in the interruption's cleanup (see InstallInterruptHandlers)
+  int Lock = -1;          // POSIX: a handle holding the file's lock while it is new
 };
 
 // Makes the new file for place, with the permissions of the file found there (Kind kRegular)
 // or those of any new file. Where the system allows, the file has no name until PutInPlace, so
 // that nothing is left of it when the process ends before; otherwise it gets a temporary name
 // ".NAME.NUMBER.tmp" (a short one of its own where that would be too long), which an
-// interruption removes. 0 or an errno value.
-int CreateFileBeside(const FilePlace& place, NewFile& file);
+// interruption removes.
+SystemError CreateFileBeside(const FilePlace& place, NewFile& file);
 
 // Tells the system that the new file will hold size bytes, before any is written, on a file
 // system where making room for them at once costs less than finding it block by block as the
@@ -153,14 +180,16 @@ int CreateFileBeside(const FilePlace& place, NewFile& file);
 void ReserveFileSpace(NewFile& file, uint64_t size);
 
 // Gives the new file, flushed, place's name, replacing whatever entry is there: the entry
-// only, never the contents of another file. 0 or an errno value.
-int PutInPlace(const FilePlace& place, NewFile& file);
+// only, never the contents of another file.
+SystemError PutInPlace(const FilePlace& place, NewFile& file);
 
 // Closes a new file that is not to be named and removes the name it has, if any.
 void DiscardNewFile(const FilePlace& place, NewFile& file);
 
 // Removes the temporary files that earlier runs of this user left for place's name in its
-// folder (".NAME.NUMBER.tmp" whose process is gone). What cannot be removed stays.
+// folder: ".NAME.NUMBER.tmp" that is surely stale, in every PID namespace (on POSIX: a live
+// run holds a lock on each of its new files, and only a file whose lock can be taken is
+// removed). What cannot be removed stays. Nothing on Windows.
 void RemoveStaleTemporaries(const FilePlace& place);
 
 // Forgets the folders RemoveStaleTemporaries has read (and the working folder's identity) and
@@ -171,30 +200,9 @@ void ForgetScannedFolders();
 // an interruption is always handled by the calling thread; its own mask stays as it was.
 void StartThreadsWithoutInterrupts(const std::function<void()>& start);
 
-// True when this user may write the existing file name (links followed).
-bool IsWritableFile(const std::string& name);
-
-// Creates the new file name for writing as raw bytes; fails (null) when a file of that name
-// exists already. When like names an existing file, the new one gets its permissions.
-std::FILE* CreateNewFile(const std::string& name, const std::string& like);
-
-// Gives the file from the name to, in one step, replacing a file of that name. False when it
-// could not; from then still exists.
-bool ReplaceFile(const std::string& from, const std::string& to);
-
-// True for the option by which the system's own programs are asked for their help, beside
-// "--help": "/?" on Windows; none elsewhere.
-bool IsSystemHelpOption(const std::string& argument);
-
 // Where the file-name part of a path begins: after its last "/" (on Windows also after its last
 // "\" or a drive's ":"); 0 for a name without a folder part.
 size_t FileNamePartStart(const std::string& name);
-
-// Removes the file name; false when it could not.
-bool RemoveFile(const std::string& name);
-
-// A number that no other running process has: it makes names of temporary files unique.
-uint64_t ProcessNumber();
 
 // Gives each of standard input, output and error that the program was started without the
 // null device, so that the first file the run opens cannot take a standard stream's place.
@@ -210,9 +218,20 @@ void IgnoreBrokenPipe();
 // A write beyond the process's file-size limit must fail as a write (EFBIG), not end the run.
 void IgnoreFileSizeLimitSignal();
 
-// On an interruption (SIGINT, SIGTERM, SIGHUP where the system has them) the temporary name
-// of the new file in progress (CreateFileBeside, PutInPlace) is removed, then the process ends as
-// the signal would have ended it. An interruption the program was started to ignore stays ignored.
+// On an interruption (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl+C, Ctrl+Break, the console
+// closed) the temporary name of every new file in progress (CreateFileBeside, PutInPlace) is
+// removed, then the process ends as the signal would have ended it. An interruption the program
+// was started to ignore stays ignored.
+//
+// The names are kept in the cleanup table, the one process-wide state of this unit that must be
+// process-wide (the handler finds nothing else): a fixed table of 64 slots, one per new file in
+// flight, so that outputs written on several threads at once are each removed. Each step that
+// makes, renames or removes a temporary name enters it in the table, or takes it out, in the
+// same step, the interruptions held back meanwhile (on POSIX blocked for the thread; on Windows
+// under the lock that the console handler takes): a temporary name exists only while its
+// removal is armed. A 65th new file at once is refused. (The stale sweep's scanned folders
+// and ReserveFileSpace's last volume are caches of the run, under a lock of their own, which
+// ForgetScannedFolders empties; the handler needs neither.)
 void InstallInterruptHandlers();
 
 // The full path of the running program's own executable file, as the system tells it (links
@@ -234,6 +253,10 @@ uint32_t ConsoleProcessCount();
 
 // True when standard input is an interactive console (or terminal), not a file or a pipe.
 bool StandardInputIsConsole();
+
+// True for the option by which the system's own programs are asked for their help, beside
+// "--help": "/?" on Windows; none elsewhere.
+bool IsSystemHelpOption(const std::string& argument);
 
 // The names that a NAME of a collection stands for. On Windows, whose console hands "*" and "?"
 // on as they stand, a name whose last part holds them gives the names of the entries of its

@@ -1,35 +1,30 @@
-// What the program needs of the system, on POSIX systems.
+// What the program needs of the system, on Linux.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "base/platform.h"
-
-#if defined(__linux__)
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#endif
-
-#if defined(__APPLE__)
-#include <mach-o/dyld.h>
-
-#include <climits>
-#include <cstdlib>
-#endif
+#include "base/platform_names.h"
 
 namespace cavalith {
-
-bool IsSystemHelpOption(const std::string&) { return false; }
 
 size_t FileNamePartStart(const std::string& name) {
   const size_t slash = name.rfind('/');
@@ -40,12 +35,37 @@ std::filesystem::path PathFromName(const std::string& name) { return std::filesy
 
 std::string NameFromPath(const std::filesystem::path& path) { return path.string(); }
 
-std::FILE* OpenFile(const std::string& name, const char* mode) {
-  if (HoldsNul(name)) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  return std::fopen(name.c_str(), mode);
+const char* const* ProgramArguments(int&, char** argv) { return argv; }
+
+namespace {
+
+// The failure that the call just made left in errno.
+SystemError Failed() { return SystemError(errno); }
+
+// The failures that this unit finds itself, beside the system's errno values: marked by a bit
+// that no errno value has.
+constexpr int kProgramOwn = 1 << 29;
+// A folder that keeps every file it holds (append-only or immutable): a temporary file made
+// there could be neither renamed into place nor removed.
+constexpr int kFolderKeepsFiles = kProgramOwn | 1;
+// A pipe at an output's name that no process reads.
+constexpr int kPipeWithoutReader = kProgramOwn | 2;
+
+}  // namespace
+
+SystemError NoSuchFileError() { return SystemError(ENOENT); }
+SystemError IsAFolderError() { return SystemError(EISDIR); }
+SystemError AccessDeniedError() { return SystemError(EACCES); }
+SystemError InvalidNameError() { return SystemError(EINVAL); }
+bool IsNoSuchFile(SystemError error) { return error.Code() == ENOENT; }
+bool IsAccessDenied(SystemError error) { return error.Code() == EACCES || error.Code() == EPERM; }
+SystemError LastStreamError() { return Failed(); }
+
+SystemError OpenFile(const std::string& name, const char* mode, std::FILE*& file) {
+  file = nullptr;
+  if (HoldsNul(name)) return InvalidNameError();
+  file = std::fopen(name.c_str(), mode);
+  return file == nullptr ? Failed() : SystemError();
 }
 
 bool NameExists(const std::string& name) {
@@ -58,7 +78,11 @@ bool IsFolder(const std::string& name) {
   return !HoldsNul(name) && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string FailureReason(int error_number) { return std::strerror(error_number); }
+std::string FailureReason(SystemError error) {
+  if (error.Code() == kFolderKeepsFiles) return "the folder lets no file be renamed or removed";
+  if (error.Code() == kPipeWithoutReader) return "is a pipe that nobody reads";
+  return std::strerror(error.Code());
+}
 
 void WriteStandardOutput(std::string_view text, bool line_end) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -72,59 +96,131 @@ namespace {
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The temporary names an interruption removes, one slot for each thread that makes output
-// files (a collection writes on several at once), each slot its folder and its name there; read
-// by the signal handler, so atomic. The folder is stored before the name, and the name cleared
-// first, so the handler never pairs a name with another folder. A thread takes its slot the
-// first time it arms one and gives it back when it ends; should every slot be taken, the
-// further threads share the last.
-constexpr int kCleanupSlots = 64;
-struct CleanupSlot {
-  std::atomic<bool> taken{false};
-  std::atomic<int> folder{AT_FDCWD};
-  std::atomic<const char*> name{nullptr};
+// The interruptions blocked for the calling thread while it lives: a step that makes or
+// changes a temporary name together with its entry in the cleanup table (below) is never cut
+// in two by the handler on this thread. An interruption that comes meanwhile waits and is
+// handled at the step's end.
+class InterruptsBlocked {
+ public:
+  InterruptsBlocked() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal_number : kInterruptSignals) sigaddset(&blocked, signal_number);
+    masked_ = ::pthread_sigmask(SIG_BLOCK, &blocked, &old_) == 0;
+  }
+  ~InterruptsBlocked() {
+    if (masked_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  InterruptsBlocked(const InterruptsBlocked&) = delete;
+  InterruptsBlocked& operator=(const InterruptsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+  bool masked_ = false;
 };
+
+// The cleanup table, the one process-wide state of this unit that must be: the temporary names
+// that an interruption removes, one slot per new file in progress, so that outputs written on
+// several threads at once are each removed. Read by the signal handler, which may run on any
+// thread that takes the interruption: fixed room, lock-free atomics, no allocation.
+//
+// A slot's states: free; held by a new file, nothing to remove; changing (its owner is in the
+// one system call that makes, renames or removes the name, the interruptions blocked on its
+// thread); armed (the name exists and is removed by an interruption); removing (the handler
+// removes the name, through the folder that the owner holds open); closed (the handler has run:
+// the process is ending, and no slot is taken or armed any more). Only the owner moves a slot
+// out of held, changing or armed, and only by compare-and-swap, so that it sees a closed slot;
+// the handler waits for a changing slot to settle, the owner for a removing one to close.
+enum CleanupState : int { kFree, kHeld, kChanging, kArmed, kRemoving, kClosed };
+
+constexpr int kCleanupSlots = 64;
+constexpr size_t kMaxLeafLength = 255;
+
+struct CleanupSlot {
+  std::atomic<int> state{kFree};
+  int folder = AT_FDCWD;
+  char name[kMaxLeafLength + 1] = {};
+};
+
 CleanupSlot cleanup_slots[kCleanupSlots];
 
-// This thread's slot, taken on first use.
-struct ThreadCleanupSlot {
-  CleanupSlot* slot = nullptr;
-  CleanupSlot& Get() {
-    for (int i = 0; slot == nullptr && i < kCleanupSlots - 1; ++i) {
-      bool expected = false;
-      if (cleanup_slots[i].taken.compare_exchange_strong(expected, true)) slot = &cleanup_slots[i];
-    }
-    if (slot == nullptr) slot = &cleanup_slots[kCleanupSlots - 1];
-    return *slot;
-  }
-  ~ThreadCleanupSlot() {
-    if (slot == nullptr || slot == &cleanup_slots[kCleanupSlots - 1]) return;
-    slot->name.store(nullptr);
-    slot->taken.store(false);
-  }
-};
-thread_local ThreadCleanupSlot thread_cleanup;
+// Why a step failed when the handler closed the table under it: the process is ending.
+constexpr int kInterrupted = EINTR;
 
-void ArmCleanup(const FilePlace& place, const std::string& temporary) {
-  CleanupSlot& slot = thread_cleanup.Get();
-  slot.name.store(nullptr);
-  slot.folder.store(place.Folder < 0 ? AT_FDCWD : place.Folder);
-  slot.name.store(temporary.c_str());
+// Takes a free slot for a new file; -1 when none is free (or the table is closed).
+int HoldSlot() {
+  for (int i = 0; i < kCleanupSlots; ++i) {
+    int expected = kFree;
+    if (cleanup_slots[i].state.compare_exchange_strong(expected, kHeld)) return i;
+  }
+  return -1;
 }
 
-void DisarmCleanup() { thread_cleanup.Get().name.store(nullptr); }
+// Moves a slot of this thread's from one state to another; false when the handler closed it,
+// once the handler no longer needs the slot's folder.
+bool MoveSlot(int slot, CleanupState from, CleanupState to) {
+  int expected = from;
+  if (cleanup_slots[slot].state.compare_exchange_strong(expected, to)) return true;
+  while (cleanup_slots[slot].state.load() == kRemoving) std::this_thread::yield();
+  return false;
+}
 
-// Removes the files in progress, then ends the process by the same signal with its default
-// action, so that the parent sees how the run ended. Only async-signal-safe calls.
+// A changing slot becomes armed with the name leaf in folder, which now exists.
+void ArmSlot(int slot, int folder, const std::string& leaf) {
+  CleanupSlot& entry = cleanup_slots[slot];
+  entry.folder = folder;
+  const size_t length = std::min(leaf.size(), kMaxLeafLength);
+  std::memcpy(entry.name, leaf.data(), length);
+  entry.name[length] = '\0';
+  entry.state.store(kArmed);
+}
+
+// Lets go of a slot that no longer stands for a name.
+void FreeSlot(int& slot) {
+  if (slot < 0) return;
+  int state = cleanup_slots[slot].state.load();
+  while (state != kClosed) {
+    if (state == kRemoving) {
+      std::this_thread::yield();
+      state = cleanup_slots[slot].state.load();
+    } else if (cleanup_slots[slot].state.compare_exchange_weak(state, kFree)) {
+      break;
+    }
+  }
+  slot = -1;
+}
+
+// Removes every armed name, closes the table, then ends the process by the same signal with
+// its default action, so that the parent sees how the run ended. Only async-signal-safe calls.
 extern "C" void OnInterrupt(int signal_number) {
+  const int saved_errno = errno;
   for (CleanupSlot& slot : cleanup_slots) {
-    const char* name = slot.name.exchange(nullptr);
-    if (name != nullptr) ::unlinkat(slot.folder.load(), name, 0);
+    int state = slot.state.load();
+    for (;;) {
+      if (state == kClosed) break;
+      if (state == kChanging || state == kRemoving) {
+        // Its owner is one system call away from armed or held, or another thread's handler
+        // from closing it.
+        const struct timespec pause = {0, 100000};
+        ::nanosleep(&pause, nullptr);
+        state = slot.state.load();
+        continue;
+      }
+      const int next = state == kArmed ? kRemoving : kClosed;
+      if (slot.state.compare_exchange_weak(state, next)) {
+        if (next == kRemoving) {
+          ::unlinkat(slot.folder, slot.name, 0);
+          slot.state.store(kClosed);
+        }
+        break;
+      }
+    }
   }
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   ::sigaction(signal_number, &action, nullptr);
+  errno = saved_errno;
   ::raise(signal_number);
 }
 
@@ -134,34 +230,64 @@ constexpr int kMaxLinkSteps = 40;
 // Tries of a further temporary name when one is taken (by another process, say).
 constexpr int kTemporaryTries = 100;
 
-// The longest name a folder entry may have on the common file systems.
-constexpr size_t kMaxLeafLength = 255;
-
 int FolderOf(const FilePlace& place) { return place.Folder < 0 ? AT_FDCWD : place.Folder; }
 
-// ".NAME.NUMBER-TRY.tmp": hidden, unique to this process, and found again by a later run of
-// the same name (RemoveStaleTemporaries). Where that would pass the longest entry, a short
-// name of the program's own, ".cavalith.NUMBER-TRY.tmp".
-std::string TemporaryLeaf(const std::string& leaf, int attempt) {
-  std::string tail = ".";
-  tail += std::to_string(ProcessNumber());
-  if (attempt > 0) {
-    tail += '-';
-    tail += std::to_string(attempt);
-  }
-  tail += ".tmp";
-  if (1 + leaf.size() + tail.size() > kMaxLeafLength) return ".cavalith" + tail;
-  return "." + leaf + tail;
-}
-
-// A link the kernel's protection of shared folders would not let another user follow: in a
-// sticky, world-writable folder, owned neither by that folder's owner nor by this user.
-bool IsForeignLink(int folder, const struct stat& link) {
+// What the kernel's protection of shared folders would not let another user follow or open (a
+// link, a pipe): in a sticky, world-writable folder, owned neither by that folder's owner nor by
+// this user.
+bool IsForeign(int folder, const struct stat& link) {
   if (link.st_uid == ::geteuid()) return false;
   struct stat st;
   if (::fstatat(folder, ".", &st, 0) != 0) return true;  // unknown: not followed
   const bool shared = (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
   return shared && link.st_uid != st.st_uid;
+}
+
+// Refuses a folder that would keep a temporary file made in it: one that lets no file be
+// renamed or removed (append-only, immutable), so that the failure comes before anything is
+// made there. A file system without these flags keeps nothing.
+SystemError CheckFolderLetsFilesGo(int folder) {
+  // The flags as statx tells them (one call, on the folder held); where it does not, as the
+  // file system's own call (FS_IOC_GETFLAGS) tells them.
+  constexpr uint64_t kKeeps = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  struct statx folder_stat;
+  if (::statx(folder, ".", 0, 0, &folder_stat) == 0 &&
+      (folder_stat.stx_attributes_mask & kKeeps) == kKeeps) {
+    return (folder_stat.stx_attributes & kKeeps) != 0 ? SystemError(kFolderKeepsFiles)
+                                                      : SystemError();
+  }
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return SystemError();  // the create that follows tells its own reason
+  int flags = 0;
+  const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(fd);
+  if (known && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0) {
+    return SystemError(kFolderKeepsFiles);
+  }
+  return SystemError();
+}
+
+// Holds a lock on the new file open as fd for as long as it is new: an open-file-description
+// lock, on a handle of its own (a close of the stream before the rename keeps it), which any
+// process of any PID namespace sees, and which goes with the process however it ends. The
+// sweep of stale temporary files removes only a file whose lock it can take. Taken before the
+// file has a name where files without a name can be had; -1 where the file system has no locks.
+int HoldNewFileLock(int fd) {
+  const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (held < 0) return -1;
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(held, F_OFD_SETLK, &lock) != 0) {
+    ::close(held);
+    return -1;
+  }
+  return held;
+}
+
+void LetGoOfLock(NewFile& file) {
+  if (file.Lock >= 0) ::close(file.Lock);
+  file.Lock = -1;
 }
 
 // Whether unnamed files can be named: through the file's own entry below /proc.
@@ -170,10 +296,13 @@ bool CanNameUnnamedFiles() {
   return has_proc;
 }
 
-// Links the unnamed file to leaf in folder.
-int LinkUnnamed(const NewFile& file, int folder, const std::string& leaf) {
-  const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file.File));
-  return ::linkat(AT_FDCWD, self.c_str(), folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+// Links the unnamed file to leaf in folder. Nothing is allocated: it may run while the
+// interruptions wait (see CleanupSlot).
+SystemError LinkUnnamed(const NewFile& file, int folder, const std::string& leaf) {
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", ::fileno(file.File));
+  return ::linkat(AT_FDCWD, self, folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0 ? SystemError()
+                                                                                : Failed();
 }
 
 // The stale temporary names found in the folders looked through so far, by the folder's
@@ -182,33 +311,14 @@ struct StaleTemporary {
   FileId folder;
   std::string leaf;
   std::string temporary;
-  long process = 0;
+  uint64_t process = 0;
 };
-// Guards the three below: outputs are put in place on several threads at once in a collection.
-std::mutex scan_mutex;
+// The caches of the run below (the folders swept, the last volume asked about for room), taken
+// under this lock: outputs may be written on several threads at once.
+std::mutex run_caches_lock;
 std::set<FileId>* scanned_folders = nullptr;
 std::vector<StaleTemporary>* stale_temporaries = nullptr;
 FileId working_folder_id;  // 0 until taken
-
-// Reads the name a temporary name was made for, and its process; false for other names.
-bool ParseTemporary(const std::string& entry, std::string& leaf, long& process) {
-  const std::string suffix = ".tmp";
-  if (entry.size() < 1 + suffix.size() + 3 || entry[0] != '.') return false;
-  if (entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
-  const std::string body = entry.substr(1, entry.size() - 1 - suffix.size());
-  const size_t dot = body.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  std::string number = body.substr(dot + 1);
-  const size_t dash = number.find('-');
-  if (dash != std::string::npos) number.resize(dash);
-  if (number.empty() || number.size() > 9 ||
-      number.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  leaf = body.substr(0, dot);
-  process = std::stol(number);
-  return true;
-}
 
 }  // namespace
 
@@ -226,51 +336,117 @@ void ReleasePlace(FilePlace& place) {
   place = FilePlace();
 }
 
-int LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
+namespace {
+
+// Makes place's folder the one that the folder part folder (ending in "/") leads to from it,
+// one part at a time: each symbolic link on the way is looked at before it is followed, so that
+// the rule of shared folders holds for every part of a name, not only its last. foreign: the way
+// passes a link of another user in a sticky, world-writable folder, which is not followed.
+SystemError WalkToFolder(const std::string& folder, FilePlace& place, int& links, bool& foreign) {
+  const auto move_to = [&](int next) {
+    if (place.Folder >= 0) ::close(place.Folder);
+    place.Folder = next;
+  };
+  std::deque<std::string> parts;
+  const auto add_parts = [&](const std::string& path) {
+    // In front of what is still to walk, in their order.
+    std::vector<std::string> found;
+    size_t at = 0;
+    while (at <= path.size()) {
+      const size_t end = std::min(path.find('/', at), path.size());
+      if (end > at) found.push_back(path.substr(at, end - at));
+      at = end + 1;
+    }
+    parts.insert(parts.begin(), found.begin(), found.end());
+    if (!path.empty() && path[0] == '/') {
+      const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (root < 0) return Failed();
+      move_to(root);
+    }
+    return SystemError();
+  };
+  if (const SystemError error = add_parts(folder); error) return error;
+  while (!parts.empty()) {
+    const std::string part = parts.front();
+    parts.pop_front();
+    if (part == ".") continue;
+    struct stat st;
+    if (part != ".." && ::fstatat(FolderOf(place), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
+      if (++links > kMaxLinkSteps) return SystemError(ELOOP);
+      if (IsForeign(FolderOf(place), st)) {
+        foreign = true;
+        return SystemError();
+      }
+      char target[4096];
+      const ssize_t length = ::readlinkat(FolderOf(place), part.c_str(), target, sizeof target);
+      if (length < 0) return Failed();
+      if (length == 0 || static_cast<size_t>(length) >= sizeof target) {
+        return SystemError(ENAMETOOLONG);
+      }
+      if (const SystemError error = add_parts(std::string(target, static_cast<size_t>(length)));
+          error) {
+        return error;
+      }
+      continue;
+    }
+    // A folder (or what the system refuses, with its reason): never a link, which was looked at.
+    const int next =
+        ::openat(FolderOf(place), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return Failed();
+    move_to(next);
+  }
+  return SystemError();
+}
+
+}  // namespace
+
+SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
   ReleasePlace(place);
-  if (HoldsNul(name)) return EINVAL;
-  if (name.empty()) return ENOENT;
+  if (HoldsNul(name)) return InvalidNameError();
+  if (name.empty()) return NoSuchFileError();
+  const auto fail = [&](SystemError error) {
+    ReleasePlace(place);
+    return error;
+  };
   std::string path = name;
+  int links = 0;  // followed on the way, in folder parts and as the last part
   for (int step = 0;; ++step) {
     const size_t start = FileNamePartStart(path);
     const std::string leaf = path.substr(start);
     if (start > 0) {
-      // The folder part is opened once; the system follows its links (and guards them).
       const std::string folder = path.substr(0, start);
-      const int next = ::openat(FolderOf(place), folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (next < 0) {
-        const int reason = errno;
-        ReleasePlace(place);
-        return reason;
+      bool foreign = false;
+      if (const SystemError error = WalkToFolder(folder, place, links, foreign); error) {
+        return fail(error);
       }
-      if (place.Folder >= 0) ::close(place.Folder);
-      place.Folder = next;
+      if (foreign) {
+        ReleasePlace(place);
+        place.Leaf = leaf;
+        place.Kind = FileKind::kForeignLink;
+        return SystemError();
+      }
       if (path[0] == '/' || place.FolderName.empty()) {
         place.FolderName = folder;
       } else {
         place.FolderName += folder;
       }
     }
-    if (leaf.empty() || leaf == "." || leaf == "..") {
-      ReleasePlace(place);
-      return EISDIR;
-    }
+    if (leaf.empty() || leaf == "." || leaf == "..") return fail(IsAFolderError());
     place.Leaf = leaf;
     struct stat st;
     if (::fstatat(FolderOf(place), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      const int reason = errno;
-      if (reason == ENOENT) return 0;  // a new name
-      ReleasePlace(place);
-      return reason;
+      const SystemError error = Failed();
+      if (IsNoSuchFile(error)) return SystemError();  // a new name
+      return fail(error);
     }
     if (S_ISLNK(st.st_mode)) {
-      if (step >= kMaxLinkSteps) {
+      if (++links > kMaxLinkSteps) return fail(SystemError(ELOOP));
+      if (IsForeign(FolderOf(place), st)) {
         ReleasePlace(place);
-        return ELOOP;
-      }
-      if (IsForeignLink(FolderOf(place), st)) {
-        ReleasePlace(place);
-        return kForeignLinkError;
+        place.Leaf = leaf;
+        place.Kind = FileKind::kForeignLink;
+        return SystemError();
       }
       struct stat target_stat;
       if (replace_link && step == 0) {
@@ -280,28 +456,33 @@ int LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
           if (target) {
             place.Id.Volume = static_cast<uint64_t>(target_stat.st_dev);
             place.Id.Index = static_cast<uint64_t>(target_stat.st_ino);
-            place.Mode = static_cast<uint32_t>(target_stat.st_mode & 07777);
+            place.Mode = static_cast<uint32_t>(target_stat.st_mode & 0777);
           }
-          return 0;
+          return SystemError();
         }
       }
       char target[4096];
       const ssize_t length = ::readlinkat(FolderOf(place), leaf.c_str(), target, sizeof target);
-      if (length <= 0 || static_cast<size_t>(length) >= sizeof target) {
-        const int reason = length < 0 ? errno : ENAMETOOLONG;
-        ReleasePlace(place);
-        return reason;
+      if (length < 0) return fail(Failed());
+      if (length == 0 || static_cast<size_t>(length) >= sizeof target) {
+        return fail(SystemError(ENAMETOOLONG));
       }
       path.assign(target, static_cast<size_t>(length));
       continue;  // a relative target from the link's folder, held open
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && IsForeign(FolderOf(place), st)) {
+      ReleasePlace(place);
+      place.Leaf = leaf;
+      place.Kind = FileKind::kForeignSpecial;
+      return SystemError();
     }
     place.Kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
                  : S_ISDIR(st.st_mode) ? FileKind::kDirectory
                                        : FileKind::kOther;
     place.Id.Volume = static_cast<uint64_t>(st.st_dev);
     place.Id.Index = static_cast<uint64_t>(st.st_ino);
-    place.Mode = static_cast<uint32_t>(st.st_mode & 07777);
-    return 0;
+    place.Mode = static_cast<uint32_t>(st.st_mode & 0777);
+    return SystemError();
   }
 }
 
@@ -309,46 +490,94 @@ bool IsPlaceWritable(const FilePlace& place) {
   return ::faccessat(FolderOf(place), place.Leaf.c_str(), W_OK, 0) == 0;
 }
 
-std::FILE* OpenInPlace(const FilePlace& place) {
-  const int fd =
-      ::openat(FolderOf(place), place.Leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+SystemError OpenInPlace(const FilePlace& place, std::FILE*& file) {
+  file = nullptr;
+  // Without waiting: a pipe that nobody reads fails at once (ENXIO) instead of waiting for a
+  // reader for ever. The writes that follow wait as they should.
+  const int fd = ::openat(FolderOf(place), place.Leaf.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const SystemError error = Failed();
+    struct stat st;
+    const bool pipe =
+        ::fstatat(FolderOf(place), place.Leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISFIFO(st.st_mode);
+    return error.Code() == ENXIO && pipe ? SystemError(kPipeWithoutReader) : error;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const SystemError error = Failed();
+    ::close(fd);
+    return error;
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) ||
       static_cast<uint64_t>(st.st_ino) != place.Id.Index ||
       static_cast<uint64_t>(st.st_dev) != place.Id.Volume) {
     ::close(fd);
-    errno = EAGAIN;  // turned into something else since the look
-    return nullptr;
+    return SystemError(EAGAIN);  // turned into something else since the look
   }
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) ::close(fd);
-  return file;
+  file = ::fdopen(fd, "wb");
+  if (file != nullptr) return SystemError();
+  const SystemError error = Failed();
+  ::close(fd);
+  return error;
 }
 
-int CreateFileBeside(const FilePlace& place, NewFile& file) {
+SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
   file = NewFile();
+  file.Cleanup = HoldSlot();
+  if (file.Cleanup < 0) return SystemError(EAGAIN);  // as many new files as the table holds
   const int folder = FolderOf(place);
+  // A file for a name that is there gets a temporary name beside it, as does every file where
+  // files without a name cannot be had.
+  if (place.Kind != FileKind::kNone || !CanNameUnnamedFiles()) {
+    if (const SystemError kept = CheckFolderLetsFilesGo(folder); kept) {
+      FreeSlot(file.Cleanup);
+      return kept;
+    }
+  }
   int fd = -1;
-#ifdef O_TMPFILE
   if (CanNameUnnamedFiles()) {
     fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     file.Unnamed = fd >= 0;
+    if (file.Unnamed) file.Lock = HoldNewFileLock(fd);
   }
-#endif
-  int reason = 0;
+  SystemError error;
+  if (fd < 0 && place.Kind == FileKind::kNone && CanNameUnnamedFiles()) {
+    // A temporary name after all.
+    if (const SystemError kept = CheckFolderLetsFilesGo(folder); kept) {
+      FreeSlot(file.Cleanup);
+      return kept;
+    }
+  }
   for (int attempt = 0; fd < 0 && attempt < kTemporaryTries; ++attempt) {
-    file.Temporary = TemporaryLeaf(place.Leaf, attempt);
-    fd = ::openat(folder, file.Temporary.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    reason = errno;
-    // Armed only now that the file is ours: a name that was taken is someone else's.
-    if (fd >= 0) ArmCleanup(place, file.Temporary);
-    if (fd < 0 && reason != EEXIST) break;
+    const std::string temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
+    {
+      // Made and armed in one step: a name that was taken is someone else's, and is not armed.
+      InterruptsBlocked blocked;
+      if (!MoveSlot(file.Cleanup, kHeld, kChanging)) {
+        error = SystemError(kInterrupted);
+        break;
+      }
+      fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
+      error = fd < 0 ? Failed() : SystemError();
+      if (fd >= 0) {
+        ArmSlot(file.Cleanup, folder, temporary);
+      } else {
+        cleanup_slots[file.Cleanup].state.store(kHeld);
+      }
+    }
+    if (fd >= 0) {
+      file.Temporary = temporary;
+      file.Lock = HoldNewFileLock(fd);
+    }
+    if (fd < 0 && error.Code() != EEXIST) break;
   }
   if (fd < 0) {
-    file.Temporary.clear();
-    return reason;
+    FreeSlot(file.Cleanup);
+    return error;
   }
   // The replaced file's permissions carry over, umask or not.
   if (place.Kind == FileKind::kRegular || (place.Kind == FileKind::kLink && place.Id.Index != 0)) {
@@ -361,102 +590,151 @@ int CreateFileBeside(const FilePlace& place, NewFile& file) {
   }
   file.File = ::fdopen(fd, "wb");
   if (file.File == nullptr) {
-    reason = errno;
+    error = Failed();
     ::close(fd);
     DiscardNewFile(place, file);
-    return reason;
+    return error;
   }
-  return 0;
+  return SystemError();
 }
 
 namespace {
 
-// The volume ReserveFileSpace asked about last, and whether reserving room pays there; guarded,
-// as pictures are written on several threads at once in a collection.
-std::mutex reserve_mutex;
+// The volume ReserveFileSpace asked about last, and whether reserving room pays there.
 uint64_t reserve_volume = 0;
 bool reserve_pays = false;
 
 }  // namespace
 
 void ReserveFileSpace(NewFile& file, uint64_t size) {
-#if defined(__linux__)
   if (file.File == nullptr || size == 0 || size > static_cast<uint64_t>(INT64_MAX)) return;
   const int fd = ::fileno(file.File);
-  // Asked only of ext4, which otherwise finds room block by block as the writes come in: there
-  // the reservation makes a picture about a fifth cheaper. On XFS, Btrfs and tmpfs it makes
-  // one dearer instead (picture_bench, its reserved baseline). The answer is kept for the
-  // volume last asked about, as a run writes its pictures on one.
-  bool pays;
   {
-    std::lock_guard<std::mutex> lock(reserve_mutex);
+    std::lock_guard<std::mutex> caches(run_caches_lock);
+    // Asked only of ext4, which otherwise finds room block by block as the writes come in:
+    // there the reservation makes a picture about a fifth cheaper. On XFS, Btrfs and tmpfs it
+    // makes one dearer instead (picture_bench, its reserved baseline). The answer is kept for
+    // the volume last asked about, as a run writes its pictures on one.
     if (file.Id.Volume == 0 || file.Id.Volume != reserve_volume) {
       struct statfs volume;
       reserve_pays = ::fstatfs(fd, &volume) == 0 && volume.f_type == EXT4_SUPER_MAGIC;
       reserve_volume = file.Id.Volume;
     }
-    pays = reserve_pays;
+    if (!reserve_pays) return;
   }
-  if (!pays) return;
   // The blocks only: the file's length stays as the writes make it. A failure (no room, past
   // the size limit) is left to the write, which then reports it as a write.
   (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
-#else
-  (void)file;
-  (void)size;
-#endif
 }
 
-int PutInPlace(const FilePlace& place, NewFile& file) {
+SystemError PutInPlace(const FilePlace& place, NewFile& file) {
   const int folder = FolderOf(place);
+  // The link and the rename, each with its step of the cleanup table, with the interruptions
+  // held back for the thread (an interruption meanwhile is handled once the name is in place).
+  InterruptsBlocked blocked;
   if (file.Unnamed) {
     // A new name is linked at once; the file stays unnamed up to this moment.
-    int reason = place.Kind == FileKind::kNone ? LinkUnnamed(file, folder, place.Leaf) : EEXIST;
-    if (reason == 0) {
+    SystemError error =
+        place.Kind == FileKind::kNone ? LinkUnnamed(file, folder, place.Leaf) : SystemError(EEXIST);
+    if (!error) {
       file.Unnamed = false;
-      return 0;
+      FreeSlot(file.Cleanup);
+      LetGoOfLock(file);
+      return SystemError();
     }
-    if (reason != EEXIST) return reason;
+    if (error.Code() != EEXIST) return error;
     // A name that is there is replaced by a rename, so the file gets a temporary name for the
-    // moment between the link and the rename.
+    // moment between the link and the rename, linked and armed in one step. A name made since
+    // the look (by another process) needs the folder's check still.
+    if (place.Kind == FileKind::kNone) {
+      if (const SystemError kept = CheckFolderLetsFilesGo(folder); kept) return kept;
+    }
     for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-      file.Temporary = TemporaryLeaf(place.Leaf, attempt);
-      reason = LinkUnnamed(file, folder, file.Temporary);
-      if (reason != EEXIST) break;
+      const std::string temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
+      if (!MoveSlot(file.Cleanup, kHeld, kChanging)) return SystemError(kInterrupted);
+      error = LinkUnnamed(file, folder, temporary);
+      if (!error) {
+        ArmSlot(file.Cleanup, folder, temporary);
+      } else {
+        cleanup_slots[file.Cleanup].state.store(kHeld);
+      }
+      if (!error) file.Temporary = temporary;
+      if (error.Code() != EEXIST) break;
     }
-    if (reason != 0) {
-      file.Temporary.clear();
-      return reason;
-    }
-    ArmCleanup(place, file.Temporary);
+    if (error) return error;
     file.Unnamed = false;
   }
-  if (file.Temporary.empty()) return 0;
-  if (::renameat(folder, file.Temporary.c_str(), folder, place.Leaf.c_str()) != 0) {
-    const int reason = errno;
-    DisarmCleanup();
-    ::unlinkat(folder, file.Temporary.c_str(), 0);
-    file.Temporary.clear();
-    return reason;
+  if (file.Temporary.empty()) {
+    FreeSlot(file.Cleanup);
+    LetGoOfLock(file);
+    return SystemError();
   }
-  DisarmCleanup();
+  // Renamed and disarmed in one step; a rename that fails leaves the name to be removed.
+  SystemError error;
+  if (!MoveSlot(file.Cleanup, kArmed, kChanging)) return SystemError(kInterrupted);
+  if (::renameat(folder, file.Temporary.c_str(), folder, place.Leaf.c_str()) != 0) {
+    error = Failed();
+    ::unlinkat(folder, file.Temporary.c_str(), 0);
+  }
+  cleanup_slots[file.Cleanup].state.store(kHeld);
   file.Temporary.clear();
-  return 0;
+  FreeSlot(file.Cleanup);
+  LetGoOfLock(file);
+  return error;
 }
 
 void DiscardNewFile(const FilePlace& place, NewFile& file) {
   if (file.File != nullptr) std::fclose(file.File);
   file.File = nullptr;
-  if (!file.Temporary.empty()) {
-    DisarmCleanup();
-    ::unlinkat(FolderOf(place), file.Temporary.c_str(), 0);
+  if (!file.Temporary.empty() && file.Cleanup >= 0) {
+    // Removed and disarmed in one step; a closed slot's name is the handler's.
+    InterruptsBlocked blocked;
+    if (MoveSlot(file.Cleanup, kArmed, kChanging)) {
+      ::unlinkat(FolderOf(place), file.Temporary.c_str(), 0);
+      cleanup_slots[file.Cleanup].state.store(kHeld);
+    }
   }
+  FreeSlot(file.Cleanup);
+  LetGoOfLock(file);
   file = NewFile();
 }
 
+namespace {
+
+// Removes the temporary file name in folder when it is surely stale: a regular file of this
+// user's whose lock (HoldNewFileLock) no live run holds, whatever its process number says in
+// this PID namespace. The name is a temporary one, which no run renames anything onto: while
+// the lock is taken it leads to the file whose lock it is, or to nothing.
+void RemoveIfStale(int folder, const std::string& name) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // Read, or written where the file's mode (that of the file it was to replace) allows that only.
+  bool reading = true;
+  int fd = ::openat(folder, name.c_str(), O_RDONLY | kFlags);
+  if (fd < 0 && errno == EACCES) {
+    reading = false;
+    fd = ::openat(folder, name.c_str(), O_WRONLY | kFlags);
+  }
+  if (fd < 0) return;
+  struct stat st;
+  struct flock probe = {};
+  probe.l_type = reading ? F_RDLCK : F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+      ::fcntl(fd, F_OFD_SETLK, &probe) == 0) {
+    struct stat now;
+    if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_ino == st.st_ino && now.st_dev == st.st_dev) {
+      ::unlinkat(folder, name.c_str(), 0);
+    }
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
 void RemoveStaleTemporaries(const FilePlace& place) {
   const int folder = FolderOf(place);
-  std::lock_guard<std::mutex> lock(scan_mutex);
+  std::lock_guard<std::mutex> caches(run_caches_lock);
   // The working folder's identity is taken once (until ForgetScannedFolders).
   FileId folder_id = place.Folder < 0 ? working_folder_id : FileId();
   if (folder_id.Index == 0) {
@@ -475,12 +753,12 @@ void RemoveStaleTemporaries(const FilePlace& place) {
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* entries = fd < 0 ? nullptr : ::fdopendir(fd);
     if (entries == nullptr && fd >= 0) ::close(fd);
-    const long own = static_cast<long>(ProcessNumber());
+    const uint64_t own = ProcessNumber();
     while (entries != nullptr) {
       const struct dirent* entry = ::readdir(entries);
       if (entry == nullptr) break;
       StaleTemporary stale;
-      if (!ParseTemporary(entry->d_name, stale.leaf, stale.process) || stale.process == own) {
+      if (!ParseTemporaryLeaf(entry->d_name, stale.leaf, stale.process) || stale.process == own) {
         continue;
       }
       stale.folder = folder_id;
@@ -495,69 +773,22 @@ void RemoveStaleTemporaries(const FilePlace& place) {
     }
     const std::string name = stale.temporary;
     stale.temporary.clear();
-    // Only a regular file of this user's, and only once its process has gone.
-    struct stat st;
-    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != ::geteuid()) {
-      continue;
-    }
-    if (::kill(static_cast<pid_t>(stale.process), 0) == 0 || errno != ESRCH) continue;
-    ::unlinkat(folder, name.c_str(), 0);
+    RemoveIfStale(folder, name);
   }
 }
 
 void ForgetScannedFolders() {
-  {
-    std::lock_guard<std::mutex> lock(reserve_mutex);
-    reserve_volume = 0;
-  }
-  std::lock_guard<std::mutex> lock(scan_mutex);
+  std::lock_guard<std::mutex> caches(run_caches_lock);
   working_folder_id = FileId();
+  reserve_volume = 0;
   if (scanned_folders != nullptr) scanned_folders->clear();
   if (stale_temporaries != nullptr) stale_temporaries->clear();
 }
 
 void StartThreadsWithoutInterrupts(const std::function<void()>& start) {
-  sigset_t blocked;
-  sigset_t old;
-  sigemptyset(&blocked);
-  for (const int signal_number : kInterruptSignals) sigaddset(&blocked, signal_number);
-  const bool masked = ::pthread_sigmask(SIG_BLOCK, &blocked, &old) == 0;
-  try {
-    start();  // the threads inherit the mask
-  } catch (...) {
-    if (masked) ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    throw;
-  }
-  if (masked) ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  InterruptsBlocked blocked;
+  start();  // the threads inherit the mask
 }
-
-bool IsWritableFile(const std::string& name) {
-  return !HoldsNul(name) && ::access(name.c_str(), W_OK) == 0;
-}
-
-std::FILE* CreateNewFile(const std::string& name, const std::string& like) {
-  if (HoldsNul(name) || HoldsNul(like)) return nullptr;
-  mode_t mode = 0666;  // less the user's umask, as for any new file
-  struct stat st;
-  const bool keep_mode = !like.empty() && ::stat(like.c_str(), &st) == 0;
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return nullptr;
-  // The replaced file's permissions carry over, umask or not.
-  if (keep_mode) (void)::fchmod(fd, st.st_mode & 07777);
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    ::close(fd);
-    ::unlink(name.c_str());
-  }
-  return file;
-}
-
-bool ReplaceFile(const std::string& from, const std::string& to) {
-  return !HoldsNul(from) && !HoldsNul(to) && std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool RemoveFile(const std::string& name) { return !HoldsNul(name) && ::unlink(name.c_str()) == 0; }
 
 uint64_t ProcessNumber() { return static_cast<uint64_t>(::getpid()); }
 
@@ -583,7 +814,10 @@ void InstallInterruptHandlers() {
     if (old_action.sa_handler == SIG_IGN) continue;  // started to ignore it (nohup, say)
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
+    // A second interruption waits while the handler runs, so that it never comes between the
+    // handler's removal of a name and its note of it.
     sigemptyset(&action.sa_mask);
+    for (const int blocked : kInterruptSignals) sigaddset(&action.sa_mask, blocked);
     ::sigaction(signal_number, &action, nullptr);
   }
 }
@@ -601,32 +835,23 @@ std::string DataFolderBeside(const std::string& executable) {
 }
 
 std::string RunningExecutablePath() {
-#if defined(__APPLE__)
-  char raw[PATH_MAX];
-  uint32_t size = sizeof raw;
-  if (_NSGetExecutablePath(raw, &size) != 0) return {};
-  char resolved[PATH_MAX];
-  return realpath(raw, resolved) != nullptr ? std::string(resolved) : std::string();
-#else
-  // Linux (and systems with a Linux-like /proc): the link to the running file.
-  for (const char* link : {"/proc/self/exe", "/proc/curproc/exe", "/proc/curproc/file"}) {
-    std::vector<char> buffer(256);
-    for (;;) {
-      const ssize_t length = ::readlink(link, buffer.data(), buffer.size());
-      if (length < 0) break;
-      if (static_cast<size_t>(length) < buffer.size()) {
-        return std::string(buffer.data(), static_cast<size_t>(length));
-      }
-      buffer.resize(buffer.size() * 2);
+  // The link to the running file.
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return {};
+    if (static_cast<size_t>(length) < buffer.size()) {
+      return std::string(buffer.data(), static_cast<size_t>(length));
     }
+    buffer.resize(buffer.size() * 2);
   }
-  return {};
-#endif
 }
 
 uint32_t ConsoleProcessCount() { return 0; }
 
 bool StandardInputIsConsole() { return ::isatty(STDIN_FILENO) == 1; }
+
+bool IsSystemHelpOption(const std::string&) { return false; }
 
 // The shell has expanded the patterns.
 std::vector<std::string> ExpandNamePattern(const std::string& name) { return {name}; }

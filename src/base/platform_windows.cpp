@@ -6,20 +6,22 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
-// The system's header makes ReplaceFile a macro for its own function of that name.
-#undef ReplaceFile
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <new>
 #include <set>
 #include <vector>
 
-namespace cavalith {
+#include "base/platform_names.h"
+#include "base/platform_windows.h"
 
-bool IsSystemHelpOption(const std::string& argument) { return argument == "/?"; }
+namespace cavalith {
 
 size_t FileNamePartStart(const std::string& name) {
   const size_t slash = name.find_last_of("/\\");
@@ -32,38 +34,17 @@ size_t FileNamePartStart(const std::string& name) {
 
 namespace {
 
-// The system's error code of the last file call of this unit that failed, and the errno value
-// it was given; FailureReason takes the reason from the code while errno still holds that value.
-// Per thread: a collection makes files on several at once.
-thread_local DWORD noted_error = 0;
-thread_local int noted_errno = 0;
+// A failure that the C library or this unit tells by an errno value, not the system by its own
+// code: marked by the bit that the system leaves to programs (no system code has it).
+constexpr int kProgramOwn = 1 << 29;
 
-// Sets errno for the reason a file call of the system failed, as the C library would, and
-// notes the system's own code for the reason's text.
-void SetErrnoFromLastError(DWORD code = ::GetLastError()) {
-  switch (code) {
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT: errno = EACCES; break;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: errno = ENOENT; break;
-    case ERROR_FILENAME_EXCED_RANGE: errno = ENAMETOOLONG; break;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME: errno = EINVAL; break;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: errno = ENOMEM; break;
-    default: errno = EIO; break;
-  }
-  noted_error = code;
-  noted_errno = errno;
+SystemError OwnError(int error_number) { return SystemError(kProgramOwn | error_number); }
+
+// The failure of the system's call just made, by its own code.
+SystemError LastError() { return SystemError(static_cast<int>(::GetLastError())); }
+
+bool IsFileExists(SystemError error) {
+  return error.Code() == ERROR_FILE_EXISTS || error.Code() == ERROR_ALREADY_EXISTS;
 }
 
 // The reason's text of a system error code: the words of the other systems where the reason
@@ -143,55 +124,59 @@ bool IsConsole(DWORD which) {
 // take at most MAX_PATH characters with the last NUL, folders 12 fewer.
 constexpr size_t kLongName = MAX_PATH - 12;
 
-// The temporary names an interruption removes, one for each thread that is making a file (a
-// collection makes files on several at once), copied here under the lock: the console handler
-// runs on a thread of its own, so it must never read a name the output unit is changing.
-SRWLOCK cleanup_lock = SRWLOCK_INIT;
-struct ArmedName {
-  DWORD thread = 0;
-  std::string name;
-};
-std::vector<ArmedName>* cleanup_names = nullptr;
+// The cleanup table (see InstallInterruptHandlers), under one lock with the console handler:
+// the handler runs on a thread of its own, and each step that makes, renames or removes a
+// temporary name does so together with its entry while it holds the lock, so that the handler
+// never comes between the two. One slot per new file in flight.
+constexpr int kCleanupSlots = 64;
 
-// Arms name as the calling thread's file in progress; null: disarms it.
-void SetInterruptCleanup(const char* name) {
-  const DWORD thread = ::GetCurrentThreadId();
-  ::AcquireSRWLockExclusive(&cleanup_lock);
-  try {
-    if (cleanup_names == nullptr) cleanup_names = new std::vector<ArmedName>;
-    auto armed = std::find_if(cleanup_names->begin(), cleanup_names->end(),
-                              [&](const ArmedName& a) { return a.thread == thread; });
-    if (name == nullptr) {
-      if (armed != cleanup_names->end()) cleanup_names->erase(armed);
-    } else if (armed != cleanup_names->end()) {
-      armed->name = name;
-    } else {
-      cleanup_names->push_back(ArmedName{thread, name});
+struct CleanupSlot {
+  bool held = false;   // a new file's
+  bool armed = false;  // name exists, in its UTF-16 form for the handler
+  std::wstring name;
+};
+
+SRWLOCK cleanup_lock = SRWLOCK_INIT;
+CleanupSlot cleanup_slots[kCleanupSlots];
+
+// The lock held while it lives.
+class CleanupLocked {
+ public:
+  CleanupLocked() { ::AcquireSRWLockExclusive(&cleanup_lock); }
+  ~CleanupLocked() { ::ReleaseSRWLockExclusive(&cleanup_lock); }
+  CleanupLocked(const CleanupLocked&) = delete;
+  CleanupLocked& operator=(const CleanupLocked&) = delete;
+};
+
+// Takes a free slot; -1 when every slot is held.
+int HoldSlot() {
+  CleanupLocked locked;
+  for (int i = 0; i < kCleanupSlots; ++i) {
+    if (!cleanup_slots[i].held) {
+      cleanup_slots[i].held = true;
+      return i;
     }
-  } catch (...) {
-    // No room for the name: the file is not removed by an interruption.
   }
-  ::ReleaseSRWLockExclusive(&cleanup_lock);
+  return -1;
 }
 
-// Ctrl+C, Ctrl+Break, the console window closed, logoff or shutdown: the files in progress are
-// removed, then the default handling ends the process. A file can be removed while its thread
-// still holds it open, as every output is opened with delete sharing. The names are converted
-// in a buffer of the handler's own: nothing is allocated here. The lock is kept: the output unit
-// waits at its next step until the process has ended.
+void FreeSlot(int& slot) {
+  if (slot < 0) return;
+  CleanupLocked locked;
+  cleanup_slots[slot] = CleanupSlot();
+  slot = -1;
+}
+
+// Ctrl+C, Ctrl+Break, the console window closed, logoff or shutdown: every file in progress is
+// removed, then the default handling ends the process. The files can be removed while their
+// threads still hold them open, as every output is opened with delete sharing. Nothing is
+// allocated here. The lock is kept: each output waits at its next step until the process has
+// ended.
 BOOL WINAPI OnConsoleControl(DWORD) {
   ::AcquireSRWLockExclusive(&cleanup_lock);
-  if (cleanup_names == nullptr) return FALSE;
-  static wchar_t wide[32768];
-  for (const ArmedName& armed : *cleanup_names) {
-    const char* name = armed.name.c_str();
-    const int length = static_cast<int>(armed.name.size());
-    int got = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, length, wide, 32767);
-    if (got <= 0) got = ::MultiByteToWideChar(CP_ACP, 0, name, length, wide, 32767);
-    if (got > 0) {
-      wide[got] = L'\0';
-      ::DeleteFileW(wide);
-    }
+  for (CleanupSlot& slot : cleanup_slots) {
+    if (slot.armed) ::DeleteFileW(slot.name.c_str());
+    slot.armed = false;
   }
   return FALSE;
 }
@@ -295,10 +280,27 @@ std::string Utf8FromWide(const std::wstring& text) {
   return utf8;
 }
 
-std::vector<std::string> ArgumentsFromWide(int argc, const wchar_t* const* argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(Utf8FromWide(argv[i]));
-  return arguments;
+const char* const* ProgramArguments(int& argc, char** argv) {
+  // The C library's arguments hold the command line in the ANSI code page, which cannot hold
+  // every letter: the system's own UTF-16 command line is split instead, as the C library
+  // splits it. The program's own name stays as the C library has it.
+  static std::vector<std::string> arguments;
+  static std::vector<const char*> pointers;
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return argv;
+  try {
+    arguments.assign(1, argc > 0 && argv[0] != nullptr ? argv[0] : "cavalith");
+    for (int i = 1; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    pointers.push_back(nullptr);
+  } catch (const std::bad_alloc&) {
+    ::LocalFree(wide);
+    return nullptr;
+  }
+  ::LocalFree(wide);
+  argc = static_cast<int>(arguments.size());
+  return pointers.data();
 }
 
 std::filesystem::path PathFromName(const std::string& name) {
@@ -307,26 +309,54 @@ std::filesystem::path PathFromName(const std::string& name) {
 
 std::string NameFromPath(const std::filesystem::path& path) { return Utf8FromWide(path.wstring()); }
 
-std::FILE* OpenFile(const std::string& name, const char* mode) {
-  if (HoldsNul(name)) {
-    errno = EINVAL;
-    return nullptr;
+SystemError NoSuchFileError() { return SystemError(ERROR_FILE_NOT_FOUND); }
+SystemError IsAFolderError() { return OwnError(EISDIR); }
+SystemError AccessDeniedError() { return SystemError(ERROR_ACCESS_DENIED); }
+SystemError InvalidNameError() { return OwnError(EINVAL); }
+
+bool IsNoSuchFile(SystemError error) {
+  switch (error.Code()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case kProgramOwn | ENOENT: return true;
+    default: return false;
   }
+}
+
+bool IsAccessDenied(SystemError error) {
+  switch (error.Code()) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case kProgramOwn | EACCES:
+    case kProgramOwn | EPERM: return true;
+    default: return false;
+  }
+}
+
+SystemError LastStreamError() { return OwnError(errno); }
+
+std::string FailureReason(SystemError error) {
+  if ((error.Code() & kProgramOwn) != 0) return ReasonOfErrno(error.Code() & ~kProgramOwn);
+  return ReasonOfSystemError(static_cast<DWORD>(error.Code()));
+}
+
+SystemError OpenFile(const std::string& name, const char* mode, std::FILE*& file) {
+  file = nullptr;
+  if (HoldsNul(name)) return InvalidNameError();
+  if (name.empty()) return NoSuchFileError();
   const std::wstring wide_mode(mode, mode + std::strlen(mode));
-  // The C library's own open says little of why it failed; the system's code is kept for that.
+  // The C library's own open says little of why it failed; the system's code of the open says
+  // more.
   ::SetLastError(ERROR_SUCCESS);
-  std::FILE* file = ::_wfopen(WideFromName(name, true).c_str(), wide_mode.c_str());
-  if (file == nullptr) {
-    const DWORD code = ::GetLastError();
-    if (name.empty()) {
-      SetErrnoFromLastError(ERROR_FILE_NOT_FOUND);
-    } else if (code != ERROR_SUCCESS) {
-      SetErrnoFromLastError(code);
-    } else {
-      noted_error = 0;  // errno alone tells the reason
-    }
-  }
-  return file;
+  file = ::_wfopen(WideFromName(name, true).c_str(), wide_mode.c_str());
+  if (file != nullptr) return SystemError();
+  const DWORD code = ::GetLastError();
+  return code != ERROR_SUCCESS ? SystemError(static_cast<int>(code)) : OwnError(errno);
 }
 
 bool NameExists(const std::string& name) {
@@ -347,11 +377,6 @@ bool IsFolder(const std::string& name) {
                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   ::CloseHandle(handle);
   return folder;
-}
-
-std::string FailureReason(int error_number) {
-  if (noted_error != 0 && error_number == noted_errno) return ReasonOfSystemError(noted_error);
-  return ReasonOfErrno(error_number);
 }
 
 void WriteStandardOutput(std::string_view text, bool line_end) {
@@ -413,85 +438,132 @@ bool GetFileId(const std::string& name, FileId& id) {
   return true;
 }
 
+namespace {
+
 bool IsWritableFile(const std::string& name) {
   if (HoldsNul(name)) return false;
   const DWORD attributes = ::GetFileAttributesW(WideFromName(name, true).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
-std::FILE* CreateNewFile(const std::string& name, const std::string& like) {
-  if (HoldsNul(name) || HoldsNul(like)) return nullptr;
-  // A new file takes the permissions of its folder; like has nothing to hand on.
+// Creates the new file name for writing as raw bytes, into file; fails when a file of that name
+// exists already. It takes the permissions of its folder.
+SystemError CreateNewFile(const std::string& name, std::FILE*& file) {
+  file = nullptr;
+  if (HoldsNul(name)) return InvalidNameError();
   const std::wstring wide = WideFromName(name, true);
   const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    SetErrnoFromLastError();
-    return nullptr;
-  }
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
+    const SystemError error = OwnError(errno);
     ::CloseHandle(handle);
     ::DeleteFileW(wide.c_str());
-    return nullptr;
+    return error;
   }
-  std::FILE* file = ::_fdopen(fd, "wb");
-  if (file == nullptr) {
-    ::_close(fd);
-    ::DeleteFileW(wide.c_str());
-  }
-  return file;
+  file = ::_fdopen(fd, "wb");
+  if (file != nullptr) return SystemError();
+  const SystemError error = OwnError(errno);
+  ::_close(fd);
+  ::DeleteFileW(wide.c_str());
+  return error;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
-  if (HoldsNul(from) || HoldsNul(to)) {
-    errno = EINVAL;
-    return false;
-  }
-  // A plain rename refuses to replace an existing file here.
+// The rename by handle that replaces a file which is still open (where the holder lets it be
+// removed), as POSIX systems rename: Windows 10 from 1607 on. Named here, as the compiler's
+// headers give them only for a newer target.
+constexpr int kFileRenameInfoEx = 22;
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+
+// Renames the file from over the file to, in one step, even while to is open; false where the
+// system cannot.
+bool RenameOverOpenFile(const std::wstring& from, const std::wstring& to) {
+  const HANDLE handle = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const size_t bytes = to.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + bytes, 0);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  // The flags take the place of ReplaceIfExists, in the same bytes.
+  const DWORD flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  std::memcpy(info, &flags, sizeof flags);
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(bytes);
+  std::memcpy(info->FileName, to.data(), bytes);
+  const bool renamed = ::SetFileInformationByHandle(
+                           handle, static_cast<FILE_INFO_BY_HANDLE_CLASS>(kFileRenameInfoEx), info,
+                           static_cast<DWORD>(buffer.size())) != 0;
+  ::CloseHandle(handle);
+  return renamed;
+}
+
+// Gives the file from the name to, replacing a file of that name; from still exists when it
+// could not. A file at to that another process holds open is replaced as on POSIX systems
+// where its holder lets it be removed (as every run of this program does with its log and its
+// outputs): by a rename over it where the system has that, else by moving it aside to a
+// temporary name, which it keeps until its holder lets go, and removing it from there. The
+// caller holds the cleanup lock: the moment between the two renames is never interrupted.
+SystemError ReplaceByRename(const std::string& from, const std::string& to) {
+  if (HoldsNul(from) || HoldsNul(to)) return InvalidNameError();
+  const std::wstring wide_from = WideFromName(from, true);
   const std::wstring wide_to = WideFromName(to, true);
-  if (::MoveFileExW(WideFromName(from, true).c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING) !=
-      0) {
-    return true;
+  if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
+    return SystemError();
   }
-  DWORD code = ::GetLastError();
-  if (code == ERROR_ACCESS_DENIED) {
-    // The system says "access denied" too when another program holds the old file open, as an
-    // image viewer does: that is the reason then.
-    const HANDLE handle = ::CreateFileW(
-        wide_to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      if (::GetLastError() == ERROR_SHARING_VIOLATION) code = ERROR_SHARING_VIOLATION;
-    } else {
-      ::CloseHandle(handle);
+  const DWORD code = ::GetLastError();
+  if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) {
+    return SystemError(static_cast<int>(code));
+  }
+  if (RenameOverOpenFile(wide_from, wide_to)) return SystemError();
+  const size_t leaf = FileNamePartStart(to);
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const std::wstring aside = WideFromName(
+        to.substr(0, leaf) + TemporaryLeaf(to.substr(leaf), ProcessNumber(), 1000 + attempt), true);
+    if (::MoveFileExW(wide_to.c_str(), aside.c_str(), 0) == 0) {
+      const DWORD aside_code = ::GetLastError();
+      if (aside_code == ERROR_ALREADY_EXISTS || aside_code == ERROR_FILE_EXISTS) continue;
+      // Held without leave to be removed: in use by another program; or refused for a reason of
+      // its own (a read-only file, the folder's permissions): the first reason stands.
+      return SystemError(
+          static_cast<int>(aside_code == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : code));
     }
+    if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0) == 0) {
+      const SystemError error = LastError();
+      ::MoveFileExW(aside.c_str(), wide_to.c_str(), 0);  // the old file back at its name
+      return error;
+    }
+    ::DeleteFileW(aside.c_str());  // gone once its holder lets go
+    return SystemError();
   }
-  SetErrnoFromLastError(code);
-  return false;
+  return SystemError(static_cast<int>(code));
 }
 
 bool RemoveFile(const std::string& name) {
   return !HoldsNul(name) && ::DeleteFileW(WideFromName(name, true).c_str()) != 0;
 }
 
+}  // namespace
+
 // The places of this system: a folder is held by its path, the simple way; the output's one
 // look is the check of the name as it stands.
 void ReleasePlace(FilePlace& place) { place = FilePlace(); }
 
-int LookAtName(const std::string& name, FilePlace& place, bool) {
+SystemError LookAtName(const std::string& name, FilePlace& place, bool) {
   ReleasePlace(place);
-  if (HoldsNul(name)) return EINVAL;
-  if (name.empty()) return ENOENT;
+  if (HoldsNul(name)) return InvalidNameError();
+  if (name.empty()) return NoSuchFileError();
   const size_t start = FileNamePartStart(name);
   place.FolderName = name.substr(0, start);
   place.Leaf = name.substr(start);
-  if (place.Leaf.empty() || place.Leaf == "." || place.Leaf == "..") return EISDIR;
+  if (place.Leaf.empty() || place.Leaf == "." || place.Leaf == "..") return IsAFolderError();
   const DWORD attributes = ::GetFileAttributesW(WideFromName(name, true).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    SetErrnoFromLastError();
-    return errno == ENOENT ? 0 : errno;
+    const SystemError error = LastError();
+    return IsNoSuchFile(error) ? SystemError() : error;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     place.Kind = FileKind::kDirectory;
@@ -499,44 +571,43 @@ int LookAtName(const std::string& name, FilePlace& place, bool) {
     place.Kind = (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? FileKind::kOther : FileKind::kRegular;
   }
   if (!GetFileId(name, place.Id)) place.Kind = FileKind::kOther;  // a device such as NUL
-  return 0;
+  return SystemError();
 }
 
 bool IsPlaceWritable(const FilePlace& place) {
   return IsWritableFile(place.FolderName + place.Leaf);
 }
 
-std::FILE* OpenInPlace(const FilePlace& place) {
-  return OpenFile(place.FolderName + place.Leaf, "wb");
+SystemError OpenInPlace(const FilePlace& place, std::FILE*& file) {
+  return OpenFile(place.FolderName + place.Leaf, "wb", file);
 }
 
-int CreateFileBeside(const FilePlace& place, NewFile& file) {
+SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
   file = NewFile();
-  int reason = 0;
+  file.Cleanup = HoldSlot();
+  if (file.Cleanup < 0) return OwnError(EAGAIN);  // as many new files as the table holds
+  SystemError error;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    // ".NAME.NUMBER-TRY.tmp", or ".cavalith.NUMBER-TRY.tmp" where that would be too long.
-    std::string tail = ".";
-    tail += std::to_string(ProcessNumber());
-    if (attempt > 0) {
-      tail += '-';
-      tail += std::to_string(attempt);
+    const std::string temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
+    std::wstring wide = WideFromName(place.FolderName + temporary, true);
+    {
+      // Made and armed in one step; a name that was taken is someone else's, and is not armed.
+      CleanupLocked locked;
+      error = CreateNewFile(place.FolderName + temporary, file.File);
+      if (!error) {
+        cleanup_slots[file.Cleanup].name.swap(wide);
+        cleanup_slots[file.Cleanup].armed = true;
+      }
     }
-    tail += ".tmp";
-    std::string temporary = ".";
-    temporary += 1 + place.Leaf.size() + tail.size() > 255 ? std::string("cavalith") : place.Leaf;
-    temporary += tail;
-    file.Temporary = temporary;
-    file.File = CreateNewFile(place.FolderName + temporary, std::string());
-    reason = errno;
-    if (file.File != nullptr) {
-      SetInterruptCleanup((place.FolderName + temporary).c_str());
+    if (!error) {
+      file.Temporary = temporary;
       GetFileId(place.FolderName + temporary, file.Id);
-      return 0;
+      return SystemError();
     }
-    if (reason != EEXIST) break;
+    if (!IsFileExists(error)) break;
   }
-  file.Temporary.clear();
-  return reason;
+  FreeSlot(file.Cleanup);
+  return error;
 }
 
 void ReserveFileSpace(NewFile& file, uint64_t size) {
@@ -546,23 +617,29 @@ void ReserveFileSpace(NewFile& file, uint64_t size) {
   (void)size;
 }
 
-int PutInPlace(const FilePlace& place, NewFile& file) {
-  if (file.Temporary.empty()) return 0;
-  const bool replaced =
-      ReplaceFile(place.FolderName + file.Temporary, place.FolderName + place.Leaf);
-  const int reason = replaced ? 0 : errno;
-  if (!replaced) RemoveFile(place.FolderName + file.Temporary);
-  SetInterruptCleanup(nullptr);
+SystemError PutInPlace(const FilePlace& place, NewFile& file) {
+  if (file.Temporary.empty()) return SystemError();
+  SystemError error;
+  {
+    // Renamed, or removed when the rename fails, and disarmed in one step.
+    CleanupLocked locked;
+    error = ReplaceByRename(place.FolderName + file.Temporary, place.FolderName + place.Leaf);
+    if (error) RemoveFile(place.FolderName + file.Temporary);
+    if (file.Cleanup >= 0) cleanup_slots[file.Cleanup].armed = false;
+  }
+  FreeSlot(file.Cleanup);
   file.Temporary.clear();
-  return reason;
+  return error;
 }
 
 void DiscardNewFile(const FilePlace& place, NewFile& file) {
   if (file.File != nullptr) std::fclose(file.File);
   if (!file.Temporary.empty()) {
-    SetInterruptCleanup(nullptr);
+    CleanupLocked locked;
     RemoveFile(place.FolderName + file.Temporary);
+    if (file.Cleanup >= 0) cleanup_slots[file.Cleanup].armed = false;
   }
+  FreeSlot(file.Cleanup);
   file = NewFile();
 }
 
@@ -635,6 +712,8 @@ bool StandardInputIsConsole() {
   DWORD mode;
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
+
+bool IsSystemHelpOption(const std::string& argument) { return argument == "/?"; }
 
 std::vector<std::string> ExpandNamePattern(const std::string& name) {
   const size_t start = FileNamePartStart(name);

@@ -1,8 +1,6 @@
 // Resource files, from the working directory or the installed data folder.
 #include "base/resource_files.h"
 
-#include <cerrno>
-
 #include "base/output_files.h"
 #include "base/platform.h"
 #include "base/text_files.h"
@@ -48,7 +46,7 @@ OpenedResource ResourceFiles::Open(LineReader& reader, const std::string& name) 
   }
   // Both places, each with the reason it could not be read from.
   const std::string reason = reader.Failure().empty() ? "not readable" : reader.Failure();
-  opened.FaultReason = FailureReason(ENOENT) + "; " + installed + ": " + reason;
+  opened.FaultReason = FailureReason(NoSuchFileError()) + "; " + installed + ": " + reason;
   return opened;
 }
 

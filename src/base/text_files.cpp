@@ -2,7 +2,6 @@
 #include "base/text_files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "base/platform.h"
@@ -20,23 +19,19 @@ constexpr std::string_view kUtf16MarkBig = "\xFE\xFF";
 
 }  // namespace
 
-std::FILE* OpenInputFile(const std::string& name, int& error) {
-  error = 0;
-  if (HoldsNul(name)) {
-    error = EINVAL;
-    return nullptr;
-  }
-  std::FILE* f = OpenFile(name, "rb");
-  if (f == nullptr) {
+std::FILE* OpenInputFile(const std::string& name, SystemError& error) {
+  std::FILE* f = nullptr;
+  error = OpenFile(name, "rb", f);
+  if (error) {
     // Windows refuses to open a folder at all, as if access were denied: said as it is.
-    const int reason = errno;
-    error = IsFolder(name) ? EISDIR : reason;
+    if (IsFolder(name)) error = IsAFolderError();
     return nullptr;
   }
   StreamKind kind = StreamKind::kOther;
-  if (const int reason = GetStreamKind(f, kind); reason != 0 || kind == StreamKind::kDirectory) {
+  error = GetStreamKind(f, kind);
+  if (error || kind == StreamKind::kDirectory) {
     std::fclose(f);
-    error = reason != 0 ? reason : EISDIR;
+    if (!error) error = IsAFolderError();
     return nullptr;
   }
   return f;
@@ -48,17 +43,17 @@ bool LineReader::Open(const std::string& name) {
   failure_.clear();
   missing_ = false;
   utf16_mark_.clear();
-  int error = 0;
+  SystemError error;
   std::FILE* f = OpenInputFile(name, error);
   if (f == nullptr) {
     failure_ = FailureReason(error);
-    missing_ = error == ENOENT;
+    missing_ = IsNoSuchFile(error);
     return false;
   }
   file_owner_.reset(f);
   file_ = f;
   StreamKind kind = StreamKind::kOther;
-  regular_file_ = GetStreamKind(f, kind) == 0 && kind == StreamKind::kRegular;
+  regular_file_ = !GetStreamKind(f, kind) && kind == StreamKind::kRegular;
   Fill();  // the first bytes, for the mark
   // The mark is no part of the text, and only at the very start: one further on is bytes.
   const std::string_view start(buffer_.data(), std::min<size_t>(buffer_.size(), 3));
@@ -107,8 +102,8 @@ void LineReader::ReserveLongLine(std::string& line) {
   // to twice the line for a while. A regular file is scanned ahead for the line's end instead,
   // and read again from here into room of the line's whole size.
   if (!regular_file_) return;
-  const int64_t resume = StreamPosition(file_);
-  if (resume < 0) return;
+  int64_t resume = 0;
+  if (StreamPosition(file_, resume)) return;
   size_t rest = 0;
   while (Fill()) {
     const void* lf = std::memchr(buffer_.data(), '\n', buffer_.size());
@@ -120,7 +115,7 @@ void LineReader::ReserveLongLine(std::string& line) {
   }
   buffer_.clear();
   pos_ = 0;
-  if (!SetStreamPosition(file_, resume)) {
+  if (SetStreamPosition(file_, resume)) {
     file_ = nullptr;  // the rest cannot be read again: the file ends here
     return;
   }

@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/platform.h"
+
 namespace cavalith {
 
-// Opens a file for reading as raw bytes. Returns null, with error the errno value that says
-// why, when the name holds a NUL byte, names a folder, or the file cannot be opened.
-std::FILE* OpenInputFile(const std::string& name, int& error);
+// Opens a file for reading as raw bytes. Returns null, with error telling why, when the name
+// holds a NUL byte, names a folder, or the file cannot be opened.
+std::FILE* OpenInputFile(const std::string& name, SystemError& error);
 
 // Reads a text file line by line. A line ends at LF, which is not part of it; a CR right before
 // the LF is dropped, any other CR (a last CR with no LF after it too) is an ordinary character.

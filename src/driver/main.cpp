@@ -1,4 +1,5 @@
 // Cavalith: turns the caves of a BDCFF cave file into BMP pictures and an HTML page.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -6,33 +7,20 @@
 #include "base/platform.h"
 #include "driver/run_sequence.h"
 
-namespace {
-
-void PrepareProcess() {
+int main(int argc, char** argv) {
   cavalith::OpenMissingStandardStreams();
   cavalith::UseBinaryStandardStreams();
   cavalith::IgnoreBrokenPipe();
   cavalith::IgnoreFileSizeLimitSignal();
   // An interruption removes the output file in progress; earlier files of its name stay.
   cavalith::InstallInterruptHandlers();
-}
-
-}  // namespace
-
-#ifdef _WIN32
-// The wide entry: the arguments as the user gave them, whatever their letters, turned into the
-// UTF-8 that the program holds every name in.
-int wmain(int argc, wchar_t** wide_argv) {
-  PrepareProcess();
   cavalith::StandardConsole console;
-  return cavalith::RunProcess(console,
-                              [&] { return cavalith::ArgumentsFromWide(argc, wide_argv); });
+  return cavalith::RunProcess(console, [&] {
+    // The arguments as the user gave them, whatever their letters, in the UTF-8 that the
+    // program holds every name in.
+    int count = argc;
+    const char* const* arguments = cavalith::ProgramArguments(count, argv);
+    if (arguments == nullptr) throw std::bad_alloc();
+    return std::vector<std::string>(arguments + 1, arguments + count);
+  });
 }
-#else
-int main(int argc, char** argv) {
-  PrepareProcess();
-  cavalith::StandardConsole console;
-  return cavalith::RunProcess(console,
-                              [&] { return std::vector<std::string>(argv + 1, argv + argc); });
-}
-#endif

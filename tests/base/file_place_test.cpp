@@ -23,12 +23,12 @@ class FilePlaceTest : public CavalithTest {
   // Writes bytes as a new file at place and puts it in place; 0 or the errno value.
   static int Put(FilePlace& place, const std::string& bytes) {
     NewFile made;
-    if (const int reason = CreateFileBeside(place, made); reason != 0) return reason;
+    if (const SystemError reason = CreateFileBeside(place, made); reason) return reason.Code();
     std::fputs(bytes.c_str(), made.File);
     std::fflush(made.File);
-    const int reason = PutInPlace(place, made);
+    const SystemError reason = PutInPlace(place, made);
     DiscardNewFile(place, made);
-    return reason;
+    return reason.Code();
   }
 };
 
@@ -40,6 +40,10 @@ TEST_F(FilePlaceTest, LookFindsWhereANameLeads) {
   ASSERT_TRUE(MakeSymlink("missing/none.bmp", "dangling.bmp"));
   ASSERT_TRUE(MakeSymlink("loop.bmp", "loop.bmp"));
   ASSERT_TRUE(MakeSymlink("/dev/null", "null.bmp"));
+  ASSERT_TRUE(MakeSymlink("sub/deeper", "into"));    // a link on the way, as a folder
+  ASSERT_TRUE(MakeSymlink("../into/", "sub/back"));  // a link to a link, with ".."
+  ASSERT_TRUE(MakeSymlink("ring2", "ring1"));
+  ASSERT_TRUE(MakeSymlink("ring1", "ring2"));
   struct Case {
     const char* name;
     int result;
@@ -55,12 +59,17 @@ TEST_F(FilePlaceTest, LookFindsWhereANameLeads) {
       {"loop.bmp", ELOOP, FileKind::kNone, ""},
       {"dangling.bmp", ENOENT, FileKind::kNone, ""},  // its folder does not exist
       {"sub/", EISDIR, FileKind::kNone, ""},
+      {"into/real.bmp", 0, FileKind::kRegular, "real.bmp"},
+      {"sub/back/real.bmp", 0, FileKind::kRegular, "real.bmp"},
+      {"into/../near.bmp", 0, FileKind::kRegular, "real.bmp"},  // ".." of the folder led to
+      {"sub/deeper/real.bmp/x.bmp", ENOTDIR, FileKind::kNone, ""},
+      {"ring1/x.bmp", ELOOP, FileKind::kNone, ""},
       {"", ENOENT, FileKind::kNone, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FilePlace place;
-    EXPECT_EQ(LookAtName(c.name, place), c.result);
+    EXPECT_EQ(LookAtName(c.name, place).Code(), c.result);
     if (c.result == 0) {
       EXPECT_EQ(place.Kind, c.kind);
       EXPECT_EQ(place.Leaf, c.leaf);
@@ -74,7 +83,7 @@ TEST_F(FilePlaceTest, NewFileReplacesTheEntryTheLookFoundNotWhatALinkLeadsToLate
   WriteFile("game.bd", "cave file");
   ASSERT_TRUE(MakeSymlink("decoy.bmp", "pic.bmp"));
   FilePlace place;
-  ASSERT_EQ(LookAtName("pic.bmp", place), 0);
+  ASSERT_EQ(LookAtName("pic.bmp", place).Code(), 0);
   // Turned to the cave file between the look and the writing.
   fs::remove("pic.bmp");
   ASSERT_TRUE(MakeSymlink("game.bd", "pic.bmp"));
@@ -89,7 +98,7 @@ TEST_F(FilePlaceTest, NewFileReplacesTheEntryTheLookFoundNotWhatALinkLeadsToLate
 TEST_F(FilePlaceTest, FolderHeldWhileItsPathIsRenamed) {
   fs::create_directory("pics");
   FilePlace place;
-  ASSERT_EQ(LookAtName("pics/a.bmp", place), 0);
+  ASSERT_EQ(LookAtName("pics/a.bmp", place).Code(), 0);
   fs::rename("pics", "moved");
   fs::create_directory("pics");
   EXPECT_EQ(Put(place, "picture"), 0);
@@ -102,7 +111,7 @@ TEST_F(FilePlaceTest, ReplacedLinkOfTheLogLeavesItsTarget) {
   WriteFile("picture.bmp", "picture");
   ASSERT_TRUE(MakeSymlink("picture.bmp", "log.txt"));
   FilePlace place;
-  ASSERT_EQ(LookAtName("log.txt", place, true), 0);
+  ASSERT_EQ(LookAtName("log.txt", place, true).Code(), 0);
   EXPECT_EQ(place.Kind, FileKind::kLink);
   FileId picture;
   ASSERT_TRUE(GetFileId("picture.bmp", picture));
@@ -120,25 +129,35 @@ TEST_F(FilePlaceTest, TemporaryNameStaysWithinTheLongestEntry) {
   const std::string name(255, 'x');
   WriteFile(name, "old");
   FilePlace place;
-  ASSERT_EQ(LookAtName(name, place), 0);
+  ASSERT_EQ(LookAtName(name, place).Code(), 0);
   EXPECT_EQ(Put(place, "new"), 0);
   ReleasePlace(place);
   EXPECT_EQ(ReadFile(name), "new");
   EXPECT_EQ(Names(), std::set<std::string>{name});
 }
 
-TEST_F(FilePlaceTest, NewFileKeepsTheReplacedFilesPermissions) {
-  WriteFile("pic.bmp", "old");
-  ASSERT_EQ(chmod("pic.bmp", 0640), 0);
-  const mode_t old_mask = umask(077);
-  FilePlace place;
-  ASSERT_EQ(LookAtName("pic.bmp", place), 0);
-  EXPECT_EQ(Put(place, "new"), 0);
-  ReleasePlace(place);
-  umask(old_mask);
-  struct stat st;
-  ASSERT_EQ(stat("pic.bmp", &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+TEST_F(FilePlaceTest, NewFileKeepsTheReplacedFilesPermissionsButNoSetIdBits) {
+  struct Case {
+    mode_t old_mode;
+    mode_t new_mode;
+  };
+  // The set-user-ID, set-group-ID and sticky bits of the old file are not carried over: a
+  // picture made by root over a set-ID program must not become one.
+  for (const Case c : {Case{0640, 0640}, Case{0755, 0755}, Case{06755, 0755}, Case{01644, 0644},
+                       Case{04700, 0700}}) {
+    SCOPED_TRACE(c.old_mode);
+    WriteFile("pic.bmp", "old");
+    ASSERT_EQ(chmod("pic.bmp", c.old_mode), 0);
+    const mode_t old_mask = umask(077);
+    FilePlace place;
+    ASSERT_EQ(LookAtName("pic.bmp", place).Code(), 0);
+    EXPECT_EQ(Put(place, "new"), 0);
+    ReleasePlace(place);
+    umask(old_mask);
+    struct stat st;
+    ASSERT_EQ(stat("pic.bmp", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.new_mode);
+  }
 }
 
 }  // namespace

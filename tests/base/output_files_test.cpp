@@ -69,7 +69,9 @@ TEST_F(OutputFilesTest, RefusedNamesGiveTheirReasonAndTouchNothing) {
     std::string name;
     std::string reason;  // empty: the system's, which Windows words in its own way
   };
-  const auto by_system = [](int error) { return kPosixSystem ? FailureReason(error) : ""; };
+  const auto by_system = [](int error) {
+    return kPosixSystem ? FailureReason(SystemError(error)) : std::string();
+  };
   std::vector<Refused> refused = {
       {"game.bd", std::string(kInputFileReason)},
       {kLogFileName, std::string(kLogReason)},
@@ -88,7 +90,7 @@ TEST_F(OutputFilesTest, RefusedNamesGiveTheirReasonAndTouchNothing) {
     refused.insert(refused.end(), {{"input_link.bmp", std::string(kInputFileReason)},
                                    {"log_link.html", std::string(kLogReason)},
                                    {"earlier_link.bmp", std::string(kEarlierOutputReason)},
-                                   {"loop_a.bmp", FailureReason(ELOOP)}});
+                                   {"loop_a.bmp", FailureReason(SystemError(ELOOP))}});
   }
   const std::string log_before = LogText();
   const std::set<std::string> names_before = Names();
@@ -131,7 +133,7 @@ TEST_F(OutputFilesTest, WriteProtectedFileIsRefused) {
   const std::string reason = WriteOutput("kept.bmp", "new");
   EXPECT_NE(reason, "");
   if (kPosixSystem) {
-    EXPECT_EQ(reason, FailureReason(EACCES));
+    EXPECT_EQ(reason, FailureReason(SystemError(EACCES)));
   }
   EXPECT_EQ(ReadFile("kept.bmp"), "old");
   EXPECT_EQ(Names(), (std::set<std::string>{"kept.bmp"}));
@@ -241,7 +243,7 @@ TEST_F(OutputFilesTest, DeviceIsWrittenInPlace) {
   ASSERT_TRUE(MakeSymlink("/dev/full", "full.html"));
   EXPECT_EQ(WriteOutput("null.bmp", "bytes"), "");
   EXPECT_EQ(WriteOutput("null.bmp", "again"), "");  // a device is no earlier output
-  EXPECT_EQ(WriteOutput("full.html", "bytes"), FailureReason(ENOSPC));
+  EXPECT_EQ(WriteOutput("full.html", "bytes"), FailureReason(SystemError(ENOSPC)));
   EXPECT_TRUE(fs::is_symlink("null.bmp"));
   EXPECT_TRUE(fs::is_symlink("full.html"));
   EXPECT_EQ(Names(), (std::set<std::string>{"null.bmp", "full.html"}));

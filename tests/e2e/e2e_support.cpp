@@ -171,7 +171,7 @@ RunResult WorkDir::Run(const std::vector<std::string>& args, const std::string& 
 }
 
 int WorkDir::Start(const std::vector<std::string>& args, const std::string& input, int user,
-                   int64_t memory_limit) const {
+                   int64_t memory_limit, const std::vector<std::string>& wrapper) const {
   const std::string binary = EnvOrThrow("CAVALITH_BIN");
   const fs::path in_file = StreamFile(path_, ".stdin");
   const fs::path out_file = StreamFile(path_, ".stdout");
@@ -199,10 +199,15 @@ int WorkDir::Start(const std::vector<std::string>& args, const std::string& inpu
     dup2(out_fd, 1);
     dup2(err_fd, 2);
     std::vector<char*> argv;
+    for (const std::string& w : wrapper) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
+    if (wrapper.empty()) {
+      execv(binary.c_str(), argv.data());
+    } else {
+      execvp(argv[0], argv.data());
+    }
     _exit(127);
   }
   return pid;

@@ -44,8 +44,10 @@ class WorkDir {
   // Starts the binary as Run does and returns at once; Wait collects its result. A user other
   // than -1 runs it as that user (the test must run as root then). A memory limit above 0 caps
   // the program's address space (RLIMIT_AS) at that many bytes.
+  // With a wrapper (a program and its words, such as strace or unshare), that program is run
+  // with the binary and args after its words.
   int Start(const std::vector<std::string>& args, const std::string& input = "", int user = -1,
-            int64_t memory_limit = 0) const;
+            int64_t memory_limit = 0, const std::vector<std::string>& wrapper = {}) const;
   RunResult Wait(int pid, int timeout_seconds = 30) const;
 
  private:

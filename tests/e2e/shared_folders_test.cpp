@@ -2,6 +2,7 @@
 // look at a name and its writing, two runs at once, another user's links in a shared folder,
 // limits of file size and memory, interruptions that land on any thread, and names near the
 // longest a folder allows.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -227,19 +228,33 @@ TEST(SharedFoldersTest, FilesAtTemporaryNamesThatTheRunDidNotMakeSurviveAnInterr
 }
 
 TEST(SharedFoldersTest, StaleTemporaryFileOfAGoneRunIsRemovedByTheNextRun) {
+  // A run holds a lock on each of its new files; one that nobody holds is stale, whatever
+  // process its name gives (a process number may name another process, or one of another PID
+  // namespace).
   WorkDir dir;
   dir.CopyResources();
   dir.Write("game.bd", kOneCave);
   const std::string gone = ".game_cave01.bmp.99999999.tmp";  // no such process
   const std::string gone_try = ".game_cave01.bmp.99999999-3.tmp";
-  const std::string running = ".game_cave01.bmp." + std::to_string(getpid()) + ".tmp";
+  const std::string unheld = ".game_cave01.bmp." + std::to_string(getppid()) + ".tmp";
+  const std::string held = ".game_cave01.bmp." + std::to_string(getpid()) + ".tmp";
   const std::string other_name = ".other.bmp.99999999.tmp";  // not a name of this run
-  for (const std::string& name : {gone, gone_try, running, other_name}) dir.Write(name, "left");
+  for (const std::string& name : {gone, gone_try, unheld, held, other_name}) {
+    dir.Write(name, "left");
+  }
+  const int held_fd = open((dir.path() / held).c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(held_fd, 0);
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held_fd, F_OFD_SETLK, &lock), 0);
   const RunResult r = dir.Run({"game.bd"});
+  close(held_fd);
   EXPECT_EQ(r.status, 0) << r.console;
   EXPECT_FALSE(dir.Exists(gone));
   EXPECT_FALSE(dir.Exists(gone_try));
-  EXPECT_EQ(dir.Read(running), "left");
+  EXPECT_FALSE(dir.Exists(unheld));
+  EXPECT_EQ(dir.Read(held), "left");
   EXPECT_EQ(dir.Read(other_name), "left");
 }
 
@@ -276,6 +291,42 @@ TEST(SharedFoldersTest, AsRootALinkOfAnotherUserInAStickyFolderIsNotFollowed) {
         std::string::npos)
         << r.console;
     EXPECT_EQ(dir.Read("victim.txt"), "private");
+  }
+}
+
+TEST(SharedFoldersTest, AsRootALinkOfAnotherUserOnTheWayInAStickyFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "the link must belong to another user, which needs root";
+  constexpr uid_t kOtherUser = 54321;
+  struct Case {
+    uid_t owner;
+    bool followed;
+  };
+  // shared/sub leads to the folder elsewhere, where the cave file lies: the picture's name
+  // passes through the link as a folder, not as its last part.
+  for (const Case c : {Case{kOtherUser, false}, Case{0, true}}) {
+    SCOPED_TRACE(c.owner);
+    WorkDir dir;
+    dir.CopyShippedResources();
+    dir.Write("elsewhere/game.bd", kOneCave);
+    fs::create_directory(dir.path() / "shared");
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir.path() / "shared", fs::perms::all | fs::perms::sticky_bit);
+    const fs::path link = dir.path() / "shared/sub";
+    fs::create_directory_symlink("../elsewhere", link);
+    ASSERT_EQ(lchown(link.c_str(), c.owner, c.owner), 0);
+    const RunResult r = dir.Run({"shared/sub/game.bd"});
+    if (c.followed) {
+      EXPECT_EQ(r.status, 0) << r.console;
+      ExpectCompletePicture(dir.Read("elsewhere/game_cave01.bmp"), "elsewhere/game_cave01.bmp");
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find(
+                  "Error: Creation of BMP pic failed!\n"
+                  "shared/sub/game_cave01.bmp: is a link of another user in a shared folder\n"),
+              std::string::npos)
+        << r.console;
+    EXPECT_FALSE(dir.Exists("elsewhere/game_cave01.bmp"));
   }
 }
 

@@ -1,0 +1,260 @@
+// Outputs that hold against what the run meets in hostile or shared folders: an interruption
+// that lands in the middle of a link or a rename, folders that refuse the removal of a file,
+// temporary files of runs in other PID namespaces, another user's pipes, and set-ID bits.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+namespace cavalith_e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kOneCave[] =
+    "[BDCFF]\n[game]\nName=Hostile\nLevels=1\nCaves=1\n\n"
+    "[cave]\nName=One\nColors=Black Black Orange Gray1 White\n"
+    "[objects]\nPoint=4 4 BOULDER\n[/objects]\n[/cave]\n"
+    "[/game]\n[/BDCFF]\n";
+
+bool HaveCommand(const std::string& name) { return !Capture("command -v " + name).empty(); }
+
+// The words that run the program under strace with the fault given (see strace's -e inject),
+// tracing linkat only. A leak check (of a sanitizer build) cannot run under a tracer: it is off.
+std::vector<std::string> UnderStrace(const std::string& inject) {
+  return {"env",
+          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+          "strace",
+          "-f",
+          "-qq",
+          "-o",
+          "/dev/null",
+          "-e",
+          "trace=linkat",
+          "-e",
+          "inject=" + inject};
+}
+
+// The process number in the first temporary name of leaf (".LEAF.NUMBER.tmp") that shows in
+// folder within 10 s; 0 when none shows.
+int AwaitTemporaryName(const fs::path& folder, const std::string& leaf) {
+  const std::string start = "." + leaf + ".";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& name : HiddenNames(folder)) {
+      if (name.rfind(start, 0) != 0 || name.size() < start.size() + 5) continue;
+      return std::stoi(name.substr(start.size(), name.size() - start.size() - 4));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 0;
+}
+
+// An interruption that arrives while the system links the finished file at its temporary name
+// (held there by strace for half a second, the link made) finds that name armed for removal:
+// nothing is left, and the earlier file of the name is whole. First the log, then the picture.
+TEST(HostileFoldersTest, InterruptDuringTheLinkLeavesNoTemporaryFile) {
+  if (!HaveCommand("strace")) GTEST_SKIP() << "no strace";
+  for (const int link : {1, 2}) {
+    SCOPED_TRACE(link == 1 ? "the log's link" : "the picture's link");
+    WorkDir dir;
+    dir.CopyResources();
+    dir.Write("game.bd", kOneCave);
+    ASSERT_EQ(dir.Run({"game.bd"}).status, 0);
+    const std::string picture = dir.Read("game_cave01.bmp");
+    const int strace =
+        dir.Start({"game.bd"}, "", -1, 0,
+                  UnderStrace("linkat:delay_exit=500000:when=" + std::to_string(link)));
+    const int pid = AwaitTemporaryName(dir.path(), link == 1 ? kLogName : "game_cave01.bmp");
+    ASSERT_GT(pid, 0) << "no temporary name showed";
+    kill(pid, SIGINT);
+    dir.Wait(strace);
+    EXPECT_EQ(HiddenNames(dir.path()), std::vector<std::string>{});
+    ExpectCompletePicture(dir.Read("game_cave01.bmp"), "game_cave01.bmp");
+    if (link == 1) {
+      EXPECT_TRUE(dir.Read("game_cave01.bmp") == picture);
+    }
+  }
+}
+
+// A run in another PID namespace (a container sharing the folder), where this run's process
+// number names no process or another one, leaves this run's temporary file alone: only a file
+// that no live run holds is swept. The link of the picture is held by strace for two seconds,
+// while the other run writes the same names.
+TEST(HostileFoldersTest, SweepInAnotherPidNamespaceLeavesALiveRunsFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "a PID namespace of its own needs root";
+  if (!HaveCommand("strace") || !HaveCommand("unshare")) GTEST_SKIP() << "no strace or unshare";
+  if (Capture("unshare --pid --fork --mount-proc true && echo done").empty()) {
+    GTEST_SKIP() << "no PID namespace of its own here";
+  }
+  WorkDir dir;
+  dir.CopyResources();
+  dir.Write("game.bd", kOneCave);
+  ASSERT_EQ(dir.Run({"game.bd"}).status, 0);
+  const int held =
+      dir.Start({"game.bd"}, "", -1, 0, UnderStrace("linkat:delay_exit=2000000:when=2"));
+  ASSERT_GT(AwaitTemporaryName(dir.path(), "game_cave01.bmp"), 0) << "no temporary name showed";
+  const std::string binary = std::getenv("CAVALITH_BIN");
+  const std::string swept =
+      Capture("cd '" + dir.path().string() + "' && unshare --pid --fork --mount-proc '" + binary +
+              "' game.bd </dev/null >/dev/null 2>&1; echo \"status $?\"");
+  EXPECT_EQ(swept, "status 0\n");
+  const RunResult r = dir.Wait(held);
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(HiddenNames(dir.path()), std::vector<std::string>{});
+  ExpectCompletePicture(dir.Read("game_cave01.bmp"), "game_cave01.bmp");
+}
+
+// A pipe at an output's name is written in place, but one that nobody reads is an error at
+// once, not a run that waits for ever; another user's pipe or device in a sticky folder that
+// every user may write is refused as their links are, read or not. The picture's, the page's
+// and the log's names.
+TEST(HostileFoldersTest, PipesThatNobodyReadsOrOfAnotherUserAreErrors) {
+  constexpr uid_t kOtherUser = 54321;
+  struct Case {
+    const char* name;  // of the pipe or device, below the working directory
+    bool other_user;
+    bool device;  // a device like /dev/null (written in place when it is the user's own)
+    const char* error;
+  };
+  const Case cases[] = {
+      {"shared/game_cave01.bmp", false, false, "Error: Creation of BMP pic failed!\n"},
+      {"shared/game.html", false, false, "Error: Creation of HTML file failed!\n"},
+      {kLogName, false, false, "Error: Creation of log file failed!\n"},
+      {"shared/game_cave01.bmp", true, false, "Error: Creation of BMP pic failed!\n"},
+      {"shared/game.html", true, false, "Error: Creation of HTML file failed!\n"},
+      {"shared/game_cave01.bmp", true, true, "Error: Creation of BMP pic failed!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.other_user ? " of another user" : "") +
+                 (c.device ? " (a device)" : ""));
+    if (c.other_user && geteuid() != 0) continue;  // the pipe must be another user's
+    WorkDir dir;
+    dir.CopyShippedResources();
+    dir.Write("shared/game.bd", kOneCave);
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir.path() / "shared", fs::perms::all | fs::perms::sticky_bit);
+    const fs::path made = dir.path() / c.name;
+    if (c.device) {
+      ASSERT_EQ(mknod(made.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);  // /dev/null's numbers
+    } else {
+      ASSERT_EQ(mkfifo(made.c_str(), 0666), 0);
+    }
+    if (c.other_user) {
+      ASSERT_EQ(lchown(made.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    const RunResult r = dir.Run({"shared/game.bd"}, "", 10);
+    EXPECT_EQ(r.status, 1) << "a run that waits is killed after 10 s";
+    const std::string reason = c.other_user
+                                   ? "is a pipe or device of another user in a shared folder"
+                                   : "is a pipe that nobody reads";
+    EXPECT_NE(r.console.find(c.error + std::string(c.name) + ": " + reason + "\n"),
+              std::string::npos)
+        << r.console;
+  }
+}
+
+// A pipe that is read takes the picture whole, as before: only the open does not wait.
+TEST(HostileFoldersTest, PipeThatIsReadTakesThePicture) {
+  WorkDir dir;
+  dir.CopyResources();
+  dir.Write("game.bd", kOneCave);
+  dir.Write("preferences.txt", dir.Read("preferences.txt") + "\nMakeHTML=off\n");
+  const fs::path pipe = dir.path() / "game_cave01.bmp";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+  // Read and write: the reader is there before the run, and never sees the pipe's end.
+  const int reader = open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string bytes;
+  std::thread drain([&] {
+    char buffer[65536];
+    while (bytes.size() < 54 || bytes.size() < U32At(bytes, 2)) {
+      struct pollfd ready = {reader, POLLIN, 0};
+      if (poll(&ready, 1, 10000) != 1) break;  // nothing for 10 s: the run wrote nothing more
+      const ssize_t got = read(reader, buffer, sizeof buffer);
+      if (got <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(got));
+    }
+  });
+  const RunResult r = dir.Run({"game.bd"}, "", 10);
+  drain.join();
+  close(reader);
+  EXPECT_EQ(r.status, 0) << r.console;
+  ExpectCompletePicture(bytes, "the pipe's bytes");
+}
+
+// Sets the attribute flag (chattr's +a, +i) of path while it lives; Set is false where the
+// file system or the user cannot (not ext4 and the like, not root).
+class FolderAttribute {
+ public:
+  FolderAttribute(const fs::path& path, const std::string& flag) : path_(path), flag_(flag) {}
+  ~FolderAttribute() {
+    if (set_) Capture("chattr -" + flag_ + " '" + path_.string() + "' && echo done");
+  }
+  bool Set() {
+    set_ = !Capture("chattr +" + flag_ + " '" + path_.string() + "' && echo done").empty();
+    return set_;
+  }
+
+ private:
+  fs::path path_;
+  std::string flag_;
+  bool set_ = false;
+};
+
+// A folder that lets no file be renamed or removed (append-only or immutable) is found before a
+// temporary name is made there: the run ends with its error and the reason, the earlier files
+// stay as they were, and no temporary file is left, run after run. First the log's folder, then
+// a picture's.
+TEST(HostileFoldersTest, FolderThatKeepsEveryFileGetsNoTemporaryFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "chattr +a and +i need root";
+  const std::string reason = "the folder lets no file be renamed or removed";
+  struct Case {
+    const char* flag;
+    const char* folder;  // the folder given the flag, below the working directory
+    const char* error;   // the error's line and the detail's file
+  };
+  const Case cases[] = {
+      {"a", "", "Error: Creation of log file failed!\nCavalith_v1-2.log: "},
+      {"a", "pics", "Error: Creation of BMP pic failed!\npics/game_cave01.bmp: "},
+      {"i", "pics", "Error: Creation of BMP pic failed!\npics/game_cave01.bmp: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.flag) + " " + c.folder);
+    WorkDir dir;
+    dir.CopyShippedResources();
+    dir.Write("pics/game.bd", kOneCave);
+    ASSERT_EQ(dir.Run({"pics/game.bd"}).status, 0);
+    const std::string log = dir.Read(kLogName);
+    const std::string picture = dir.Read("pics/game_cave01.bmp");
+    FolderAttribute attribute(dir.path() / c.folder, c.flag);
+    if (!attribute.Set()) GTEST_SKIP() << "chattr +" << c.flag << " is refused here";
+    for (int run = 0; run < 2; ++run) {
+      const RunResult r = dir.Run({"pics/game.bd"});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.console.find(c.error + reason + "\n"), std::string::npos) << r.console;
+      EXPECT_EQ(HiddenNames(dir.path()), std::vector<std::string>{});
+      EXPECT_EQ(HiddenNames(dir.path() / "pics"), std::vector<std::string>{});
+      EXPECT_TRUE(dir.Read("pics/game_cave01.bmp") == picture);
+      if (c.folder[0] == '\0') {
+        EXPECT_TRUE(dir.Read(kLogName) == log);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cavalith_e2e
