@@ -269,6 +269,11 @@ std::vector<std::string> ExpandNamePattern(const std::string& name);
 // whose file systems ignore case, in small letters.
 std::string FileNameKey(const std::string& name);
 
+// The processors this process may run on (its affinity: `taskset`, a container's CPU set, the
+// process affinity mask on Windows), at least 1; the machine's count where the system does not
+// tell.
+size_t UsableProcessorCount();
+
 }  // namespace cavalith
 
 #endif  // CAVALITH_BASE_PLATFORM_H_

@@ -740,4 +740,18 @@ std::string FileNameKey(const std::string& name) {
   return Utf8FromWide(wide);
 }
 
+size_t UsableProcessorCount() {
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process_mask, &system_mask) &&
+      process_mask != 0) {
+    size_t count = 0;
+    for (DWORD_PTR bits = process_mask; bits != 0; bits &= bits - 1) ++count;
+    return count;
+  }
+  SYSTEM_INFO info;
+  ::GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
+}
+
 }  // namespace cavalith

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/platform.h"
+
 namespace cavalith {
 
 bool DrawPngOf(const PictureSources& sources, const EncodedPicture& picture, PictureSink& sink) {
@@ -15,6 +17,6 @@ bool DrawPngOf(const PictureSources& sources, const EncodedPicture& picture, Pic
                  PictureLayoutOf(settings), settings.BorderWidth, PngCompression(), sink);
 }
 
-size_t PngEncoderCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+size_t PngEncoderCount() { return UsableProcessorCount(); }
 
 }  // namespace cavalith

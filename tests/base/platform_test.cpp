@@ -8,6 +8,7 @@
 
 #include "base/platform_windows.h"
 #else
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -408,6 +409,29 @@ TEST_F(PlatformTest, SecondRunReplacesAFileTheFirstHoldsOpen) {
 }
 
 #endif  // _WIN32
+
+// The workers a run starts follow the processors the process may use, not the machine's: under
+// "taskset -c 0" or in a container of two CPUs, one per CPU of those.
+TEST(ProcessorsTest, UsableProcessorsFollowTheAffinity) {
+  const size_t usable = UsableProcessorCount();
+  EXPECT_GE(usable, 1u);
+#ifdef __linux__
+  cpu_set_t old_set;
+  ASSERT_EQ(sched_getaffinity(0, sizeof old_set, &old_set), 0);
+  EXPECT_EQ(usable, static_cast<size_t>(CPU_COUNT(&old_set)));
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &old_set)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(UsableProcessorCount(), 1u);
+  ASSERT_EQ(sched_setaffinity(0, sizeof old_set, &old_set), 0);
+#endif
+}
 
 }  // namespace
 }  // namespace cavalith

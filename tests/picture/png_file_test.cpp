@@ -468,7 +468,7 @@ TEST_F(PngTest, SameBytesWhateverTheNumberOfEncoderThreads) {
     }
     runs.push_back(files);
   }
-  EXPECT_EQ(PngEncoderCount(), std::max(1u, std::thread::hardware_concurrency()));
+  EXPECT_EQ(PngEncoderCount(), UsableProcessorCount());
   for (size_t run = 1; run < runs.size(); ++run) EXPECT_TRUE(runs[run] == runs[0]) << run;
   // Every picture is its own: a picture written in the place of another would show.
   for (int level = 1; level < 5; ++level) EXPECT_TRUE(runs[0][level] != runs[0][0]) << level;
