@@ -9,6 +9,8 @@
 //   offgrid  the same size, every command naming cells billions of cells off the grid;
 //   maps     60 map caves of 5 levels;
 //   long     one cave whose property, map and objects lines are 50 MB long each.
+// Each is also checked (cavalith --check, in this process) in the rounds between the reads: the
+// fastest check and its ratio to the fastest read are printed beside them.
 // For each (or only the one named) the fastest and the median time of the rounds are printed
 // with the file's size; the fastest is the one least disturbed by other work on the machine.
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include "base/console.h"
 #include "cavefile/cave_reader.h"
 #include "cavefile/cave_table.h"
+#include "driver/cave_check.h"
 #include "driver/run_report.h"
 #include "report/fault.h"
 #include "settings/preferences.h"
@@ -143,6 +146,20 @@ double ReadOnce(const std::string& name) {
   return ms;
 }
 
+// One check of the file (cavalith --check), in this process, its findings written to a console
+// kept in memory: the same reader with the check's sink, which also asks for the notices.
+double CheckOnce(const std::string& name) {
+  cavalith::BufferConsole console;
+  const Clock::time_point start = Clock::now();
+  const int status = cavalith::CheckCaveFiles({name}, console);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  if (status == 2) {
+    std::fprintf(stderr, "the check of %s did not read it to its end\n", name.c_str());
+    std::exit(1);
+  }
+  return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,7 +176,8 @@ int main(int argc, char** argv) {
       {"maps", MapsFile},
       {"long", LongLinesFile},
   };
-  std::printf("%-8s %8s %12s %12s  (%d rounds)\n", "file", "MB", "fastest ms", "median ms", rounds);
+  std::printf("%-8s %8s %12s %12s %12s %12s  (%d rounds)\n", "file", "MB", "fastest ms",
+              "median ms", "check ms", "check/read", rounds);
   for (const auto& entry : files) {
     if (!only.empty() && only != entry.name) continue;
     const struct {
@@ -170,10 +188,17 @@ int main(int argc, char** argv) {
     std::ofstream(path, std::ios::binary)
         .write(f.text.data(), static_cast<std::streamsize>(f.text.size()));
     std::vector<double> times;
-    for (int r = 0; r < rounds; ++r) times.push_back(ReadOnce(path.string()));
+    std::vector<double> checks;
+    // Read and check in turn, so that both meet the same load of the machine.
+    for (int r = 0; r < rounds; ++r) {
+      times.push_back(ReadOnce(path.string()));
+      checks.push_back(CheckOnce(path.string()));
+    }
     std::sort(times.begin(), times.end());
-    std::printf("%-8s %8.1f %12.2f %12.2f\n", f.name, f.text.size() / 1e6, times.front(),
-                times[times.size() / 2]);
+    std::sort(checks.begin(), checks.end());
+    std::printf("%-8s %8.1f %12.2f %12.2f %12.2f %12.2f\n", f.name, f.text.size() / 1e6,
+                times.front(), times[times.size() / 2], checks.front(),
+                checks.front() / times.front());
   }
   fs::remove_all(dir);
   return 0;

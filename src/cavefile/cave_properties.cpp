@@ -106,37 +106,48 @@ void StoreValue(CaveFileReader& reader, const CaveKey& k, std::string value, Cav
   }
 }
 
-// The fields of a value as the level lists read them: cut at every blank, a blank at the very end
-// ending the last.
-std::vector<std::string_view> Fields(std::string_view value) {
+// The first fields of a value as the level lists read them: cut at every blank, a blank at the
+// very end ending the last; at most most of them, with more telling whether others follow. A
+// value of millions of blanks is millions of (empty) fields: only as many are looked at as a
+// notice needs.
+std::vector<std::string_view> Fields(std::string_view value, size_t most, bool& more) {
   std::vector<std::string_view> fields;
   size_t start = 0;
   while (start < value.size()) {
+    if (fields.size() == most) {
+      more = true;
+      return fields;
+    }
     size_t blank = value.find(' ', start);
     if (blank == std::string_view::npos) blank = value.size();
     fields.push_back(value.substr(start, blank - start));
     start = blank + 1;
   }
+  more = false;
   return fields;
 }
 
 // The notices of the value of a key, as its kind reads it.
 void NoticeValue(CaveFileReader& reader, const CaveKey& k, std::string_view value) {
   const std::string key(k.key);
-  const std::vector<std::string_view> fields = Fields(value);
+  // Enough fields for every count a notice tells: the levels and one more, the colour slots and
+  // one more, the random-fill pairs and one more.
+  bool more = false;
+  const std::vector<std::string_view> fields = Fields(value, 2 * kRandomFillEntries + 2, more);
+  const size_t field_count = more ? fields.size() + 1 : fields.size();  // at least
   switch (k.kind) {
     case ValueKind::kFirstNumber:
     case ValueKind::kWholeNumber:
     case ValueKind::kNumberPair: {
       const size_t most = k.kind == ValueKind::kNumberPair ? 2 : 1;
       std::string fault = NumberFault(value, false);
-      if (fault.empty() && fields.size() > most) {
+      if (fault.empty() && field_count > most) {
         fault = k.kind == ValueKind::kFirstNumber
                     ? "holds more than one value: only the first is read"
                     : "holds more values than it takes: the blanks between them are dropped and "
                       "their digits run together";
       }
-      if (k.kind == ValueKind::kWholeNumber && fault.empty() && fields.size() > 1) {
+      if (k.kind == ValueKind::kWholeNumber && fault.empty() && field_count > 1) {
         fault = "holds blanks: they are dropped and the digits run together";
       }
       if (!fault.empty()) reader.Notice(NoticeCode::kBadNumber, key + " " + fault);
@@ -155,13 +166,14 @@ void NoticeValue(CaveFileReader& reader, const CaveKey& k, std::string_view valu
       if (empty_field) {
         reader.Notice(NoticeCode::kLevelCount,
                       key + " has an empty value between two blanks, which reads as 0");
-      } else if (static_cast<int64_t>(fields.size()) < levels) {
-        reader.Notice(NoticeCode::kLevelCount, key + " gives " + std::to_string(fields.size()) +
+      } else if (static_cast<int64_t>(field_count) < levels) {
+        reader.Notice(NoticeCode::kLevelCount, key + " gives " + std::to_string(field_count) +
                                                    " values for " + std::to_string(levels) +
                                                    " levels: the rest get 0");
-      } else if (static_cast<int64_t>(fields.size()) > levels && levels > 0) {
-        reader.Notice(NoticeCode::kLevelCount, key + " gives " + std::to_string(fields.size()) +
-                                                   " values for " + std::to_string(levels) +
+      } else if (static_cast<int64_t>(field_count) > levels && levels > 0) {
+        reader.Notice(NoticeCode::kLevelCount, key + " gives " + (more ? "more than " : "") +
+                                                   std::to_string(fields.size()) + " values for " +
+                                                   std::to_string(levels) +
                                                    " levels: the rest are ignored");
       }
       if (k.number == reader.state().RandSeed) reader.marks().CaveGivesSeed = true;
@@ -179,14 +191,14 @@ void NoticeValue(CaveFileReader& reader, const CaveKey& k, std::string_view valu
       }
       break;
     case ValueKind::kColorList:
-      if (fields.size() > static_cast<size_t>(kColorSlots)) {
-        reader.Notice(NoticeCode::kOutOfRange, "Colors= gives " + std::to_string(fields.size()) +
-                                                   " names: only the first 5 are read");
+      if (field_count > static_cast<size_t>(kColorSlots)) {
+        reader.Notice(NoticeCode::kOutOfRange,
+                      "Colors= gives more than 5 names: only the first 5 are read");
       }
       break;
     case ValueKind::kRandomFill: {
       reader.marks().RandomFillLine = reader.file().LineNumber();
-      if (fields.size() > 2 * static_cast<size_t>(kRandomFillEntries)) {
+      if (field_count > 2 * static_cast<size_t>(kRandomFillEntries)) {
         reader.Notice(NoticeCode::kOutOfRange,
                       "RandomFill= gives more than 10 pairs: those past the tenth are dropped");
       }

@@ -52,6 +52,7 @@ bool IsKeyWrittenOtherwise(std::string_view key, std::string_view listed) {
   const size_t first = key.find_first_not_of(' ');
   if (first == std::string_view::npos) return false;
   const size_t last = key.find_last_not_of(' ');
+  if (last + 1 - first > listed.size() + 1) return false;  // more than one letter off
   const std::string lower = LowerText(key.substr(first, last + 1 - first));
   if (lower == lower_listed) return true;  // other capitals, or blanks around it
   // One letter off: only for keys long enough that a near miss is no other word.

@@ -35,9 +35,8 @@ constexpr WarningFinding kWarningFindings[] = {
 
 void CheckSink::Add(int64_t line, int32_t cave, bool error, std::string id, std::string_view text) {
   if (line < 1) line = 1;
-  for (const Finding& finding : findings_) {
-    if (finding.Line == line && finding.Id == id) return;  // once, not once per level or cell
-  }
+  // Once, not once per level or cell.
+  if (!found_.insert({line, id}).second) return;
   std::string said = cave > 0 ? "cave " + std::to_string(cave) + ": " : std::string();
   said += text;
   findings_.push_back({line, error, std::move(id), std::move(said)});

@@ -4,8 +4,10 @@
 #define CAVALITH_DRIVER_CAVE_CHECK_H_
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/console.h"
@@ -42,6 +44,7 @@ class CheckSink : public MessageSink {
  private:
   void Add(int64_t line, int32_t cave, bool error, std::string id, std::string_view text);
   std::vector<Finding> findings_;
+  std::set<std::pair<int64_t, std::string>> found_;  // the line and identifier of each finding
 };
 
 // Checks the cave files names in the order given, writing each finding as

@@ -109,8 +109,10 @@ std::string_view ErrorText(ErrorCode code) { return FindText(kErrorTexts, code);
 std::string_view WarningText(WarningCode code) { return FindText(kWarningTexts, code); }
 
 std::string Quoted(std::string_view text) {
-  // A line end would break the detail line in two: the text is cut there too.
-  const size_t line_end = text.find('\n');
+  // A line end would break the detail line in two: the text is cut there too. Only the bytes
+  // that may be shown are searched: the text may be a line of many megabytes, quoted once for
+  // every cell it is met at.
+  const size_t line_end = text.substr(0, kDetailTextLength + 1).find('\n');
   size_t cut = std::min(line_end, kDetailTextLength);
   std::string quoted = "\"";
   if (cut >= text.size()) {
