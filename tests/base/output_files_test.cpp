@@ -133,7 +133,7 @@ TEST_F(OutputFilesTest, WriteProtectedFileIsRefused) {
   const std::string reason = WriteOutput("kept.bmp", "new");
   EXPECT_NE(reason, "");
   if (kPosixSystem) {
-    EXPECT_EQ(reason, FailureReason(SystemError(EACCES)));
+    EXPECT_EQ(reason, FailureReason(AccessDeniedError()));
   }
   EXPECT_EQ(ReadFile("kept.bmp"), "old");
   EXPECT_EQ(Names(), (std::set<std::string>{"kept.bmp"}));

@@ -85,7 +85,7 @@ TEST_F(RunReportTest, DetailLineForms) {
     EXPECT_EQ(DetailLine(Place(c.file, c.line, c.cave), c.what), c.detail) << c.detail;
   }
   // A file that could not be opened or made: its name and the reason, whatever the place.
-  MessagePlace place = FileFaultPlace("game_cave01.bmp", FailureReason(SystemError(ENOSPC)));
+  MessagePlace place = FileFaultPlace("game_cave01.bmp", "No space left on device");
   place.File = "game.bd";
   place.Line = 9;
   place.Cave = 2;
@@ -93,7 +93,7 @@ TEST_F(RunReportTest, DetailLineForms) {
   EXPECT_EQ(DetailLine(FileFaultPlace("game.html", std::string(kInputFileReason)), ""),
             "game.html: is an input file of this run");
   // An empty name, as an empty typed line gives, shows as "".
-  EXPECT_EQ(DetailLine(FileFaultPlace("", FailureReason(SystemError(ENOENT))), ""),
+  EXPECT_EQ(DetailLine(FileFaultPlace("", FailureReason(NoSuchFileError())), ""),
             "\"\": No such file or directory");
 }
 
