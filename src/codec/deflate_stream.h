@@ -1,8 +1,8 @@
 // A deflate encoder that looks for the shortest encoding of its whole input: every match the
 // search finds is weighed in bits, the cheapest path through the input is taken, and the codes
 // of one parse set the bit costs of the next. Used for the compressed pixel rows of the PNG files.
-#ifndef CAVALITH_PICTURE_DEFLATE_STREAM_H_
-#define CAVALITH_PICTURE_DEFLATE_STREAM_H_
+#ifndef CAVALITH_CODEC_DEFLATE_STREAM_H_
+#define CAVALITH_CODEC_DEFLATE_STREAM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -45,4 +45,4 @@ std::vector<uint8_t> LimitedCodeLengths(const std::vector<uint32_t>& counts, int
 
 }  // namespace cavalith
 
-#endif  // CAVALITH_PICTURE_DEFLATE_STREAM_H_
+#endif  // CAVALITH_CODEC_DEFLATE_STREAM_H_

@@ -1,6 +1,6 @@
 // The deflate encoder: every stream is read back by zlib's inflate, and the code lengths keep
 // their limits.
-#include "picture/deflate_stream.h"
+#include "codec/deflate_stream.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

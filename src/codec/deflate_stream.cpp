@@ -1,0 +1,276 @@
+// A deflate encoder with a shortest-path parse.
+//
+// The match search (codec/match_table.h) gives each place the matches worth weighing. The parse
+// is the cheapest path from the first byte to the last, found forward place by place; its bit
+// costs come first from deflate's fixed codes and then, round after round, from the symbol
+// counts of the parse before. The kept parse is cut into blocks where that makes the stream
+// smaller; each block takes the cheapest of its own codes, the fixed codes or stored bytes
+// (codec/deflate_blocks.h).
+//
+// Everything is integer arithmetic in a fixed order, so the bytes are the same on every platform.
+#include "codec/deflate_stream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "codec/deflate_blocks.h"
+#include "codec/deflate_format.h"
+#include "codec/huffman_codes.h"
+#include "codec/match_table.h"
+
+namespace cavalith {
+
+namespace {
+
+using namespace deflate;
+
+// Costs are in 1/kScale bits.
+constexpr uint32_t kScale = 64;
+constexpr int kScaleBits = 6;
+
+// log2(value) in 1/kScale bits, by integer arithmetic: the whole part from the highest bit, each
+// bit of the fraction from squaring the normalised value.
+uint32_t Log2Scaled(uint32_t value) {
+  const int whole = FloorLog2(value);
+  uint64_t y = static_cast<uint64_t>(value) << (31 - whole);  // 1.31 fixed point in [1, 2)
+  uint32_t fraction = 0;
+  for (int bit = 0; bit < kScaleBits; ++bit) {
+    y = (y * y) >> 31;
+    fraction <<= 1;
+    if (y >= (uint64_t{1} << 32)) {
+      y >>= 1;
+      fraction |= 1;
+    }
+  }
+  return static_cast<uint32_t>(whole) * kScale + fraction;
+}
+
+// Bit costs of each literal, each match length and each distance code.
+struct CostModel {
+  uint32_t Literal[256];
+  uint32_t Length[kMaxMatch + 1];
+  uint32_t Distance[kDistanceCodes];
+};
+
+// The costs of a literal code (286 symbols) and a distance code given by their symbols' costs.
+CostModel ModelOf(const uint32_t* literal, const uint32_t* distance) {
+  CostModel model{};
+  for (int c = 0; c < 256; ++c) model.Literal[c] = literal[c];
+  for (int length = kMinMatch; length <= kMaxMatch; ++length) {
+    const int code = kLengthCode[length];
+    model.Length[length] = literal[257 + code] + static_cast<uint32_t>(kLengthExtra[code]) * kScale;
+  }
+  for (int code = 0; code < kDistanceCodes; ++code) {
+    model.Distance[code] = distance[code] + static_cast<uint32_t>(kDistanceExtra[code]) * kScale;
+  }
+  return model;
+}
+
+CostModel FixedCosts() {
+  uint32_t literal[kLiteralCodes], distance[kDistanceCodes];
+  for (int s = 0; s < kLiteralCodes; ++s) literal[s] = kFixedLiteralLengths[s] * kScale;
+  for (int s = 0; s < kDistanceCodes; ++s) distance[s] = kFixedDistanceLengths[s] * kScale;
+  return ModelOf(literal, distance);
+}
+
+// The cost of a symbol of count among total: -log2 of its share, at least one bit; a symbol not
+// used so far costs a bit more than one used once.
+void SymbolCosts(const uint32_t* counts, int size, uint32_t* costs) {
+  uint64_t total = 0;
+  for (int s = 0; s < size; ++s) total += counts[s];
+  const uint32_t all = Log2Scaled(static_cast<uint32_t>(std::max<uint64_t>(total, 1)));
+  for (int s = 0; s < size; ++s) {
+    const uint32_t own = counts[s] > 0 ? Log2Scaled(counts[s]) : 0;
+    uint32_t cost = all > own ? all - own : 0;
+    if (counts[s] == 0) cost += kScale;
+    costs[s] = std::max(cost, kScale);
+  }
+}
+
+CostModel CountedCosts(const Counts& counts) {
+  uint32_t literal[kLiteralCodes], distance[kDistanceCodes];
+  SymbolCosts(counts.Literal, kLiteralCodes, literal);
+  SymbolCosts(counts.Distance, kDistanceCodes, distance);
+  return ModelOf(literal, distance);
+}
+
+// The tokens of the path that ends at size, read back from the step that reached each place.
+void TracePath(const std::vector<Token>& step, size_t size, std::vector<Token>& tokens) {
+  tokens.clear();
+  for (size_t p = size; p > 0;) {
+    const Token token = step[p];
+    tokens.push_back(token);
+    p -= token.Length == 0 ? 1 : token.Length;
+  }
+  std::reverse(tokens.begin(), tokens.end());
+}
+
+// The cheapest path through the input under model, as tokens.
+void ShortestParse(const uint8_t* data, size_t size, const MatchTable& matches,
+                   const CostModel& model, std::vector<Token>& tokens) {
+  constexpr uint64_t kUnreached = std::numeric_limits<uint64_t>::max();
+  std::vector<uint64_t> cost(size + 1, kUnreached);
+  std::vector<Token> step(size + 1, Token{0, 0});
+  cost[0] = 0;
+  // From p, a step to each place that a literal or a match reaches more cheaply than before.
+  auto reach = [&](size_t p, uint64_t total, Token token) {
+    const size_t to = p + (token.Length == 0 ? 1 : token.Length);
+    if (total < cost[to]) cost[to] = total, step[to] = token;
+  };
+  for (size_t p = 0; p < size; ++p) {
+    const uint64_t here = cost[p];
+    reach(p, here + model.Literal[data[p]], Token{0, data[p]});
+    uint32_t length = kMinMatch;
+    for (const uint32_t* pair = matches.begin(p); pair != matches.end(p); ++pair) {
+      const uint32_t longest = *pair >> 16;
+      const uint32_t distance = *pair & 0xFFFF;
+      const uint64_t base = here + model.Distance[DistanceCode(static_cast<int>(distance))];
+      for (; length <= longest; ++length) {
+        reach(p, base + model.Length[length],
+              Token{static_cast<uint16_t>(length), static_cast<uint16_t>(distance)});
+      }
+    }
+  }
+  TracePath(step, size, tokens);
+}
+
+Counts CountsOf(const Token* tokens, size_t count) {
+  Counts counts;
+  for (size_t t = 0; t < count; ++t) CountToken(tokens[t], counts);
+  return counts;
+}
+
+uint64_t SingleBlockBits(const std::vector<Token>& tokens, size_t size, BlockWork& work) {
+  return ChooseBlock(CountsOf(tokens.data(), tokens.size()), size, work).Bits;
+}
+
+// The parse of the fixed codes' costs and then rounds parses each under the costs of the one
+// before; the one that makes the smallest single block.
+std::vector<Token> BestParse(const uint8_t* data, size_t size, const MatchTable& matches,
+                             int rounds, BlockWork& work) {
+  std::vector<Token> best, tokens;
+  ShortestParse(data, size, matches, FixedCosts(), best);
+  uint64_t best_bits = SingleBlockBits(best, size, work);
+  Counts counts = CountsOf(best.data(), best.size());
+  for (int round = 0; round < rounds; ++round) {
+    ShortestParse(data, size, matches, CountedCosts(counts), tokens);
+    counts = CountsOf(tokens.data(), tokens.size());
+    const uint64_t bits = SingleBlockBits(tokens, size, work);
+    if (bits < best_bits) {
+      best_bits = bits;
+      best.swap(tokens);
+    }
+  }
+  return best;
+}
+
+// The places where a block may begin, as the token and the byte there: the first token that
+// begins split or more bytes after the place before (none but the first when split is 0), and
+// the end.
+struct CutPlaces {
+  std::vector<size_t> Token{0}, Byte{0};
+};
+
+CutPlaces CutPlacesOf(const std::vector<Token>& tokens, size_t size, size_t split) {
+  CutPlaces cuts;
+  if (split > 0) {
+    size_t byte = 0;
+    for (size_t t = 0; t < tokens.size(); ++t) {
+      if (byte >= cuts.Byte.back() + split && t > cuts.Token.back()) {
+        cuts.Token.push_back(t);
+        cuts.Byte.push_back(byte);
+      }
+      byte += tokens[t].Length == 0 ? 1 : tokens[t].Length;
+    }
+  }
+  cuts.Token.push_back(tokens.size());
+  cuts.Byte.push_back(size);
+  return cuts;
+}
+
+// The counts of the pieces between the cuts, summed from the first, so that any run of pieces
+// is a difference.
+std::vector<Counts> PrefixCounts(const std::vector<Token>& tokens, const CutPlaces& cuts) {
+  const size_t pieces = cuts.Token.size() - 1;
+  std::vector<Counts> prefix(pieces + 1);
+  for (size_t k = 0; k < pieces; ++k) {
+    prefix[k + 1] = prefix[k];
+    for (size_t t = cuts.Token[k]; t < cuts.Token[k + 1]; ++t) CountToken(tokens[t], prefix[k + 1]);
+  }
+  return prefix;
+}
+
+Counts Difference(const Counts& to, const Counts& from) {
+  Counts range;
+  for (int s = 0; s < kLiteralCodes; ++s) range.Literal[s] = to.Literal[s] - from.Literal[s];
+  for (int s = 0; s < kDistanceCodes; ++s) range.Distance[s] = to.Distance[s] - from.Distance[s];
+  return range;
+}
+
+// The cuts that make the blocks' bits fewest, from the first to the end, as indexes of cuts:
+// for each cut, the fewest bits of the pieces before it and where the last block before it
+// begins.
+std::vector<size_t> CheapestBlocks(const std::vector<Token>& tokens, const CutPlaces& cuts,
+                                   BlockWork& work) {
+  const std::vector<Counts> prefix = PrefixCounts(tokens, cuts);
+  const size_t pieces = prefix.size() - 1;
+  std::vector<uint64_t> least(pieces + 1, std::numeric_limits<uint64_t>::max());
+  std::vector<size_t> from(pieces + 1, 0);
+  least[0] = 0;
+  for (size_t j = 1; j <= pieces; ++j) {
+    for (size_t i = 0; i < j; ++i) {
+      const Counts range = Difference(prefix[j], prefix[i]);
+      const uint64_t bits = least[i] + ChooseBlock(range, cuts.Byte[j] - cuts.Byte[i], work).Bits;
+      if (bits < least[j]) least[j] = bits, from[j] = i;
+    }
+  }
+  std::vector<size_t> blocks;
+  for (size_t j = pieces; j > 0; j = from[j]) blocks.push_back(j);
+  blocks.push_back(0);
+  std::reverse(blocks.begin(), blocks.end());
+  return blocks;
+}
+
+}  // namespace
+
+std::vector<uint8_t> LimitedCodeLengths(const std::vector<uint32_t>& counts, int limit) {
+  std::vector<uint8_t> lengths(counts.size(), 0);
+  PackageWork work(counts.size(), limit);
+  LimitLengths(counts.data(), counts.size(), limit, lengths.data(), work);
+  return lengths;
+}
+
+void DeflateBlocks(const uint8_t* data, size_t size, const DeflateOptions& options,
+                   std::vector<uint8_t>& out) {
+  const MatchTable matches(data, size, {options.Hints, options.MaxChain, options.NiceLength});
+  BlockWork work;
+  const std::vector<Token> tokens = BestParse(data, size, matches, options.Rounds, work);
+  const CutPlaces cuts = CutPlacesOf(tokens, size, options.SplitBytes);
+  const std::vector<size_t> blocks = CheapestBlocks(tokens, cuts, work);
+  BitWriter bits(out);
+  for (size_t b = 0; b + 1 < blocks.size(); ++b) {
+    const size_t i = blocks[b], j = blocks[b + 1];
+    WriteBlock(data + cuts.Byte[i], cuts.Byte[j] - cuts.Byte[i], tokens.data() + cuts.Token[i],
+               cuts.Token[j] - cuts.Token[i], b + 2 == blocks.size(), work, bits);
+  }
+  bits.Align();
+}
+
+void ZlibStream(const uint8_t* data, size_t size, const DeflateOptions& options,
+                std::vector<uint8_t>& out) {
+  out.push_back(0x78);  // deflate with a 32 KiB window
+  out.push_back(0xDA);  // the most compression; the header's check
+  DeflateBlocks(data, size, options, out);
+  uLong adler = adler32(0, nullptr, 0);
+  size_t done = 0;
+  while (done < size) {
+    const size_t piece = std::min<size_t>(size - done, size_t{1} << 30);
+    adler = adler32(adler, data + done, static_cast<uInt>(piece));
+    done += piece;
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(adler >> shift));
+}
+
+}  // namespace cavalith
