@@ -2,6 +2,7 @@
 #include "codec/deflate_blocks.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace cavalith::deflate {
 
@@ -124,11 +125,12 @@ void BuildDynamic(const Counts& counted, PackageWork& work, DynamicCodes& codes)
   codes.Bits = HeaderBits(codes) + DataBits(counted, codes.Literal, codes.Distance);
 }
 
-// Stored bytes: each piece of up to 65535 bytes with its block type, at most 7 bits to the next
-// byte, and its length twice.
-uint64_t StoredBits(size_t bytes) {
+// Stored bytes from start_bit on: each piece of up to 65535 bytes with its block type, the
+// padding to the next byte (after the first piece, 5 bits) and its length twice.
+uint64_t StoredBits(size_t bytes, int start_bit) {
   const uint64_t pieces = bytes == 0 ? 1 : (bytes + kStoredMax - 1) / kStoredMax;
-  return pieces * (3 + 7 + 32) + 8 * static_cast<uint64_t>(bytes) - 3;
+  const uint64_t first_padding = start_bit < 0 ? 7 : (8 - (start_bit + 3) % 8) % 8;
+  return pieces * (3 + 32) + first_padding + 5 * (pieces - 1) + 8 * static_cast<uint64_t>(bytes);
 }
 
 // literal_size: 286 lengths, or the fixed code's 288.
@@ -151,23 +153,6 @@ void WriteTokens(const Token* tokens, size_t count, const uint8_t* literal_lengt
     bits.Put(static_cast<uint32_t>(token.Value - kDistanceBase[d]), kDistanceExtra[d]);
   }
   bits.Put(literal[kEndOfBlock], literal_lengths[kEndOfBlock]);
-}
-
-// The bytes as stored blocks of up to 65535 bytes each, the last of them final when last.
-void WriteStored(const uint8_t* input, size_t bytes, bool last, BitWriter& bits) {
-  size_t done = 0;
-  do {
-    const size_t piece = std::min(bytes - done, kStoredMax);
-    const bool final_piece = done + piece == bytes;
-    bits.Put(last && final_piece ? 1 : 0, 1);
-    bits.Put(0, 2);
-    bits.Align();
-    bits.Put(static_cast<uint32_t>(piece), 16);
-    bits.Put(static_cast<uint32_t>(piece ^ 0xFFFF), 16);
-    std::vector<uint8_t>& out = bits.Out();
-    out.insert(out.end(), input + done, input + done + piece);
-    done += piece;
-  } while (done < bytes);
 }
 
 // A dynamic block's header after its type: the three counts, the code-length code, the runs.
@@ -196,35 +181,52 @@ void CountToken(const Token& token, Counts& counts) {
   }
 }
 
-BlockChoice ChooseBlock(const Counts& counts, size_t bytes, BlockWork& work) {
+BlockChoice ChooseBlock(const Counts& counts, size_t bytes, int start_bit, bool last,
+                        BlockWork& work) {
+  // What a block costs: its bits; for the last block first the whole bytes the stream then ends
+  // in, and its bits among equal bytes.
+  const bool whole_bytes = last && start_bit >= 0;
+  auto measure = [&](uint64_t bits) {
+    const uint64_t ends_in = whole_bytes ? (static_cast<uint64_t>(start_bit) + bits + 7) / 8 : 0;
+    return std::pair<uint64_t, uint64_t>(ends_in, bits);
+  };
   BuildDynamic(counts, work.Package, work.Codes);
   BlockChoice choice{BlockType::kDynamic, 3 + work.Codes.Bits};
   const uint64_t fixed =
       3 + DataBits(counts, kFixedLiteralLengths.data(), kFixedDistanceLengths.data());
-  if (fixed < choice.Bits) choice = {BlockType::kFixed, fixed};
-  const uint64_t stored = 3 + StoredBits(bytes);
-  if (stored < choice.Bits) choice = {BlockType::kStored, stored};
+  if (measure(fixed) < measure(choice.Bits)) choice = {BlockType::kFixed, fixed};
+  const uint64_t stored = StoredBits(bytes, start_bit);
+  if (measure(stored) < measure(choice.Bits)) choice = {BlockType::kStored, stored};
   return choice;
 }
 
-void WriteBlock(const uint8_t* input, size_t bytes, const Token* tokens, size_t count, bool last,
-                BlockWork& work, BitWriter& bits) {
-  Counts counts;
-  for (size_t t = 0; t < count; ++t) CountToken(tokens[t], counts);
-  const BlockChoice choice = ChooseBlock(counts, bytes, work);
-  if (choice.Type == BlockType::kStored) {
-    WriteStored(input, bytes, last, bits);
-    return;
-  }
+void WriteStored(const uint8_t* input, size_t bytes, bool last, BitWriter& bits) {
+  size_t done = 0;
+  do {
+    const size_t piece = std::min(bytes - done, kStoredMax);
+    const bool final_piece = done + piece == bytes;
+    bits.Put(last && final_piece ? 1 : 0, 1);
+    bits.Put(0, 2);
+    bits.Align();
+    bits.Put(static_cast<uint32_t>(piece), 16);
+    bits.Put(static_cast<uint32_t>(piece ^ 0xFFFF), 16);
+    std::vector<uint8_t>& out = bits.Out();
+    out.insert(out.end(), input + done, input + done + piece);
+    done += piece;
+  } while (done < bytes);
+}
+
+void WriteCoded(BlockType type, const Token* tokens, size_t count, bool last, const BlockWork& work,
+                BitWriter& bits) {
   bits.Put(last ? 1 : 0, 1);
-  if (choice.Type == BlockType::kFixed) {
+  if (type == BlockType::kFixed) {
     bits.Put(1, 2);
     WriteTokens(tokens, count, kFixedLiteralLengths.data(), kFixedLiteralLengths.size(),
                 kFixedDistanceLengths.data(), bits);
     return;
   }
   bits.Put(2, 2);
-  WriteDynamicHeader(work.Codes, bits);  // as ChooseBlock built them
+  WriteDynamicHeader(work.Codes, bits);
   WriteTokens(tokens, count, work.Codes.Literal, kLiteralCodes, work.Codes.Distance, bits);
 }
 

@@ -52,9 +52,16 @@ struct BlockWork {
   DynamicCodes Codes;
 };
 
-// The cheapest type for a block of these counts over bytes bytes of input, and its bits; its
-// dynamic codes are left in work.Codes.
-BlockChoice ChooseBlock(const Counts& counts, size_t bytes, BlockWork& work);
+// Where a block begins, for ChooseBlock: the bits already written into the stream's last byte
+// (0..7), or kUnknownStart for a block weighed before its place is known, whose stored bytes are
+// then given the most padding.
+inline constexpr int kUnknownStart = -1;
+
+// The cheapest type for a block of these counts over bytes bytes of input that begins at
+// start_bit, and its bits; for the last block of a stream (last, at a known start) the one that
+// ends in the fewest whole bytes. Its dynamic codes are left in work.Codes.
+BlockChoice ChooseBlock(const Counts& counts, size_t bytes, int start_bit, bool last,
+                        BlockWork& work);
 
 // Writes bits from the lowest bit of each byte up, as deflate does.
 class BitWriter {
@@ -73,6 +80,8 @@ class BitWriter {
     if (count_ > 0) Put(0, 8 - count_);
   }
   std::vector<uint8_t>& Out() { return out_; }
+  // The bits written into the last byte so far, 0..7.
+  int Pending() const { return count_; }
 
  private:
   std::vector<uint8_t>& out_;
@@ -80,10 +89,14 @@ class BitWriter {
   int count_ = 0;
 };
 
-// Writes the block of the count tokens that encode the bytes bytes at input (the last block of
-// the stream when last), of the cheapest type.
-void WriteBlock(const uint8_t* input, size_t bytes, const Token* tokens, size_t count, bool last,
-                BlockWork& work, BitWriter& bits);
+// Writes the bytes bytes at input as stored blocks of up to 65535 bytes each, the last of them
+// final when last.
+void WriteStored(const uint8_t* input, size_t bytes, bool last, BitWriter& bits);
+
+// Writes the block of the count tokens with the fixed codes, or with its own codes as
+// ChooseBlock left them in work (the last block of the stream when last).
+void WriteCoded(BlockType type, const Token* tokens, size_t count, bool last, const BlockWork& work,
+                BitWriter& bits);
 
 }  // namespace cavalith::deflate
 

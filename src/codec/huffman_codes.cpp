@@ -10,18 +10,15 @@ namespace cavalith::deflate {
 namespace {
 
 // Puts the symbols whose count is above 0 into w.Symbols by growing count, equal counts by
-// symbol (an insertion sort: it keeps their order); their number.
+// symbol; their number.
 size_t SortByCount(const uint32_t* counts, size_t n, PackageWork& w) {
   size_t used = 0;
   for (size_t s = 0; s < n; ++s) {
-    if (counts[s] == 0) continue;
-    size_t at = used++;
-    while (at > 0 && counts[w.Symbols[at - 1]] > counts[s]) {
-      w.Symbols[at] = w.Symbols[at - 1];
-      --at;
-    }
-    w.Symbols[at] = static_cast<int>(s);
+    if (counts[s] > 0) w.Symbols[used++] = static_cast<int>(s);
   }
+  std::sort(
+      w.Symbols.begin(), w.Symbols.begin() + static_cast<std::ptrdiff_t>(used),
+      [counts](int a, int b) { return counts[a] != counts[b] ? counts[a] < counts[b] : a < b; });
   return used;
 }
 

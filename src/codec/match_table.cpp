@@ -22,19 +22,6 @@ uint32_t Pair(size_t length, size_t distance) {
   return static_cast<uint32_t>(length << 16 | distance);
 }
 
-// The hints from 1 to the window, each once, by growing distance.
-std::vector<int> UsableHints(const std::vector<int>& given) {
-  std::vector<int> hints;
-  for (int hint : given) {
-    if (hint >= 1 && hint <= kWindow &&
-        std::find(hints.begin(), hints.end(), hint) == hints.end()) {
-      hints.push_back(hint);
-    }
-  }
-  std::sort(hints.begin(), hints.end());
-  return hints;
-}
-
 // Appends to found the match at each hint's distance from p, of at least kMinMatch bytes.
 void HintMatches(const uint8_t* data, size_t p, size_t limit, const std::vector<int>& hints,
                  std::vector<uint32_t>& found) {
@@ -60,6 +47,23 @@ size_t KeepNearestLongest(std::vector<uint32_t>& found, std::vector<uint32_t>& p
   }
   return longest;
 }
+
+// The ends of the runs of equal bytes, asked for places in growing order: for place p, the
+// first place from p on whose byte differs from the one before it (or the end).
+class RunEnds {
+ public:
+  RunEnds(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  size_t From(size_t p) {
+    if (end_ <= p) end_ = std::max<size_t>(p, 1);
+    while (end_ < size_ && data_[end_] == data_[end_ - 1]) ++end_;
+    return end_;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t end_ = 0;
+};
 
 // The two open ends of a new root's subtrees while the walk goes down the old tree: where the
 // next place that sorts below the new one goes, and the next that sorts above it, with the
@@ -100,8 +104,10 @@ class PlaceTrees {
 
   // Puts p at the root of its tree. With note, appends to found each match met on the way
   // longer than those before it. limit: the most bytes a match at p may take; nice: the
-  // length at which the walk stops.
-  void Insert(size_t p, size_t limit, size_t nice, bool note, std::vector<uint32_t>& found) {
+  // length at which the walk stops; run_end: the first place from p on whose byte differs from
+  // the one before it (so the place before p matches up to there without a comparison).
+  void Insert(size_t p, size_t limit, size_t nice, size_t run_end, bool note,
+              std::vector<uint32_t>& found) {
     const uint32_t h = Hash(data_ + p);
     int32_t node = head_[h];
     head_[h] = static_cast<int32_t>(p);
@@ -115,7 +121,10 @@ class PlaceTrees {
       const uint8_t* match = data_ + node;
       int32_t* const pair = Children(static_cast<size_t>(node));
       if (match[length] == data_[p + length]) {
-        length += 1 + MatchLength(data_ + p + length + 1, match + length + 1, limit - length - 1);
+        const size_t from = p + length + 1, rest = limit - length - 1;
+        length += 1 + (static_cast<size_t>(node) + 1 == p && from <= run_end
+                           ? std::min(rest, run_end - from)
+                           : MatchLength(data_ + from, match + length + 1, rest));
         if (note && length > best) {
           best = length;
           found.push_back(Pair(length, p - static_cast<size_t>(node)));
@@ -142,6 +151,18 @@ class PlaceTrees {
 
 }  // namespace
 
+std::vector<int> UsableHints(const std::vector<int>& given) {
+  std::vector<int> hints;
+  for (int hint : given) {
+    if (hint >= 1 && hint <= kWindow &&
+        std::find(hints.begin(), hints.end(), hint) == hints.end()) {
+      hints.push_back(hint);
+    }
+  }
+  std::sort(hints.begin(), hints.end());
+  return hints;
+}
+
 size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
   size_t length = 0;
   while (length + 8 <= limit) {
@@ -155,27 +176,33 @@ size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
   return length;
 }
 
-MatchTable::MatchTable(const uint8_t* data, size_t size, const SearchOptions& options) {
-  starts_.assign(size + 1, 0);
+MatchTable::MatchTable(const uint8_t* data, size_t first, size_t size, const SearchOptions& options)
+    : first_(first) {
+  starts_.assign(size - first + 1, 0);
   if (size < static_cast<size_t>(kMinMatch)) return;
   const std::vector<int> hints = UsableHints(options.Hints);
   const size_t nice = static_cast<size_t>(std::clamp(options.NiceLength, kMinMatch, kMaxMatch));
   PlaceTrees trees(data, options.MaxChain);
   std::vector<uint32_t> found;
-  size_t skip_until = 0;
-  for (size_t p = 0; p < size; ++p) {
-    starts_[p] = static_cast<uint32_t>(pairs_.size());
+  RunEnds runs(data, size);
+  for (size_t p = 0; p < first && p + kMinMatch <= size; ++p) {
+    const size_t limit = std::min<size_t>(kMaxMatch, size - p);
+    trees.Insert(p, limit, std::min(nice, limit), runs.From(p), false, found);
+  }
+  size_t skip_until = first;
+  for (size_t p = first; p < size; ++p) {
+    starts_[p - first] = static_cast<uint32_t>(pairs_.size());
     if (p + kMinMatch > size) continue;
     const bool search = p >= skip_until;
     const size_t limit = std::min<size_t>(kMaxMatch, size - p);
     found.clear();
     if (search) HintMatches(data, p, limit, hints, found);
-    trees.Insert(p, limit, std::min(nice, limit), search, found);
+    trees.Insert(p, limit, std::min(nice, limit), runs.From(p), search, found);
     if (!search) continue;
     const size_t longest = KeepNearestLongest(found, pairs_);
     if (longest >= nice) skip_until = p + longest;
   }
-  starts_[size] = static_cast<uint32_t>(pairs_.size());
+  starts_[size - first] = static_cast<uint32_t>(pairs_.size());
 }
 
 }  // namespace cavalith::deflate

@@ -17,9 +17,11 @@ struct SearchOptions {
   int NiceLength = 258;
 };
 
-// For each place of the input, the matches worth weighing: pairs of length and distance
+// For each place of the input from first on, the matches worth weighing: pairs of length and
+// distance
 // (length << 16 | distance) by growing distance and growing length, each the nearest distance
-// found for the lengths from the previous pair's length + 1 up to its own.
+// found for the lengths from the previous pair's length + 1 up to its own. The places before
+// first are only history: the matches of the later places may reach back into them.
 //
 // The search keeps a binary tree of the earlier places within the window for each hash of
 // three bytes, ordered by the bytes that follow them, and notes for each place the nearest
@@ -27,15 +29,20 @@ struct SearchOptions {
 // place. A match of NiceLength is taken as found: the places it covers are not searched.
 class MatchTable {
  public:
-  MatchTable(const uint8_t* data, size_t size, const SearchOptions& options);
+  MatchTable(const uint8_t* data, size_t first, size_t size, const SearchOptions& options);
 
-  const uint32_t* begin(size_t p) const { return pairs_.data() + starts_[p]; }
-  const uint32_t* end(size_t p) const { return pairs_.data() + starts_[p + 1]; }
+  // The pairs of place p, from first on.
+  const uint32_t* begin(size_t p) const { return pairs_.data() + starts_[p - first_]; }
+  const uint32_t* end(size_t p) const { return pairs_.data() + starts_[p - first_ + 1]; }
 
  private:
+  size_t first_;
   std::vector<uint32_t> starts_;
   std::vector<uint32_t> pairs_;
 };
+
+// The hints from 1 to the window, each once, by growing distance.
+std::vector<int> UsableHints(const std::vector<int>& given);
 
 // The number of bytes, up to limit, in which a and b agree from the start.
 size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace cavalith {
 
@@ -128,12 +127,9 @@ bool PngWriter::Begin(int64_t width, int64_t height, const std::vector<uint32_t>
   previous_.assign(row_bytes_, 0);
   packed_.assign(row_bytes_, 0);
   for (std::vector<uint8_t>& filtered : filtered_) filtered.assign(row_bytes_ + 1, 0);
-  const size_t stride = row_bytes_ + 1;
-  const size_t rows = static_cast<size_t>(height);
-  if (rows > gathered_.max_size() / stride) throw std::bad_alloc();
-  gathered_.clear();
-  gathered_.reserve(rows * stride);
-  deflate_ = PngDeflateOptions(compression, stride, depth_);
+  compressed_.clear();
+  deflate_ = std::make_unique<DeflateEncoder>(
+      PngDeflateOptions(compression, row_bytes_ + 1, depth_), true, compressed_);
   return PutHeader(width, height, palette);
 }
 
@@ -162,8 +158,8 @@ bool PngWriter::WriteRow(const uint8_t* indexes) {
   const std::vector<uint8_t>& filtered = filtered_[FilterPackedRow()];
   std::swap(previous_, packed_);
   ++rows_;
-  gathered_.insert(gathered_.end(), filtered.begin(), filtered.end());
-  return true;
+  deflate_->Write(filtered.data(), filtered.size());
+  return PutIdat(false);
 }
 
 // Filters the packed row by the writer's filter, or by each filter when it picks one per row;
@@ -188,16 +184,23 @@ int PngWriter::FilterPackedRow() {
 
 bool PngWriter::Finish() {
   if (!ok_) return false;
-  std::vector<uint8_t> stream;
-  ZlibStream(gathered_.data(), gathered_.size(), deflate_, stream);
-  std::vector<uint8_t>().swap(gathered_);
-  for (size_t at = 0; at < stream.size(); at += kIdatSize) {
-    if (!PutChunk("IDAT", stream.data() + at, std::min(kIdatSize, stream.size() - at))) {
-      return false;
-    }
-  }
+  deflate_->Finish();
+  deflate_.reset();
+  if (!PutIdat(true)) return false;
   PutChunk("IEND", nullptr, 0);
   return Flush();
+}
+
+// Puts the compressed rows into IDAT chunks: each whole chunk's worth, or with all the rest too.
+bool PngWriter::PutIdat(bool all) {
+  size_t at = 0;
+  while (compressed_.size() - at >= kIdatSize || (all && at < compressed_.size())) {
+    const size_t size = std::min(kIdatSize, compressed_.size() - at);
+    if (!PutChunk("IDAT", compressed_.data() + at, size)) return false;
+    at += size;
+  }
+  compressed_.erase(compressed_.begin(), compressed_.begin() + static_cast<std::ptrdiff_t>(at));
+  return true;
 }
 
 // Appends a chunk: length, type, data and the CRC of type and data.

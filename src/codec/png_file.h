@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "codec/byte_sink.h"
@@ -42,7 +43,8 @@ int PngBitDepth(int count);
 // one row up, one row of cells up).
 DeflateOptions PngDeflateOptions(const PngCompression& compression, size_t stride, int depth);
 
-// Writes one indexed PNG into a sink, taking the picture row by row:
+// Writes one indexed PNG into a sink, taking the picture row by row and holding only the piece
+// of rows that the deflate encoder works on:
 //   PngWriter png(sink);  png.Begin(width, height, palette, {});
 //   png.WriteRow(indexes) for each row from the top;  png.Finish();
 // Every call returns false once the sink has refused bytes; the calls after a failure do
@@ -65,6 +67,7 @@ class PngWriter {
  private:
   bool PutHeader(int64_t width, int64_t height, const std::vector<uint32_t>& palette);
   int FilterPackedRow();
+  bool PutIdat(bool all);
   bool PutChunk(const char type[4], const uint8_t* data, size_t size);
   bool Flush();
 
@@ -78,9 +81,9 @@ class PngWriter {
   std::vector<uint8_t> previous_;     // the packed row above, for the filters
   std::vector<uint8_t> packed_;       // the packed row now
   std::vector<uint8_t> filtered_[5];  // the filter byte and the row, by each filter
-  DeflateOptions deflate_;            // the encoder's options
-  std::vector<uint8_t> gathered_;     // the filtered rows so far
-  std::vector<char> out_;             // chunks waiting for the next write to the sink
+  std::vector<uint8_t> compressed_;   // the encoder's output not yet in an IDAT chunk
+  std::unique_ptr<DeflateEncoder> deflate_;
+  std::vector<char> out_;  // chunks waiting for the next write to the sink
 };
 
 }  // namespace cavalith
