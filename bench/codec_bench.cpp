@@ -5,11 +5,11 @@
 //
 // The inputs: the filtered rows of cave pictures (a frame of the border's width around 40 x 22
 // cells of 16 x 16 pixels, at 4 bits a pixel, as the PNG writer hands them over) for the
-// default frame, a frame of 300 and 2000 pixels and a giant one (default 12000, at 8 bits a
-// pixel); and random bytes (default 12 MB), in rows of 4000 bytes. The rows are made as they
+// default frame, frames of 300, 1000, 2000 and 6000 pixels and a giant one (default 12000, at 8
+// bits a pixel); and random bytes (default 12 MB), in rows of 4000 bytes. The rows are made as they
 // are handed over, so no input is held whole. For each: the input size, the compressed sizes,
-// the times and the peak memory (maximum resident set) of each child, and the ratios of ours
-// to zlib's, and our peak memory beside the input size. With input (1 to 5), that one alone,
+// the processor times and the peak memory (maximum resident set) of each child, and the ratios of
+// ours to zlib's, and our peak memory beside the input size. With input (1 to 7), that one alone,
 // ours only, in this process (for a profiler).
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -120,7 +120,21 @@ Measure InChild(const std::function<Measure()>& work) {
     std::exit(1);
   }
   m.peak_kb = usage.ru_maxrss;
+  // The child's processor time, which the other work on the machine disturbs less than the
+  // time on the clock.
+  m.seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return m;
+}
+
+// The fastest of times runs of work, each in a child.
+Measure Fastest(int times, const std::function<Measure()>& work) {
+  Measure best = InChild(work);
+  for (int i = 1; i < times; ++i) {
+    const Measure m = InChild(work);
+    if (m.seconds < best.seconds) best = m;
+  }
+  return best;
 }
 
 double Since(Clock::time_point start) {
@@ -195,7 +209,9 @@ int main(int argc, char** argv) {
   const std::vector<Input> inputs = {
       CavePicture("cave picture, frame 4", 4, 4),
       CavePicture("cave picture, frame 300", 300, 4),
+      CavePicture("cave picture, frame 1000", 1000, 4),
       CavePicture("cave picture, frame 2000", 2000, 4),
+      CavePicture("cave picture, frame 6000", 6000, 4),
       RandomBytes(random_mb),
       CavePicture("cave picture, frame " + std::to_string(giant) + ", 8 bits", giant, 8),
   };
@@ -207,9 +223,11 @@ int main(int argc, char** argv) {
   std::printf("the codec's encoder (PNG settings) against zlib level 9, each in a child:\n");
   for (const Input& input : inputs) {
     const double input_mb = static_cast<double>(input.rows * input.stride) / 1e6;
-    const Measure rows = InChild([&] { return RowsAlone(input); });
-    const Measure ours = InChild([&] { return Ours(input, {}); });
-    const Measure zlib = InChild([&] { return Zlib9(input); });
+    // Small inputs are measured three times and the fastest kept, against the noise.
+    const int times = input_mb < 50 ? 3 : 1;
+    const Measure rows = Fastest(times, [&] { return RowsAlone(input); });
+    const Measure ours = Fastest(times, [&] { return Ours(input, {}); });
+    const Measure zlib = Fastest(times, [&] { return Zlib9(input); });
     const double our_time = ours.seconds - rows.seconds, zlib_time = zlib.seconds - rows.seconds;
     std::printf("  %s: %.1f MB in\n", input.name.c_str(), input_mb);
     std::printf("    ours   %11zu bytes %8.2f s %7ld MB peak\n", ours.bytes, our_time,

@@ -173,8 +173,8 @@ std::vector<Token> BestParse(const uint8_t* data, size_t first, size_t size,
 
 // The most pieces a block search weighs in one piece of input, and the most pieces one block
 // may span: they bound the blocks weighed to a number linear in the input.
-constexpr size_t kMostPieces = 128;
-constexpr size_t kMostPiecesInABlock = 32;
+constexpr size_t kMostPieces = 64;
+constexpr size_t kMostPiecesInABlock = 24;
 
 // The places where a block may begin, as the token and the byte there (counted from the
 // piece's start): the first token that begins split or more bytes after the place before (none

@@ -2,6 +2,7 @@
 #include "codec/match_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "codec/deflate_format.h"
@@ -11,6 +12,14 @@ namespace cavalith::deflate {
 namespace {
 
 constexpr int kHashBits = 15;
+
+// An 8-byte word as loaded from memory, in the order of a little-endian load.
+uint64_t LittleEndian(uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) return word;
+  uint64_t swapped = 0;
+  for (int i = 0; i < 8; ++i) swapped = swapped << 8 | ((word >> (8 * i)) & 0xFF);
+  return swapped;
+}
 
 uint32_t Hash(const uint8_t* p) {
   const uint32_t x = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -169,7 +178,8 @@ size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
     uint64_t x, y;
     std::memcpy(&x, a + length, 8);
     std::memcpy(&y, b + length, 8);
-    if (x != y) break;
+    // The first byte that differs: the lowest set bit of the difference, read as little-endian.
+    if (x != y) return length + static_cast<size_t>(std::countr_zero(LittleEndian(x ^ y)) / 8);
     length += 8;
   }
   while (length < limit && a[length] == b[length]) ++length;

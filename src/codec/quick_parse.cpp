@@ -13,8 +13,8 @@ namespace {
 constexpr int kHashBits = 15;
 // Earlier places of the same hash compared at each place.
 constexpr int kChain = 8;
-// The places inside a match up to this long are looked up later; inside a longer one, not.
-constexpr size_t kInsertWithin = 32;
+// A match shorter than this is weighed against the match at the next place.
+constexpr size_t kLazyBelow = 32;
 
 // The earlier places of each hash, newest first, within the window.
 class HashChains {
@@ -61,29 +61,24 @@ class HashChains {
 };
 
 // The longest match at p of a run (distance 1), the hints and the chains, as length << 16 |
-// distance (0: none); of equal lengths the one tried first, so a run takes the distance that
-// costs least.
+// distance (0: none); of equal lengths the nearest, whose distance costs least.
 uint32_t BestMatch(const uint8_t* data, size_t p, size_t limit, const std::vector<int>& hints,
                    const HashChains& chains) {
   uint32_t best = 0;
-  size_t best_length = kMinMatch - 1;
-  if (p > 0) {
-    const size_t run = MatchLength(data + p, data + p - 1, limit);
-    if (run > best_length) best_length = run, best = static_cast<uint32_t>(run << 16 | 1);
-  }
-  for (int hint : hints) {
-    if (best_length == limit) break;
-    if (static_cast<size_t>(hint) > p) continue;
-    const size_t length = MatchLength(data + p, data + p - hint, limit);
-    if (length > best_length) {
-      best_length = length;
-      best = static_cast<uint32_t>(length << 16 | static_cast<size_t>(hint));
+  auto take = [&](uint32_t match) {
+    if ((match >> 16) > (best >> 16) || ((match >> 16) == (best >> 16) && match < best)) {
+      best = match;
     }
+  };
+  const size_t run = p > 0 ? MatchLength(data + p, data + p - 1, limit) : 0;
+  if (run >= kMinMatch) take(static_cast<uint32_t>(run << 16 | 1));
+  if (run == limit) return best;
+  for (int hint : hints) {
+    if (static_cast<size_t>(hint) > p) break;
+    const size_t length = MatchLength(data + p, data + p - hint, limit);
+    if (length >= kMinMatch) take(static_cast<uint32_t>(length << 16 | static_cast<size_t>(hint)));
   }
-  if (best_length < limit) {
-    const uint32_t chained = chains.Longest(p, limit, best_length);
-    if (chained != 0) best = chained;
-  }
+  take(chains.Longest(p, limit, kMinMatch - 1));
   return best;
 }
 
@@ -95,20 +90,27 @@ void QuickParse(const uint8_t* data, size_t first, size_t size, const std::vecto
   HashChains chains(data);
   const size_t history_from = first > static_cast<size_t>(kWindow) ? first - kWindow : 0;
   for (size_t p = history_from; p < first && p + kMinMatch <= size; ++p) chains.Insert(p);
-  for (size_t p = first; p < size;) {
+  auto best_at = [&](size_t p) {
     const size_t limit = std::min<size_t>(kMaxMatch, size - p);
-    const uint32_t match = limit >= kMinMatch ? BestMatch(data, p, limit, hints, chains) : 0;
-    if (match == 0) {
+    return limit >= kMinMatch ? BestMatch(data, p, limit, hints, chains) : 0;
+  };
+  uint32_t match = first < size ? best_at(first) : 0;
+  for (size_t p = first; p < size;) {
+    if (p + kMinMatch <= size) chains.Insert(p);
+    // A short match gives way to a longer one at the next place (the byte here a literal).
+    const uint32_t next =
+        match != 0 && (match >> 16) < kLazyBelow && p + 1 < size ? best_at(p + 1) : 0;
+    if (match == 0 || (next >> 16) > (match >> 16)) {
       tokens.push_back(Token{0, data[p]});
-      if (p + kMinMatch <= size) chains.Insert(p);
       ++p;
+      match = match == 0 ? (p < size ? best_at(p) : 0) : next;
       continue;
     }
     const size_t length = match >> 16;
     tokens.push_back(Token{static_cast<uint16_t>(length), static_cast<uint16_t>(match & 0xFFFF)});
-    const size_t insert_to = length <= kInsertWithin ? p + length : p + 1;
-    for (size_t q = p; q < insert_to && q + kMinMatch <= size; ++q) chains.Insert(q);
+    for (size_t q = p + 1; q < p + length && q + kMinMatch <= size; ++q) chains.Insert(q);
     p += length;
+    match = p < size ? best_at(p) : 0;
   }
 }
 

@@ -10,11 +10,11 @@
 
 namespace cavalith::deflate {
 
-// The tokens of data from first to size, taking at each place the longest match among the
-// hints (as UsableHints gives them: 1 to 32768, growing) and the last few places of the same hash,
-// or a literal when none has three bytes. The places before first are history that the matches may
-// reach back into. The places inside a long match are not looked up, so a long run costs little
-// more than its matches.
+// The tokens of data from first to size, taking at each place the longest match among a run,
+// the hints (as UsableHints gives them: 1 to 32768, growing) and the last few places of the
+// same hash, the nearest of equal ones; or a literal when none has three bytes, or when the
+// match at the next place is longer. The places before first are history that the matches may
+// reach back into.
 void QuickParse(const uint8_t* data, size_t first, size_t size, const std::vector<int>& hints,
                 std::vector<Token>& tokens);
 
