@@ -22,6 +22,13 @@ struct ZlibSettings {
   size_t BlockBytes = 0;
 };
 
+// zlib's own level 9, untuned, in one block sequence.
+inline ZlibSettings Level9() {
+  ZlibSettings settings;
+  settings.MaxChain = 0;
+  return settings;
+}
+
 // The zlib stream of data (header, blocks, Adler-32) under settings; exits on a zlib failure.
 std::vector<uint8_t> ZlibCompress(const uint8_t* data, size_t size, const ZlibSettings& settings);
 
