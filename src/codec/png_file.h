@@ -21,13 +21,16 @@ inline constexpr int kPngFilterAverage = 3;
 inline constexpr int kPngFilterPaeth = 4;
 inline constexpr int kPngFilterEachRow = 5;
 
-// How the pixel rows are filtered and compressed. The defaults are the choice that the PNG
-// benchmark (bench/png_bench.cpp) measures against the others: for pictures built of 16 x 16
-// cells in a few colours, unfiltered rows at the lowest bit depth let deflate find the repeated
-// cells best, and the codec's own encoder (codec/deflate_stream.h), which weighs each match in
-// bits and takes the cheapest path, gives about 0.86 times the bytes of zlib's best search.
-// The encoder's settings: the parses after the first, the candidates tried at each place, the
-// match length taken as found, and the rows after which a new block may begin (0: one block).
+// How the pixel rows are filtered and compressed. The defaults are the choice that the
+// benchmarks measure against the others (bench/png_bench.cpp, bench/settings_bench.cpp): for
+// pictures built of 16 x 16 cells in a few colours, unfiltered rows at the lowest bit depth let
+// deflate find the repeated cells best, and the codec's own encoder (codec/deflate_stream.h),
+// which weighs each match in bits and takes the cheapest path, gives about 0.86 times the bytes
+// of zlib's best search. The encoder's settings: the parses after the first, the candidates
+// tried at each place, the match length taken as found, and the rows after which a new block
+// may begin (0: one block). A longer match taken as found (128 or 258) makes the example game's
+// pictures 4 to 7% smaller but takes 1.5 to 2.3 times as long, beyond three times zlib's level 9;
+// a second round or cuts every 8 rows make some pictures larger; a deeper search changes nothing.
 struct PngCompression {
   int Filter = kPngFilterNone;
   bool FullBytes = false;  // one byte per pixel (bit depth 8) whatever the colours

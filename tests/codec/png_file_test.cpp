@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,6 +72,33 @@ TEST(PngWriterTest, EveryDepthFilterAndOddWidthReadsBack) {
       }
     }
   }
+}
+
+TEST(PngWriterTest, PictureOfManyPiecesGoesOutInSeveralChunks) {
+  // More rows than the encoder takes at a time, and more compressed bytes than one IDAT chunk
+  // holds: noise in 16 colours, 2000 x 1200 pixels.
+  const int64_t width = 2000, height = 1200;
+  std::vector<uint32_t> palette;
+  for (uint32_t i = 0; i < 16; ++i) palette.push_back(i * 0x0F0F0F);
+  std::vector<uint8_t> indexes(static_cast<size_t>(width * height));
+  uint32_t state = 1;
+  for (uint8_t& index : indexes) {
+    state = state * 1103515245u + 12345u;
+    index = static_cast<uint8_t>((state >> 16) % 16);
+  }
+  StringSink sink;
+  PngWriter writer(sink);
+  ASSERT_TRUE(writer.Begin(width, height, palette, {}));
+  for (int64_t y = 0; y < height; ++y) {
+    ASSERT_TRUE(writer.WriteRow(&indexes[static_cast<size_t>(y * width)]));
+  }
+  ASSERT_TRUE(writer.Finish());
+  const DecodedPng png = DecodePng(sink.Bytes);
+  ASSERT_EQ(png.error, "");
+  EXPECT_EQ(png.indexes, indexes);
+  const size_t idat = static_cast<size_t>(std::count(png.chunks.begin(), png.chunks.end(), "IDAT"));
+  EXPECT_GE(idat, 4u);  // 1.2 MB of noise at 4 bits a pixel, in chunks of 256 KiB
+  EXPECT_EQ(png.chunks.back(), "IEND");
 }
 
 TEST(PngWriterTest, RefusesWhatTheFormatCannotHold) {
