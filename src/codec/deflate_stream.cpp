@@ -250,7 +250,7 @@ std::vector<size_t> CheapestBlocks(const std::vector<Token>& tokens, const CutPl
 constexpr uint64_t kQuickBelow = 256;
 constexpr uint64_t kQuickAbove = 60;
 
-bool QuickPays(const std::vector<Token>& quick, size_t bytes, BlockWork& work) {
+bool FullSearchDoesNotPay(const std::vector<Token>& quick, size_t bytes, BlockWork& work) {
   const uint64_t bits = SingleBlockBits(quick, bytes, work);
   const uint64_t input_bits = 8 * static_cast<uint64_t>(bytes);
   return bits * kQuickBelow < input_bits || bits * 64 > input_bits * kQuickAbove;
@@ -274,7 +274,7 @@ struct DeflateEncoder::State {
     const uint8_t* data = buffer.data();
     std::vector<Token> tokens;
     QuickParse(data, history, buffer.size(), hints, tokens);
-    if (QuickPays(tokens, buffer.size() - history, work)) return tokens;
+    if (FullSearchDoesNotPay(tokens, buffer.size() - history, work)) return tokens;
     const MatchTable matches(data, history, buffer.size(), search);
     return BestParse(data, history, buffer.size(), matches, options.Rounds, work);
   }

@@ -33,7 +33,8 @@ struct DeflateOptions {
   // cuts that make the stream smallest are taken.
   size_t SplitBytes = 0;
   // The input is compressed in pieces of this many bytes (a multiple of SplitBytes when that
-  // is smaller), at least one.
+  // is smaller), at least one. Each piece searches the 32 KiB before it again, so small pieces
+  // cost time.
   size_t ChunkBytes = size_t{1} << 20;
 };
 
