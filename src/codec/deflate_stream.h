@@ -35,7 +35,7 @@ struct DeflateOptions {
   // The input is compressed in pieces of this many bytes (a multiple of SplitBytes when that
   // is smaller), at least one. Each piece searches the 32 KiB before it again, so small pieces
   // cost time.
-  size_t ChunkBytes = size_t{1} << 20;
+  size_t ChunkBytes = size_t{1} << 19;
 };
 
 // Compresses its input as it comes, appending the compressed bytes to out: a zlib stream (the
