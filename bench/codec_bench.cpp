@@ -8,14 +8,16 @@
 // default frame, frames of 300, 1000, 2000 and 6000 pixels and a giant one (default 12000, at 8
 // bits a pixel); and random bytes (default 12 MB), in rows of 4000 bytes. The rows are made as they
 // are handed over, so no input is held whole. For each: the input size, the compressed sizes,
-// the processor times and the peak memory (maximum resident set) of each child, and the ratios of
-// ours to zlib's, and our peak memory beside the input size. With input (1 to 7), that one alone,
-// ours only, in this process (for a profiler).
+// the processor times (the making of the rows taken off; an input under 30 MB compressed again
+// and again up to about 30 MB, the fastest of three children kept) and the peak memory (maximum
+// resident set) of each child, the ratios of ours to zlib's, and our peak memory beside the
+// input size. With input (1 to 7), that one alone, ours only, in this process (for a profiler).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -128,13 +130,22 @@ Measure InChild(const std::function<Measure()>& work) {
   return m;
 }
 
-// The fastest of times runs of work, each in a child.
-Measure Fastest(int times, const std::function<Measure()>& work) {
+// Runs work repeats times; its last measure, its time divided among the runs.
+Measure Repeated(int repeats, const std::function<Measure()>& work) {
+  Measure m;
+  for (int i = 0; i < repeats; ++i) m = work();
+  return m;
+}
+
+// The fastest of times runs of work, each in a child, with the child's processor time divided
+// among the repeats it made.
+Measure Fastest(int times, int repeats, const std::function<Measure()>& work) {
   Measure best = InChild(work);
   for (int i = 1; i < times; ++i) {
     const Measure m = InChild(work);
     if (m.seconds < best.seconds) best = m;
   }
+  best.seconds /= repeats;
   return best;
 }
 
@@ -225,10 +236,16 @@ int main(int argc, char** argv) {
   for (const Input& input : inputs) {
     const double input_mb = static_cast<double>(input.rows * input.stride) / 1e6;
     // Small inputs are measured three times and the fastest kept, against the noise.
+    // Small inputs are compressed again and again in each child, up to about 30 MB, and the
+    // fastest of three children is kept, against the noise of other work on the machine.
     const int times = input_mb < 50 ? 3 : 1;
-    const Measure rows = Fastest(times, [&] { return RowsAlone(input); });
-    const Measure ours = Fastest(times, [&] { return Ours(input, {}); });
-    const Measure zlib = Fastest(times, [&] { return Zlib9(input); });
+    const int repeats = std::max(1, static_cast<int>(30 / input_mb));
+    auto measure = [&](const std::function<Measure()>& work) {
+      return Fastest(times, repeats, [&] { return Repeated(repeats, work); });
+    };
+    const Measure rows = measure([&] { return RowsAlone(input); });
+    const Measure ours = measure([&] { return Ours(input, {}); });
+    const Measure zlib = measure([&] { return Zlib9(input); });
     const double our_time = ours.seconds - rows.seconds, zlib_time = zlib.seconds - rows.seconds;
     std::printf("  %s: %.1f MB in\n", input.name.c_str(), input_mb);
     std::printf("    ours   %11zu bytes %8.2f s %7ld MB peak\n", ours.bytes, our_time,
