@@ -5,10 +5,12 @@
 //   png_bench [rounds] [folder] [threads]
 //
 // First, in this process and on one thread, every picture is compressed into memory with each
-// of a list of parse, filter, zlib, bit depth and flush choices, each beside the default: the
-// measurement behind the defaults of PngCompression, and what each of its choices buys (pass
-// "0" as rounds to stop after it; a negative number of rounds skips it). Then each round times,
-// in fresh folders, the PNG run of the program and the BMP run plus mogrify, one right after
+// of a list of parse, filter and bit depth choices, each beside the default: the measurement
+// behind the defaults of PngCompression, and what each of its choices buys. Then the filtered
+// rows of the default PNGs are compressed by zlib (bench/zlib_reference.h) with each of a list
+// of search, level, strategy and block choices, beside the codec's own encoder on the same rows
+// (pass "0" as rounds to stop after these; a negative number of rounds skips them). Then each round
+// times, in fresh folders, the PNG run of the program and the BMP run plus mogrify, one right after
 // the other, and prints their ratio; the median and the spread of the rounds' ratios come last.
 // With threads above 0, the PNG run is WriteCavePictures in this process with at most that many
 // encoder threads, and mogrify gets as many. From the first round come the total sizes of the
@@ -34,6 +36,7 @@
 #include "base/resource_files.h"
 #include "bench_game.h"
 #include "cavefile/cave_reader.h"
+#include "codec/png_file.h"
 #include "driver/run_report.h"
 #include "html/html_structure.h"
 #include "picture/cave_picture.h"
@@ -42,6 +45,7 @@
 #include "report/fault.h"
 #include "settings/item_graphics.h"
 #include "settings/preferences.h"
+#include "zlib_reference.h"
 
 namespace fs = std::filesystem;
 
@@ -49,94 +53,84 @@ namespace {
 
 using namespace bench_game;
 
-// Counts the bytes of a picture without keeping them.
-class CountingSink : public cavalith::PictureSink {
- public:
-  bool Write(const char*, size_t size) override {
-    bytes += size;
-    return true;
-  }
-  size_t bytes = 0;
-};
-
 struct Candidate {
   const char* name;
   cavalith::PngCompression compression;
 };
 
-// zlib's deflate (the choice before the own encoder) with one thing changed.
+// The default compression with one thing changed.
 template <typename Change>
-cavalith::PngCompression Default(Change change) {
+cavalith::PngCompression With(Change change) {
   cavalith::PngCompression c;
-  c.OwnDeflate = false;
   change(c);
   return c;
-}
-
-cavalith::PngCompression Search(int good, int lazy, int nice, int chain) {
-  return Default([&](cavalith::PngCompression& c) {
-    c.GoodLength = good;
-    c.MaxLazy = lazy;
-    c.NiceLength = nice;
-    c.MaxChain = chain;
-  });
 }
 
 cavalith::PngCompression Filter(int filter) {
-  return Default([&](cavalith::PngCompression& c) { c.Filter = filter; });
-}
-
-cavalith::PngCompression Flush(int rows) {
-  return Default([&](cavalith::PngCompression& c) { c.FlushRows = rows; });
-}
-
-// The own deflate encoder, with one thing changed from its defaults.
-template <typename Change>
-cavalith::PngCompression Own(Change change) {
-  cavalith::PngCompression c;
-  c.OwnDeflate = true;
-  change(c);
-  return c;
+  return With([&](cavalith::PngCompression& c) { c.Filter = filter; });
 }
 
 // The default first; each of the others differs from it in the one choice its name gives.
 const Candidate kCandidates[] = {
-    {"default: own deflate (1 round, depth 256, nice 64, cut/16)", cavalith::PngCompression()},
-    {"zlib (none, 9, mem 8, 8 258 258 4096, block/64)", Default([](cavalith::PngCompression&) {})},
-    {"own deflate, fixed-code costs only",
-     Own([](cavalith::PngCompression& c) { c.ParseRounds = 0; })},
-    {"own deflate, 3 rounds", Own([](cavalith::PngCompression& c) { c.ParseRounds = 3; })},
-    {"own deflate, tree depth 32", Own([](cavalith::PngCompression& c) { c.ParseChain = 32; })},
-    {"own deflate, tree depth 1024", Own([](cavalith::PngCompression& c) { c.ParseChain = 1024; })},
-    {"own deflate, nice 32", Own([](cavalith::PngCompression& c) { c.ParseNice = 32; })},
-    {"own deflate, nice 258", Own([](cavalith::PngCompression& c) { c.ParseNice = 258; })},
-    {"own deflate, one block", Own([](cavalith::PngCompression& c) { c.SplitRows = 0; })},
-    {"own deflate, cut/8", Own([](cavalith::PngCompression& c) { c.SplitRows = 8; })},
-    {"own deflate, cut/64", Own([](cavalith::PngCompression& c) { c.SplitRows = 64; })},
-    {"level 9's own search (32 258 258 4096)", Search(32, 258, 258, 4096)},
-    {"search 8 258 258 2048", Search(8, 258, 258, 2048)},
-    {"search 8 258 258 8192", Search(8, 258, 258, 8192)},
-    {"search 8 32 32 1024 (before)", Search(8, 32, 32, 1024)},
-    {"search 8 32 32 1024, no blocks (before)", Default([](cavalith::PngCompression& c) {
-       c.GoodLength = 8, c.MaxLazy = 32, c.NiceLength = 32, c.MaxChain = 1024;
-       c.MemLevel = 9, c.FlushRows = 0;
-     })},
-    {"level 6", Default([](cavalith::PngCompression& c) { c.Level = 6, c.MaxChain = 0; })},
-    {"level 1", Default([](cavalith::PngCompression& c) { c.Level = 1, c.MaxChain = 0; })},
-    {"memory level 9", Default([](cavalith::PngCompression& c) { c.MemLevel = 9; })},
-    {"no blocks", Flush(0)},
-    {"block every 16 rows", Flush(16)},
-    {"block every 32 rows", Flush(32)},
-    {"block every 96 rows", Flush(96)},
-    {"block every 128 rows", Flush(128)},
-    {"strategy filtered", Default([](cavalith::PngCompression& c) { c.Strategy = Z_FILTERED; })},
-    {"strategy RLE", Default([](cavalith::PngCompression& c) { c.Strategy = Z_RLE; })},
-    {"8 bits a pixel", Default([](cavalith::PngCompression& c) { c.FullBytes = true; })},
+    {"default (1 round, depth 256, nice 64, cut/16)", cavalith::PngCompression()},
+    {"fixed-code costs only", With([](cavalith::PngCompression& c) { c.ParseRounds = 0; })},
+    {"3 rounds", With([](cavalith::PngCompression& c) { c.ParseRounds = 3; })},
+    {"tree depth 32", With([](cavalith::PngCompression& c) { c.ParseChain = 32; })},
+    {"tree depth 1024", With([](cavalith::PngCompression& c) { c.ParseChain = 1024; })},
+    {"nice 32", With([](cavalith::PngCompression& c) { c.ParseNice = 32; })},
+    {"nice 258", With([](cavalith::PngCompression& c) { c.ParseNice = 258; })},
+    {"one block", With([](cavalith::PngCompression& c) { c.SplitRows = 0; })},
+    {"cut/8", With([](cavalith::PngCompression& c) { c.SplitRows = 8; })},
+    {"cut/64", With([](cavalith::PngCompression& c) { c.SplitRows = 64; })},
+    {"8 bits a pixel", With([](cavalith::PngCompression& c) { c.FullBytes = true; })},
     {"filter sub", Filter(cavalith::kPngFilterSub)},
     {"filter up", Filter(cavalith::kPngFilterUp)},
     {"filter average", Filter(cavalith::kPngFilterAverage)},
     {"filter paeth", Filter(cavalith::kPngFilterPaeth)},
     {"filter each row", Filter(cavalith::kPngFilterEachRow)},
+};
+
+// zlib in place of the codec's encoder, on the same filtered rows: a search and a block length
+// in rows (0: one block).
+struct ZlibCandidate {
+  const char* name;
+  bench_zlib::ZlibSettings settings;
+  size_t block_rows;
+};
+
+// zlib's best search as the program took it before its own encoder, with one thing changed.
+template <typename Change>
+ZlibCandidate Zlib(const char* name, Change change, size_t block_rows = 64) {
+  ZlibCandidate c{name, {}, block_rows};
+  change(c.settings);
+  return c;
+}
+
+ZlibCandidate Search(const char* name, int good, int lazy, int nice, int chain) {
+  return Zlib(name, [&](bench_zlib::ZlibSettings& z) {
+    z.GoodLength = good, z.MaxLazy = lazy, z.NiceLength = nice, z.MaxChain = chain;
+  });
+}
+
+const ZlibCandidate kZlibCandidates[] = {
+    Zlib("zlib (9, mem 8, 8 258 258 4096, block/64)", [](bench_zlib::ZlibSettings&) {}),
+    Search("level 9's own search (32 258 258 4096)", 32, 258, 258, 4096),
+    Search("search 8 258 258 2048", 8, 258, 258, 2048),
+    Search("search 8 258 258 8192", 8, 258, 258, 8192),
+    Search("search 8 32 32 1024", 8, 32, 32, 1024),
+    Zlib(
+        "level 9 alone, no blocks", [](bench_zlib::ZlibSettings& z) { z.MaxChain = 0; }, 0),
+    Zlib("level 6", [](bench_zlib::ZlibSettings& z) { z.Level = 6, z.MaxChain = 0; }),
+    Zlib("level 1", [](bench_zlib::ZlibSettings& z) { z.Level = 1, z.MaxChain = 0; }),
+    Zlib("memory level 9", [](bench_zlib::ZlibSettings& z) { z.MemLevel = 9; }),
+    Zlib(
+        "no blocks", [](bench_zlib::ZlibSettings&) {}, 0),
+    Zlib(
+        "block every 16 rows", [](bench_zlib::ZlibSettings&) {}, 16),
+    Zlib(
+        "block every 128 rows", [](bench_zlib::ZlibSettings&) {}, 128),
+    Zlib("strategy filtered", [](bench_zlib::ZlibSettings& z) { z.Strategy = Z_FILTERED; }),
+    Zlib("strategy RLE", [](bench_zlib::ZlibSettings& z) { z.Strategy = Z_RLE; }),
 };
 
 // What a run reads before its pictures: the settings, the item graphics and the game, and the
@@ -176,57 +170,110 @@ std::unique_ptr<ReadRun> ReadGame(const fs::path& dir) {
   return run;
 }
 
+struct Result {
+  std::string name;
+  size_t total;
+  double seconds;
+};
+
+// Prints each result as a ratio to the first (whose time is the faster of its own and the last
+// result's, the first measured once more: the machine's speed drifts over the minutes this
+// takes).
+void PrintResults(const std::vector<Result>& results) {
+  const double first_bytes = static_cast<double>(results.front().total);
+  const double first_seconds = std::min(results.front().seconds, results.back().seconds);
+  for (const Result& result : results) {
+    std::printf("  %-52s %9zu bytes %7.0f ms   size %.3f  time %.2f\n", result.name.c_str(),
+                result.total, result.seconds * 1e3, static_cast<double>(result.total) / first_bytes,
+                result.seconds / first_seconds);
+  }
+}
+
+// Every picture of run with one compression into memory; the total bytes. With pngs given, the
+// files are kept there.
+size_t CompressAll(const ReadRun& run, const cavalith::PngCompression& compression,
+                   std::vector<std::string>* pngs = nullptr) {
+  const cavalith::PictureLayout layout = cavalith::PictureLayoutOf(run.settings);
+  size_t total = 0;
+  for (int cave = 0; cave < kCaves; ++cave) {
+    const cavalith::CaveRecord& record = run.game->CaveTable[cave];
+    cavalith::CaveItemRows rows;
+    cavalith::PrepareCaveItemRows(record, run.graphics, run.settings.ColorModificationMode, rows);
+    for (int level = 0; level < kLevels; ++level) {
+      cavalith::MemoryPictureSink sink;
+      if (!cavalith::DrawPng(record, run.game->CaveCells[cave][level], rows, layout,
+                             run.settings.BorderWidth, compression, sink)) {
+        std::fprintf(stderr, "picture %d/%d was not drawn\n", cave, level);
+        std::exit(1);
+      }
+      total += sink.Bytes.size();
+      if (pngs) pngs->push_back(std::move(sink.Bytes));
+    }
+  }
+  return total;
+}
+
+// The codec's encoder and then zlib's choices on the filtered rows of the default PNGs: the
+// total size of the PNGs with each one's stream, and the time of the compression alone.
+void CompareWithZlib(const std::vector<std::string>& pngs) {
+  std::vector<bench_zlib::PngRows> rows;
+  size_t outside = 0;  // the bytes of the PNGs outside their IDAT chunks
+  for (const std::string& png : pngs) {
+    rows.push_back(bench_zlib::RowsOfPng(png));
+    outside += png.size() - rows.back().IdatBytes;
+  }
+  auto own = [&] {
+    const Clock::time_point start = Clock::now();
+    size_t total = outside;
+    for (const bench_zlib::PngRows& picture : rows) {
+      std::vector<uint8_t> stream;
+      cavalith::ZlibStream(picture.Rows.data(), picture.Rows.size(),
+                           cavalith::PngDeflateOptions({}, picture.Stride, picture.Depth), stream);
+      total += bench_zlib::IdatBytesFor(stream.size());
+    }
+    return Result{"the codec's encoder (the default)", total, Seconds(start)};
+  };
+  std::vector<Result> results{own()};
+  for (const ZlibCandidate& candidate : kZlibCandidates) {
+    const Clock::time_point start = Clock::now();
+    size_t total = outside;
+    for (const bench_zlib::PngRows& picture : rows) {
+      bench_zlib::ZlibSettings settings = candidate.settings;
+      settings.BlockBytes = candidate.block_rows * picture.Stride;
+      total += bench_zlib::IdatBytesFor(
+          bench_zlib::ZlibCompress(picture.Rows.data(), picture.Rows.size(), settings).size());
+    }
+    results.push_back({candidate.name, total, Seconds(start)});
+  }
+  results.push_back(own());
+  results.back().name = "the codec's encoder, once more after the others";
+  std::printf(
+      "the same filtered rows compressed by zlib (total bytes of the PNGs, time of the "
+      "compression alone, each beside the codec's encoder):\n");
+  PrintResults(results);
+}
+
 void CompareCandidates(const fs::path& dir) {
   const std::unique_ptr<ReadRun> run = ReadGame(dir);
   const cavalith::PictureLayout layout = cavalith::PictureLayoutOf(run->settings);
   std::printf(
       "every picture into memory on one thread, by compression (total bytes, time, "
       "each beside the default):\n");
-  // Every picture with one compression; the total bytes.
-  auto compress_all = [&](const cavalith::PngCompression& compression) {
-    size_t total = 0;
-    for (int cave = 0; cave < kCaves; ++cave) {
-      for (int level = 0; level < kLevels; ++level) {
-        CountingSink sink;
-        const cavalith::CaveRecord& record = run->game->CaveTable[cave];
-        cavalith::CaveItemRows rows;
-        cavalith::PrepareCaveItemRows(record, run->graphics, run->settings.ColorModificationMode,
-                                      rows);
-        if (!cavalith::DrawPng(record, run->game->CaveCells[cave][level], rows, layout,
-                               run->settings.BorderWidth, compression, sink)) {
-          std::fprintf(stderr, "picture %d/%d was not drawn\n", cave, level);
-          std::exit(1);
-        }
-        total += sink.bytes;
-      }
-    }
-    return total;
-  };
-  // A first pass, not timed, warms the encoder's buffers and the caches. The default is timed
-  // once more after the others and the faster of its two times is the measure of the rest, as
-  // the machine's speed drifts over the minutes this takes.
-  compress_all(kCandidates[0].compression);
-  struct Result {
-    const char* name;
-    size_t total;
-    double seconds;
-  };
+  // A first pass, not timed, warms the encoder's buffers and the caches, and keeps the default
+  // PNGs for the comparison with zlib.
+  std::vector<std::string> pngs;
+  CompressAll(*run, kCandidates[0].compression, &pngs);
   std::vector<Result> results;
   for (const Candidate& candidate : kCandidates) {
     const Clock::time_point start = Clock::now();
-    const size_t total = compress_all(candidate.compression);
+    const size_t total = CompressAll(*run, candidate.compression);
     results.push_back({candidate.name, total, Seconds(start)});
   }
   const Clock::time_point again = Clock::now();
-  const size_t again_total = compress_all(kCandidates[0].compression);
+  const size_t again_total = CompressAll(*run, kCandidates[0].compression);
   results.push_back({"default, once more after the others", again_total, Seconds(again)});
-  const double default_bytes = static_cast<double>(results.front().total);
-  const double default_seconds = std::min(results.front().seconds, results.back().seconds);
-  for (const Result& result : results) {
-    std::printf("  %-52s %9zu bytes %7.0f ms   size %.3f  time %.2f\n", result.name, result.total,
-                result.seconds * 1e3, static_cast<double>(result.total) / default_bytes,
-                result.seconds / default_seconds);
-  }
+  PrintResults(results);
+  CompareWithZlib(pngs);
 }
 
 // WriteCavePictures alone on the game in dir, with at most threads encoders; its time.

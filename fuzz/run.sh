@@ -6,7 +6,8 @@
 #   fuzz/run.sh [SECONDS] [TARGET...]
 #
 # SECONDS: time per target (default 60). TARGET: cave_reader (the cave file read into the cave
-# table), cave_file (read and drawn), preferences, item_graphics, template (default: all five).
+# table), cave_file (read and drawn), preferences, item_graphics, template, deflate (the deflate
+# encoder on any bytes with any options; default: all six).
 # Environment: FUZZ_BUILD_DIR (default build-fuzz in the repository), FUZZ_FORKS (worker
 # processes per target, default 1), FUZZ_SEED (libFuzzer's random seed, for a repeatable run;
 # default: a new one each run), CXX (a clang++; default clang++-14 or clang++).
@@ -21,20 +22,22 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(cave_reader cave_file preferences item_graphics template)
+[ ${#targets[@]} -gt 0 ] || targets=(cave_reader cave_file preferences item_graphics template deflate)
 build="${FUZZ_BUILD_DIR:-$repo/build-fuzz}"
 build="$(mkdir -p "$build" && cd "$build" && pwd)"
 forks="${FUZZ_FORKS:-1}"
 
 # Longest input per target: somewhat above the largest seed. A cave file of 8 KB holds more than
 # the 60 caves that the table keeps, while longer ones, each a whole game of many caves and
-# levels, would only slow every input down.
+# levels, would only slow every input down. The deflate input reaches past the 65535 bytes of
+# a stored block.
 max_len() {
   case "$1" in
     cave_reader | cave_file) echo 8192 ;;
     preferences) echo 4096 ;;
     item_graphics) echo 8192 ;;
     template) echo 12288 ;;
+    deflate) echo 70000 ;;
     *) echo "unknown fuzz target: $1" >&2; exit 2 ;;
   esac
 }

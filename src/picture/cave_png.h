@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "codec/png_file.h"
 #include "picture/cave_pixels.h"
 #include "picture/picture_sink.h"
-#include "picture/png_file.h"
 
 namespace cavalith {
 

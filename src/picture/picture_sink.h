@@ -5,14 +5,14 @@
 #include <cstddef>
 #include <string>
 
+#include "codec/byte_sink.h"
+
 namespace cavalith {
 
-// Where the bytes of a picture go: a file, or memory for tests and fuzzing.
-class PictureSink {
+// Where the bytes of a picture go: a file, or memory for tests and fuzzing. The encoders write
+// into it as into any byte sink.
+class PictureSink : public ByteSink {
  public:
-  virtual ~PictureSink() = default;
-  // Takes the next bytes of the picture; false when they could not be written.
-  virtual bool Write(const char* data, size_t size) = 0;
   // Told the picture's whole size before its first byte, where the writer knows it, so that
   // room for it can be made at once.
   virtual void Expect(size_t size) { (void)size; }

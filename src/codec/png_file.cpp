@@ -1,12 +1,11 @@
 // PNG files of indexed pictures.
-#include "picture/png_file.h"
+#include "codec/png_file.h"
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-
-#include "picture/picture_sink.h"
 
 namespace cavalith {
 
@@ -15,7 +14,7 @@ namespace {
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint8_t kColorTypeIndexed = 3;
 
-// Deflate's output is cut into IDAT chunks of this size; a cave's picture needs one.
+// The compressed rows are cut into IDAT chunks of this size; a cave's picture needs one.
 constexpr size_t kIdatSize = size_t{1} << 18;
 // Chunks are gathered up to this size before each write to the sink.
 constexpr size_t kWriteSize = size_t{1} << 20;
@@ -97,11 +96,21 @@ int PngBitDepth(int count) {
   return 8;
 }
 
-PngWriter::PngWriter(PictureSink& sink) : sink_(sink) {}
-
-PngWriter::~PngWriter() {
-  if (zlib_open_) deflateEnd(&zlib_);
+DeflateOptions PngDeflateOptions(const PngCompression& compression, size_t stride, int depth) {
+  DeflateOptions options;
+  options.Rounds = compression.ParseRounds;
+  options.MaxChain = compression.ParseChain;
+  options.NiceLength = compression.ParseNice;
+  options.SplitBytes =
+      compression.SplitRows > 0 ? stride * static_cast<size_t>(compression.SplitRows) : 0;
+  const size_t cell = size_t{16} * static_cast<size_t>(depth) / 8;
+  for (size_t hint : {cell, stride, 16 * stride}) {
+    if (hint <= 32768) options.Hints.push_back(static_cast<int>(hint));
+  }
+  return options;
 }
+
+PngWriter::PngWriter(ByteSink& sink) : sink_(sink) {}
 
 bool PngWriter::Begin(int64_t width, int64_t height, const std::vector<uint32_t>& palette,
                       const PngCompression& compression) {
@@ -113,52 +122,19 @@ bool PngWriter::Begin(int64_t width, int64_t height, const std::vector<uint32_t>
   width_ = static_cast<size_t>(width);
   depth_ = compression.FullBytes ? 8 : PngBitDepth(static_cast<int>(palette.size()));
   filter_ = compression.Filter;
-  flush_rows_ = compression.FlushRows;
   rows_ = 0;
   row_bytes_ = (width_ * static_cast<size_t>(depth_) + 7) / 8;
   previous_.assign(row_bytes_, 0);
   packed_.assign(row_bytes_, 0);
   for (std::vector<uint8_t>& filtered : filtered_) filtered.assign(row_bytes_ + 1, 0);
-  compressed_.resize(kIdatSize);
-  own_deflate_ = compression.OwnDeflate;
-  if (own_deflate_) {
-    const size_t stride = row_bytes_ + 1;
-    const size_t rows = static_cast<size_t>(height);
-    if (rows > gathered_.max_size() / stride) throw std::bad_alloc();
-    gathered_.clear();
-    gathered_.reserve(rows * stride);
-    deflate_ = DeflateOptions();
-    deflate_.Rounds = compression.ParseRounds;
-    deflate_.MaxChain = compression.ParseChain;
-    deflate_.NiceLength = compression.ParseNice;
-    deflate_.SplitBytes =
-        compression.SplitRows > 0 ? stride * static_cast<size_t>(compression.SplitRows) : 0;
-    // The matches that pictures of 16 x 16 cells are made of: one cell to the left, one row up
-    // and one row of cells up.
-    const size_t cell = size_t{16} * static_cast<size_t>(depth_) / 8;
-    for (size_t hint : {cell, stride, 16 * stride}) {
-      if (hint <= 32768) deflate_.Hints.push_back(static_cast<int>(hint));
-    }
-  } else {
-    const int opened = deflateInit2(&zlib_, compression.Level, Z_DEFLATED, 15, compression.MemLevel,
-                                    compression.Strategy);
-    // No memory for the compressor is out of memory like any other, not a picture that failed.
-    if (opened == Z_MEM_ERROR) throw std::bad_alloc();
-    if (opened != Z_OK) {
-      ok_ = false;
-      return false;
-    }
-    zlib_open_ = true;
-    if (compression.MaxChain > 0 &&
-        deflateTune(&zlib_, compression.GoodLength, compression.MaxLazy, compression.NiceLength,
-                    compression.MaxChain) != Z_OK) {
-      ok_ = false;
-      return false;
-    }
-    zlib_.next_out = compressed_.data();
-    zlib_.avail_out = static_cast<uInt>(compressed_.size());
-  }
+  compressed_.clear();
+  deflate_ = std::make_unique<DeflateEncoder>(
+      PngDeflateOptions(compression, row_bytes_ + 1, depth_), true, compressed_);
+  return PutHeader(width, height, palette);
+}
 
+// The signature, IHDR and PLTE.
+bool PngWriter::PutHeader(int64_t width, int64_t height, const std::vector<uint32_t>& palette) {
   out_.assign(reinterpret_cast<const char*>(kSignature),
               reinterpret_cast<const char*>(kSignature) + sizeof kSignature);
   uint8_t header[13] = {};
@@ -179,68 +155,52 @@ bool PngWriter::Begin(int64_t width, int64_t height, const std::vector<uint32_t>
 bool PngWriter::WriteRow(const uint8_t* indexes) {
   if (!ok_) return false;
   PackRow(indexes, width_, depth_, packed_.data());
-  int chosen = filter_;
-  if (filter_ == kPngFilterEachRow) {
-    uint64_t best = 0;
-    for (int filter = kPngFilterNone; filter <= kPngFilterPaeth; ++filter) {
-      FilterRow(filter, packed_.data(), previous_.data(), row_bytes_, filtered_[filter].data());
-      const uint64_t cost = FilteredCost(filtered_[filter]);
-      if (filter == kPngFilterNone || cost < best) {
-        best = cost;
-        chosen = filter;
-      }
-    }
-  } else {
-    FilterRow(chosen, packed_.data(), previous_.data(), row_bytes_, filtered_[chosen].data());
-  }
+  const std::vector<uint8_t>& filtered = filtered_[FilterPackedRow()];
   std::swap(previous_, packed_);
   ++rows_;
-  if (own_deflate_) {
-    gathered_.insert(gathered_.end(), filtered_[chosen].begin(), filtered_[chosen].end());
-    return true;
+  deflate_->Write(filtered.data(), filtered.size());
+  return PutIdat(false);
+}
+
+// Filters the packed row by the writer's filter, or by each filter when it picks one per row;
+// the filter whose bytes are taken.
+int PngWriter::FilterPackedRow() {
+  if (filter_ != kPngFilterEachRow) {
+    FilterRow(filter_, packed_.data(), previous_.data(), row_bytes_, filtered_[filter_].data());
+    return filter_;
   }
-  zlib_.next_in = filtered_[chosen].data();
-  zlib_.avail_in = static_cast<uInt>(filtered_[chosen].size());
-  return Compress(flush_rows_ > 0 && rows_ % flush_rows_ == 0 ? Z_BLOCK : Z_NO_FLUSH);
+  int chosen = kPngFilterNone;
+  uint64_t best = 0;
+  for (int filter = kPngFilterNone; filter <= kPngFilterPaeth; ++filter) {
+    FilterRow(filter, packed_.data(), previous_.data(), row_bytes_, filtered_[filter].data());
+    const uint64_t cost = FilteredCost(filtered_[filter]);
+    if (filter == kPngFilterNone || cost < best) {
+      best = cost;
+      chosen = filter;
+    }
+  }
+  return chosen;
 }
 
 bool PngWriter::Finish() {
   if (!ok_) return false;
-  if (own_deflate_) {
-    std::vector<uint8_t> stream;
-    ZlibStream(gathered_.data(), gathered_.size(), deflate_, stream);
-    std::vector<uint8_t>().swap(gathered_);
-    for (size_t at = 0; at < stream.size(); at += kIdatSize) {
-      if (!PutChunk("IDAT", stream.data() + at, std::min(kIdatSize, stream.size() - at))) {
-        return false;
-      }
-    }
-  } else {
-    zlib_.next_in = nullptr;
-    zlib_.avail_in = 0;
-    if (!Compress(Z_FINISH)) return false;
-  }
+  deflate_->Finish();
+  deflate_.reset();
+  if (!PutIdat(true)) return false;
   PutChunk("IEND", nullptr, 0);
   return Flush();
 }
 
-// Runs deflate over the input it holds; each full output buffer becomes an IDAT chunk, and so
-// does the rest once the stream is finished.
-bool PngWriter::Compress(int flush) {
-  for (;;) {
-    const int result = deflate(&zlib_, flush);
-    if (result == Z_STREAM_ERROR) return ok_ = false;
-    const bool full = zlib_.avail_out == 0;
-    const bool done = flush == Z_FINISH && result == Z_STREAM_END;
-    if (full || done) {
-      const size_t size = compressed_.size() - zlib_.avail_out;
-      if (!PutChunk("IDAT", compressed_.data(), size)) return false;
-      zlib_.next_out = compressed_.data();
-      zlib_.avail_out = static_cast<uInt>(compressed_.size());
-    }
-    if (done) return true;
-    if (flush != Z_FINISH && zlib_.avail_in == 0 && !full) return true;
+// Puts the compressed rows into IDAT chunks: each whole chunk's worth, or with all the rest too.
+bool PngWriter::PutIdat(bool all) {
+  size_t at = 0;
+  while (compressed_.size() - at >= kIdatSize || (all && at < compressed_.size())) {
+    const size_t size = std::min(kIdatSize, compressed_.size() - at);
+    if (!PutChunk("IDAT", compressed_.data() + at, size)) return false;
+    at += size;
   }
+  compressed_.erase(compressed_.begin(), compressed_.begin() + static_cast<std::ptrdiff_t>(at));
+  return true;
 }
 
 // Appends a chunk: length, type, data and the CRC of type and data.

@@ -1,13 +1,20 @@
-// The deflate encoder: every stream is read back by zlib's inflate, and the code lengths keep
-// their limits.
-#include "picture/deflate_stream.h"
+// The deflate encoder: every stream is read back by zlib's inflate and, where the build has it,
+// by libdeflate's, which refuses any stream that is not exactly to the format; the edges of the
+// stored blocks, of the window and of the pieces the input is taken in; the stored bound; the
+// code lengths keep their limits.
+#include "codec/deflate_stream.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#ifdef CAVALITH_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace cavalith {
 namespace {
@@ -25,6 +32,47 @@ std::vector<uint8_t> Inflated(const std::vector<uint8_t>& stream, size_t expecte
   EXPECT_EQ(zlib.avail_in, 0u) << "bytes after the stream";
   inflateEnd(&zlib);
   return out;
+}
+
+// Reads a zlib stream back with libdeflate; false, with a message, when it refuses it or gives
+// other bytes. Without libdeflate, true.
+bool SecondInflaterAgrees(const std::vector<uint8_t>& stream, const std::vector<uint8_t>& data) {
+#ifdef CAVALITH_HAVE_LIBDEFLATE
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  std::vector<uint8_t> out(data.size() + 1);
+  size_t in_bytes = 0, out_bytes = 0;
+  const libdeflate_result result = libdeflate_zlib_decompress_ex(
+      inflater, stream.data(), stream.size(), out.data(), out.size(), &in_bytes, &out_bytes);
+  libdeflate_free_decompressor(inflater);
+  out.resize(out_bytes);
+  EXPECT_EQ(result, LIBDEFLATE_SUCCESS) << "libdeflate refuses the stream";
+  EXPECT_EQ(in_bytes, stream.size()) << "libdeflate: bytes after the stream";
+  return result == LIBDEFLATE_SUCCESS && in_bytes == stream.size() && out == data;
+#else
+  (void)stream, (void)data;
+  return true;
+#endif
+}
+
+// The stream of data under options, checked by both inflaters.
+std::vector<uint8_t> CheckedStream(const std::vector<uint8_t>& data,
+                                   const DeflateOptions& options) {
+  std::vector<uint8_t> stream;
+  ZlibStream(data.data(), data.size(), options, stream);
+  int result = 0;
+  EXPECT_TRUE(Inflated(stream, data.size(), &result) == data);
+  EXPECT_EQ(result, Z_STREAM_END);
+  EXPECT_TRUE(SecondInflaterAgrees(stream, data));
+  return stream;
+}
+
+// The size of data's zlib stream in stored blocks: the header, each piece of up to 65535 bytes
+// with its 5 bytes, and the check value; when the encoder takes the input in pieces of
+// chunk_bytes, the 5 bytes of a new block at each piece's start.
+size_t StoredSize(size_t bytes, size_t chunk_bytes = size_t{1} << 20) {
+  const size_t pieces = bytes == 0 ? 1 : (bytes + 65534) / 65535;
+  const size_t chunks = bytes == 0 ? 1 : (bytes + chunk_bytes - 1) / chunk_bytes;
+  return 2 + 5 * pieces + 5 * (chunks - 1) + bytes + 4;
 }
 
 // A fixed pseudo-random sequence (a linear congruential generator), the same everywhere.
@@ -102,19 +150,21 @@ TEST(DeflateStreamTest, EveryInputReadsBackThroughInflate) {
          o.Hints = {1, 32768, 40000, 0};
          return o;
        }()},
+      {"small pieces",
+       [] {
+         DeflateOptions o = PictureOptions(321);
+         o.ChunkBytes = 40000;
+         return o;
+       }()},
   };
   for (const StreamCase& c : StreamCases()) {
     for (const auto& [setting, options] : settings) {
       SCOPED_TRACE(c.Name + ", " + setting);
-      std::vector<uint8_t> stream;
-      ZlibStream(c.Data.data(), c.Data.size(), options, stream);
-      int result = 0;
-      const std::vector<uint8_t> back = Inflated(stream, c.Data.size(), &result);
-      EXPECT_EQ(result, Z_STREAM_END);
-      EXPECT_TRUE(back == c.Data);
+      const std::vector<uint8_t> stream = CheckedStream(c.Data, options);
       if (c.MostBytes > 0) {
         EXPECT_LE(stream.size(), c.MostBytes);
       }
+      EXPECT_LE(stream.size(), StoredSize(c.Data.size(), options.ChunkBytes));
     }
   }
 }
@@ -123,6 +173,7 @@ TEST(DeflateStreamTest, SmallerThanZlibsBestForRepeatedCells) {
   const std::vector<uint8_t> data = CellRows(40, 352);
   std::vector<uint8_t> ours;
   ZlibStream(data.data(), data.size(), PictureOptions(321), ours);
+  EXPECT_TRUE(SecondInflaterAgrees(ours, data));
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::vector<uint8_t> theirs(size);
   ASSERT_EQ(compress2(theirs.data(), &size, data.data(), static_cast<uLong>(data.size()), 9), Z_OK);
@@ -135,6 +186,70 @@ TEST(DeflateStreamTest, SameBytesEveryTime) {
   ZlibStream(data.data(), data.size(), PictureOptions(241), first);
   ZlibStream(data.data(), data.size(), PictureOptions(241), second);
   EXPECT_TRUE(first == second);
+}
+
+TEST(DeflateStreamTest, EdgesOfStoredBlocksWindowAndPieces) {
+  struct Case {
+    std::string Name;
+    std::vector<uint8_t> Data;
+    size_t ChunkBytes;
+  };
+  const size_t kChunk = 50000;
+  const std::vector<Case> cases = {
+      // One stored piece holds 65535 bytes: one less, exactly, one more, two exactly.
+      {"65534 random", RandomBytes(65534, 3), size_t{1} << 20},
+      {"65535 random", RandomBytes(65535, 4), size_t{1} << 20},
+      {"65536 random", RandomBytes(65536, 5), size_t{1} << 20},
+      {"131070 random", RandomBytes(131070, 6), size_t{1} << 20},
+      // The farthest distance, 32768, and one past it, within a piece and across pieces.
+      {"period 32768", Repeated(32768, 70000), size_t{1} << 20},
+      {"period 32768 across pieces", Repeated(32768, 120000), kChunk},
+      {"period 32769 across pieces", Repeated(32769, 120000), kChunk},
+      // Inputs of one piece, one byte more, and whole pieces; a run across pieces.
+      {"one piece", Repeated(100, kChunk), kChunk},
+      {"one piece and a byte", Repeated(100, kChunk + 1), kChunk},
+      {"three pieces", CellRows(40, 400), 13000},
+      {"a run across pieces", std::vector<uint8_t>(3 * kChunk + 7, 9), kChunk},
+      {"random across pieces", RandomBytes(3 * kChunk, 8), kChunk},
+      {"pieces of one byte", RandomBytes(300, 9), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeflateOptions options = PictureOptions(321);
+    options.ChunkBytes = c.ChunkBytes;
+    const std::vector<uint8_t> stream = CheckedStream(c.Data, options);
+    EXPECT_LE(stream.size(), StoredSize(c.Data.size(), c.ChunkBytes));
+  }
+}
+
+TEST(DeflateStreamTest, NeverLongerThanStoredBlocks) {
+  // Incompressible inputs of every short length take at most the stored blocks' bytes.
+  for (size_t size = 0; size <= 600; ++size) {
+    SCOPED_TRACE(size);
+    const std::vector<uint8_t> data = RandomBytes(size, static_cast<uint32_t>(size * 31 + 1));
+    EXPECT_LE(CheckedStream(data, DeflateOptions()).size(), StoredSize(size));
+  }
+}
+
+TEST(DeflateStreamTest, SameBytesHoweverTheInputIsHandedOver) {
+  const std::vector<uint8_t> data = CellRows(40, 300);
+  DeflateOptions options = PictureOptions(321);
+  options.ChunkBytes = 20000;
+  std::vector<uint8_t> whole;
+  ZlibStream(data.data(), data.size(), options, whole);
+  for (size_t piece : {size_t{1}, size_t{321}, size_t{19999}, size_t{20001}}) {
+    std::vector<uint8_t> stream;
+    DeflateEncoder encoder(options, true, stream);
+    for (size_t at = 0; at < data.size(); at += piece) {
+      encoder.Write(data.data() + at, std::min(piece, data.size() - at));
+    }
+    encoder.Finish();
+    EXPECT_TRUE(stream == whole) << piece;
+  }
+  // The bare blocks are the zlib stream without its header and check value.
+  std::vector<uint8_t> blocks;
+  DeflateBlocks(data.data(), data.size(), options, blocks);
+  EXPECT_TRUE(std::vector<uint8_t>(whole.begin() + 2, whole.end() - 4) == blocks);
 }
 
 // The Kraft sum of lengths in units of 2^-limit: 2^limit for a complete code.

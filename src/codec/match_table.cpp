@@ -1,0 +1,218 @@
+// The match search.
+#include "codec/match_table.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "codec/deflate_format.h"
+
+namespace cavalith::deflate {
+
+namespace {
+
+constexpr int kHashBits = 15;
+
+// An 8-byte word as loaded from memory, in the order of a little-endian load.
+uint64_t LittleEndian(uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) return word;
+  uint64_t swapped = 0;
+  for (int i = 0; i < 8; ++i) swapped = swapped << 8 | ((word >> (8 * i)) & 0xFF);
+  return swapped;
+}
+
+uint32_t Hash(const uint8_t* p) {
+  const uint32_t x = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                     static_cast<uint32_t>(p[2]) << 16;
+  return (x * 2654435761u) >> (32 - kHashBits);
+}
+
+uint32_t Pair(size_t length, size_t distance) {
+  return static_cast<uint32_t>(length << 16 | distance);
+}
+
+// Appends to found the match at each hint's distance from p, of at least kMinMatch bytes.
+void HintMatches(const uint8_t* data, size_t p, size_t limit, const std::vector<int>& hints,
+                 std::vector<uint32_t>& found) {
+  for (int hint : hints) {
+    if (static_cast<size_t>(hint) > p) break;
+    const size_t length = MatchLength(data + p, data + p - hint, limit);
+    if (length >= kMinMatch) found.push_back(Pair(length, static_cast<size_t>(hint)));
+  }
+}
+
+// Sorts found by growing distance and appends to pairs those longer than all nearer ones; the
+// longest length.
+size_t KeepNearestLongest(std::vector<uint32_t>& found, std::vector<uint32_t>& pairs) {
+  std::sort(found.begin(), found.end(), [](uint32_t a, uint32_t b) {
+    return (a & 0xFFFF) != (b & 0xFFFF) ? (a & 0xFFFF) < (b & 0xFFFF) : a > b;
+  });
+  size_t longest = 0;
+  for (uint32_t pair : found) {
+    if ((pair >> 16) > longest) {
+      longest = pair >> 16;
+      pairs.push_back(pair);
+    }
+  }
+  return longest;
+}
+
+// The ends of the runs of equal bytes, asked for places in growing order: for place p, the
+// first place from p on whose byte differs from the one before it (or the end).
+class RunEnds {
+ public:
+  RunEnds(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  size_t From(size_t p) {
+    if (end_ <= p) end_ = std::max<size_t>(p, 1);
+    while (end_ < size_ && data_[end_] == data_[end_ - 1]) ++end_;
+    return end_;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t end_ = 0;
+};
+
+// The two open ends of a new root's subtrees while the walk goes down the old tree: where the
+// next place that sorts below the new one goes, and the next that sorts above it, with the
+// bytes each side is known to share with the new place.
+struct TreeWalk {
+  int32_t* smaller;
+  int32_t* larger;
+  size_t smaller_length = 0, larger_length = 0;
+
+  // Hangs node (whose children are pair) on the side it sorts on and goes on below it; the next
+  // node.
+  int32_t Step(int32_t node, int32_t* pair, bool node_smaller, size_t length) {
+    if (node_smaller) {
+      *smaller = node;
+      smaller = &pair[1];
+      smaller_length = length;
+      return *smaller;
+    }
+    *larger = node;
+    larger = &pair[0];
+    larger_length = length;
+    return *larger;
+  }
+  // The bytes that every place further down shares with the new one.
+  size_t Shared() const { return std::min(smaller_length, larger_length); }
+};
+
+// The trees of earlier places with the same hash, by the bytes that follow them; the newest
+// place at the root, so that each path down goes to older places. The children span twice the
+// window, so that a place a whole window back still has its own.
+class PlaceTrees {
+ public:
+  PlaceTrees(const uint8_t* data, int max_chain)
+      : data_(data),
+        max_chain_(max_chain),
+        head_(size_t{1} << kHashBits, -1),
+        child_(4 * kWindow, -1) {}
+
+  // Puts p at the root of its tree. With note, appends to found each match met on the way
+  // longer than those before it. limit: the most bytes a match at p may take; nice: the
+  // length at which the walk stops; run_end: the first place from p on whose byte differs from
+  // the one before it (so the place before p matches up to there without a comparison).
+  void Insert(size_t p, size_t limit, size_t nice, size_t run_end, bool note,
+              std::vector<uint32_t>& found) {
+    const uint32_t h = Hash(data_ + p);
+    int32_t node = head_[h];
+    head_[h] = static_cast<int32_t>(p);
+    TreeWalk walk{Children(p), Children(p) + 1};
+    size_t length = 0, best = kMinMatch - 1;
+    for (int depth = max_chain_;; --depth) {
+      if (node < 0 || p - static_cast<size_t>(node) > kWindow || depth <= 0) {
+        *walk.smaller = *walk.larger = -1;
+        return;
+      }
+      const uint8_t* match = data_ + node;
+      int32_t* const pair = Children(static_cast<size_t>(node));
+      if (match[length] == data_[p + length]) {
+        const size_t from = p + length + 1, rest = limit - length - 1;
+        length += 1 + (static_cast<size_t>(node) + 1 == p && from <= run_end
+                           ? std::min(rest, run_end - from)
+                           : MatchLength(data_ + from, match + length + 1, rest));
+        if (note && length > best) {
+          best = length;
+          found.push_back(Pair(length, p - static_cast<size_t>(node)));
+        }
+        if (length >= nice) {
+          *walk.smaller = pair[0];
+          *walk.larger = pair[1];
+          return;
+        }
+      }
+      node = walk.Step(node, pair, match[length] < data_[p + length], length);
+      length = walk.Shared();
+    }
+  }
+
+ private:
+  int32_t* Children(size_t place) { return &child_[2 * (place & (2 * kWindow - 1))]; }
+
+  const uint8_t* data_;
+  int max_chain_;
+  std::vector<int32_t> head_;
+  std::vector<int32_t> child_;
+};
+
+}  // namespace
+
+std::vector<int> UsableHints(const std::vector<int>& given) {
+  std::vector<int> hints;
+  for (int hint : given) {
+    if (hint >= 1 && hint <= kWindow &&
+        std::find(hints.begin(), hints.end(), hint) == hints.end()) {
+      hints.push_back(hint);
+    }
+  }
+  std::sort(hints.begin(), hints.end());
+  return hints;
+}
+
+size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
+  size_t length = 0;
+  while (length + 8 <= limit) {
+    uint64_t x, y;
+    std::memcpy(&x, a + length, 8);
+    std::memcpy(&y, b + length, 8);
+    // The first byte that differs: the lowest set bit of the difference, read as little-endian.
+    if (x != y) return length + static_cast<size_t>(std::countr_zero(LittleEndian(x ^ y)) / 8);
+    length += 8;
+  }
+  while (length < limit && a[length] == b[length]) ++length;
+  return length;
+}
+
+MatchTable::MatchTable(const uint8_t* data, size_t first, size_t size, const SearchOptions& options)
+    : first_(first) {
+  starts_.assign(size - first + 1, 0);
+  if (size < static_cast<size_t>(kMinMatch)) return;
+  const std::vector<int> hints = UsableHints(options.Hints);
+  const size_t nice = static_cast<size_t>(std::clamp(options.NiceLength, kMinMatch, kMaxMatch));
+  PlaceTrees trees(data, options.MaxChain);
+  std::vector<uint32_t> found;
+  RunEnds runs(data, size);
+  for (size_t p = 0; p < first && p + kMinMatch <= size; ++p) {
+    const size_t limit = std::min<size_t>(kMaxMatch, size - p);
+    trees.Insert(p, limit, std::min(nice, limit), runs.From(p), false, found);
+  }
+  size_t skip_until = first;
+  for (size_t p = first; p < size; ++p) {
+    starts_[p - first] = static_cast<uint32_t>(pairs_.size());
+    if (p + kMinMatch > size) continue;
+    const bool search = p >= skip_until;
+    const size_t limit = std::min<size_t>(kMaxMatch, size - p);
+    found.clear();
+    if (search) HintMatches(data, p, limit, hints, found);
+    trees.Insert(p, limit, std::min(nice, limit), runs.From(p), search, found);
+    if (!search) continue;
+    const size_t longest = KeepNearestLongest(found, pairs_);
+    if (longest >= nice) skip_until = p + longest;
+  }
+  starts_[size - first] = static_cast<uint32_t>(pairs_.size());
+}
+
+}  // namespace cavalith::deflate
