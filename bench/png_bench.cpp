@@ -255,7 +255,6 @@ void CompareWithZlib(const std::vector<std::string>& pngs) {
 
 void CompareCandidates(const fs::path& dir) {
   const std::unique_ptr<ReadRun> run = ReadGame(dir);
-  const cavalith::PictureLayout layout = cavalith::PictureLayoutOf(run->settings);
   std::printf(
       "every picture into memory on one thread, by compression (total bytes, time, "
       "each beside the default):\n");
