@@ -59,7 +59,8 @@ std::vector<uint8_t> ZlibCompress(const uint8_t* data, size_t size, const ZlibSe
     zlib.next_in = const_cast<Bytef*>(data + done);
     zlib.avail_in = static_cast<uInt>(take);
     done += take;
-    Run(zlib, settings.BlockBytes > 0 ? Z_BLOCK : Z_NO_FLUSH, out);
+    // A block ends after each piece but the last, which the end of the stream ends.
+    Run(zlib, settings.BlockBytes > 0 && done < size ? Z_BLOCK : Z_NO_FLUSH, out);
   }
   Run(zlib, Z_FINISH, out);
   out.resize(zlib.total_out);
