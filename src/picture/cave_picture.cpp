@@ -1,6 +1,7 @@
 // Cave pictures: the picture loop, which names, writes and finishes each picture in order.
 #include "picture/cave_picture.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,8 +108,10 @@ void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFi
   const int32_t caves = PicturedCaves(sources.game.GameInfo);
   const std::vector<RunPlan::Picture>& order = plan.Pictures;
   if (settings.PictureFormat == "png") {
+    // One encoder per processor, as few as the pictures' memory allows.
+    const size_t threads = std::min(encoder_threads, PngEncoderMemoryLimit(layout));
     PictureEncoders encoders(
-        RunPictures(plan), sources, encoder_threads,
+        RunPictures(plan), sources, threads,
         [&](const EncodedPicture& picture, PictureSink& out) {
           return DrawPngOf(sources, picture, out);
         },

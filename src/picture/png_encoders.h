@@ -35,9 +35,14 @@ struct EncodedPicture {
   std::string bytes;
 };
 
-// The number of worker threads that a PNG run asks for: one per core of the machine. The bytes
-// of every picture are the same whatever the number.
+// The number of worker threads that a PNG run asks for: one per processor the process may use.
+// The bytes of every picture are the same whatever the number.
 size_t PngEncoderCount();
+
+// The most PNG encoders that may work at once on pictures of layout, so that the run's memory
+// stays within 64 MB and twice the raw size of a picture: each holds its encoder's pieces of
+// rows and the picture it has made, and the larger the picture, the fewer may work side by side.
+size_t PngEncoderMemoryLimit(const PictureLayout& layout);
 
 // How one picture is drawn into memory: false when it could not be.
 using DrawPicture = std::function<bool(const EncodedPicture& picture, PictureSink& sink)>;
