@@ -36,7 +36,9 @@ foreach(object IN LISTS objects)
     if(line MATCHES "^[0-9a-f]+ .* O (\\.(data|bss)[^ \t]*)[ \t]+[0-9a-f]+[ \t]+(.*)$")
       set(section "${CMAKE_MATCH_1}")
       set(name "${CMAKE_MATCH_3}")
-      if(section MATCHES "^\\.data\\.rel\\.ro" OR name MATCHES "DW\\.ref\\.")
+      # The sanitizers' and the exception tables' own symbols are no state of the program's.
+      if(section MATCHES "^\\.data\\.rel\\.ro" OR name MATCHES "DW\\.ref\\." OR
+         name MATCHES "__(odr_asan|asan|ubsan|tsan|sancov)")
         continue()
       endif()
       get_filename_component(file "${object}" NAME)
