@@ -194,6 +194,27 @@ void DrawRectangle(CaveFileReader& reader, int32_t cave, const Corners& corners,
   const int64_t last_x = std::min<int64_t>(x2, CaveWidth - 1);
   const int64_t first_y = std::max<int64_t>(y1, 0);
   const int64_t last_y = std::min<int64_t>(y2, CaveHeight - 1);
+  if (first_x > last_x || first_y > last_y) return;
+  // Known words, the common case: each row of each level is filled in runs of one code.
+  if (border_brush.known && (inner == nullptr || inner_brush.known)) {
+    for (int32_t level = 0; level < canvas.levels; ++level) {
+      for (int64_t y = first_y; y <= last_y; ++y) {
+        int32_t* const row = canvas.cells[level][y];
+        if (y == y1 || y == y2) {
+          std::fill(row + first_x, row + last_x + 1, border_brush.code);
+          continue;
+        }
+        const int64_t inner_first = std::max<int64_t>(first_x, x1 + 1);
+        const int64_t inner_last = std::min<int64_t>(last_x, x2 - 1);
+        if (inner != nullptr && inner_first <= inner_last) {
+          std::fill(row + inner_first, row + inner_last + 1, inner_brush.code);
+        }
+        if (x1 >= first_x) row[x1] = border_brush.code;
+        if (x2 <= last_x) row[x2] = border_brush.code;
+      }
+    }
+    return;
+  }
   // Row by row, as the cells lie in memory. The order of the cells changes nothing: a known word
   // gives each cell the same code, an unknown one the same warning at each.
   for (int64_t y = first_y; y <= last_y; ++y) {

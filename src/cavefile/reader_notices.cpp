@@ -42,7 +42,10 @@ bool OneEditApart(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool LooksLikeTag(const std::string& line, const TagSpellings& tag) {
-  if (IsTag(line, tag) || line.size() > 64) return false;
+  // A tag begins with "[" and ends with "]", blanks aside: most lines are turned down at once.
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos || line[first] != '[' || line.size() > 64) return false;
+  if (line[line.find_last_not_of(' ')] != ']' || IsTag(line, tag)) return false;
   return LowerText(WithoutBlanks(line)) == LowerText(tag.spelling[0]);
 }
 
