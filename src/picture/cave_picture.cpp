@@ -42,10 +42,6 @@ std::vector<EncodedPicture> RunPictures(const RunPlan& plan) {
   return pictures;
 }
 
-// A BMP up to this size is drawn ahead of the writing, into memory: what two pictures in memory
-// cost stays small. A larger one is drawn straight into its file, a chunk at a time.
-constexpr int64_t kDrawAheadLimit = int64_t{8} << 20;
-
 // Writes the pictures that encoders draw, in the plan's order, each cave's number shown once its
 // levels are written.
 void WriteDrawnPictures(PictureEncoders& encoders, const RunPlan& plan, const PictureLayout& layout,
@@ -116,24 +112,6 @@ void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFi
           return DrawPngOf(sources, picture, out);
         },
         "the PNG encoder failed");
-    WriteDrawnPictures(encoders, plan, layout, caves, files, sink);
-  } else if (layout.Fits && layout.FileSize <= kDrawAheadLimit && !order.empty()) {
-    // One thread draws ahead: drawing is quick beside the writing it hides behind.
-    BmpDrawer drawer;
-    CaveItemRows rows;
-    int32_t rows_cave = -1;  // the cave whose item rows are prepared
-    PictureEncoders encoders(
-        RunPictures(plan), sources, 1,
-        [&](const EncodedPicture& picture, PictureSink& out) {
-          if (picture.cave != rows_cave) {
-            PrepareCaveItemRows(sources.game.CaveTable[picture.cave], sources.graphics,
-                                settings.ColorModificationMode, rows);
-            rows_cave = picture.cave;
-          }
-          return drawer.DrawBmp(sources.game.CaveCells[picture.cave][picture.level], rows, layout,
-                                settings.BorderWidth, out);
-        },
-        "the picture could not be drawn");
     WriteDrawnPictures(encoders, plan, layout, caves, files, sink);
   } else {
     BmpDrawer drawer;

@@ -51,9 +51,8 @@ using DrawPicture = std::function<bool(const EncodedPicture& picture, PictureSin
 bool DrawPngOf(const PictureSources& sources, const EncodedPicture& picture, PictureSink& sink);
 
 // Compression takes most of a PNG's time, so the PNGs of a run are encoded into memory on
-// worker threads, a few pictures ahead of the writing; so are small BMPs, whose drawing then
-// costs the writing nothing. The writing stays on the caller's thread in the run's order, so one
-// picture file is open at a time and the progress comes in order.
+// worker threads, a few pictures ahead of the writing. The writing stays on the caller's thread in
+// the run's order, so one picture file is open at a time and the progress comes in order.
 class PictureEncoders {
  public:
   // Draws pictures from sources with draw on at most threads worker threads (at least one).
