@@ -218,8 +218,12 @@ RunResult WorkDir::Wait(int pid, int timeout_seconds) const {
   int wstatus = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   for (;;) {
-    pid_t done = waitpid(pid, &wstatus, WNOHANG);
-    if (done == pid) break;
+    struct rusage usage = {};
+    pid_t done = wait4(pid, &wstatus, WNOHANG, &usage);
+    if (done == pid) {
+      result.peak_kilobytes = usage.ru_maxrss;
+      break;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &wstatus, 0);

@@ -10,10 +10,11 @@
 namespace cavalith_e2e {
 
 struct RunResult {
-  int status = -1;      // exit status; -1 when the program did not end normally
-  int signal = 0;       // the signal that ended the program, if one did
-  std::string console;  // standard output
-  std::string errors;   // standard error (must stay empty)
+  int status = -1;          // exit status; -1 when the program did not end normally
+  int signal = 0;           // the signal that ended the program, if one did
+  std::string console;      // standard output
+  std::string errors;       // standard error (must stay empty)
+  long peak_kilobytes = 0;  // the program's peak resident memory, when it ended by itself
 };
 
 // A fresh temporary working directory, removed again at the end of the test.

@@ -162,5 +162,33 @@ TEST(PngRunTest, PngWithoutPixelsOrTooLargeIsError11AndNoFile) {
   }
 }
 
+TEST(PngRunTest, MemoryOfAHugeFrameStaysWithinItsBudget) {
+  // A PNG run holds at most 64 MB and twice the raw size of a picture, whatever the size of the
+  // picture and the number of cores: the encoders work in pieces of rows, and fewer of them work
+  // side by side the larger the pictures. Here four caves of 6,640 x 6,352 pixels (127 MB raw).
+  if (!ProgramSanitizer().empty()) GTEST_SKIP() << "a sanitizer's memory is no program's";
+  WorkDir dir;
+  dir.CopyResources();
+  dir.Write("preferences.txt",
+            dir.Read("preferences.txt") + "\nPictureFormat=png\nBorderWidth=3000\nMakeHTML=off\n");
+  std::string game = "[BDCFF]\n[game]\nName=Frames\nLevels=1\nCaves=4\n\n";
+  for (int cave = 0; cave < 4; ++cave) {
+    game += "[cave]\nColors=Black Red White\n[objects]\nPoint=" + std::to_string(cave) +
+            " 1 DIAMOND\n[/objects]\n[/cave]\n";
+  }
+  dir.Write("game.bd", game + "[/game]\n[/BDCFF]\n");
+  const RunResult r = dir.Run({"game.bd"}, "", 120);
+  ASSERT_EQ(r.status, 0) << r.console;
+  const long raw_kilobytes = 6640L * 6352 * 3 / 1024;
+  EXPECT_LE(r.peak_kilobytes, 64 * 1024 + 2 * raw_kilobytes) << "kB at the peak";
+  EXPECT_GT(r.peak_kilobytes, 0);
+  // Whole pictures of that size, as a decoder reads them.
+  ASSERT_TRUE(dir.Exists("game_cave04.png"));
+  if (Capture("command -v identify") != "") {
+    const std::string png = (dir.path() / "game_cave04.png").string();
+    EXPECT_EQ(Capture("identify -format '%m %wx%h' '" + png + "'"), "PNG 6640x6352");
+  }
+}
+
 }  // namespace
 }  // namespace cavalith_e2e
