@@ -42,11 +42,6 @@ std::vector<EncodedPicture> RunPictures(const RunPlan& plan) {
   return pictures;
 }
 
-// Writes the pictures that encoders draw, in the plan's order, each cave's number shown once its
-// levels are written.
-void WriteDrawnPictures(PictureEncoders& encoders, const RunPlan& plan, const PictureLayout& layout,
-                        int32_t caves, RunFiles& files, MessageSink& sink);
-
 void ShowCaveNumber(MessageSink& sink, int32_t cave) {
   std::string number = " ";
   number += std::to_string(cave + 1);
@@ -70,31 +65,6 @@ void WriteLevelPicture(const std::string& name, const PictureLayout& layout, Run
   if (!file.ok() || !file.Commit()) PictureFailed(name, file.Reason());
 }
 
-namespace {
-
-void WriteDrawnPictures(PictureEncoders& encoders, const RunPlan& plan, const PictureLayout& layout,
-                        int32_t caves, RunFiles& files, MessageSink& sink) {
-  const std::vector<RunPlan::Picture>& order = plan.Pictures;
-  size_t next = 0;
-  for (int32_t cave = 0; cave < caves; ++cave) {
-    for (; next < order.size() && order[next].Cave == cave; ++next) {
-      const EncodedPicture picture = encoders.Take(next);
-      WriteLevelPicture(order[next].FileName, layout, files, [&](PictureSink& out) {
-        if (!picture.ok) {
-          PictureFailed(order[next].FileName, picture.fault != nullptr
-                                                  ? picture.fault
-                                                  : "the picture could not be drawn");
-        }
-        out.Expect(picture.bytes.size());
-        return out.Write(picture.bytes.data(), picture.bytes.size());
-      });
-    }
-    ShowCaveNumber(sink, cave);
-  }
-}
-
-}  // namespace
-
 void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFiles& files,
                        MessageSink& sink, size_t encoder_threads) {
   sink.Progress("Creating pics of caves ");
@@ -106,13 +76,23 @@ void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFi
   if (settings.PictureFormat == "png") {
     // One encoder per processor, as few as the pictures' memory allows.
     const size_t threads = std::min(encoder_threads, PngEncoderMemoryLimit(layout));
-    PictureEncoders encoders(
-        RunPictures(plan), sources, threads,
-        [&](const EncodedPicture& picture, PictureSink& out) {
-          return DrawPngOf(sources, picture, out);
-        },
-        "the PNG encoder failed");
-    WriteDrawnPictures(encoders, plan, layout, caves, files, sink);
+    PngEncoders encoders(RunPictures(plan), sources, threads);
+    size_t next = 0;
+    for (int32_t cave = 0; cave < caves; ++cave) {
+      for (; next < order.size() && order[next].Cave == cave; ++next) {
+        const EncodedPicture picture = encoders.Take(next);
+        WriteLevelPicture(order[next].FileName, layout, files, [&](PictureSink& out) {
+          // A failed encoding is reported with its own reason.
+          if (!picture.ok) {
+            PictureFailed(order[next].FileName,
+                          picture.fault != nullptr ? picture.fault : "the PNG encoder failed");
+          }
+          out.Expect(picture.bytes.size());
+          return out.Write(picture.bytes.data(), picture.bytes.size());
+        });
+      }
+      ShowCaveNumber(sink, cave);
+    }
   } else {
     BmpDrawer drawer;
     CaveItemRows rows;

@@ -1,4 +1,4 @@
-// The picture encoder threads: the pictures of a run drawn into memory ahead of the writing.
+// The PNG encoder threads: the PNGs of a run encoded into memory ahead of the writing.
 #ifndef CAVALITH_PICTURE_PNG_ENCODERS_H_
 #define CAVALITH_PICTURE_PNG_ENCODERS_H_
 
@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -44,22 +43,17 @@ size_t PngEncoderCount();
 // rows and the picture it has made, and the larger the picture, the fewer may work side by side.
 size_t PngEncoderMemoryLimit(const PictureLayout& layout);
 
-// How one picture is drawn into memory: false when it could not be.
-using DrawPicture = std::function<bool(const EncodedPicture& picture, PictureSink& sink)>;
-
-// The PNG of a picture, as DrawPicture: its cave's item rows prepared, then DrawPng.
+// The PNG of a picture: its cave's item rows prepared, then DrawPng.
 bool DrawPngOf(const PictureSources& sources, const EncodedPicture& picture, PictureSink& sink);
 
 // Compression takes most of a PNG's time, so the PNGs of a run are encoded into memory on
 // worker threads, a few pictures ahead of the writing. The writing stays on the caller's thread in
 // the run's order, so one picture file is open at a time and the progress comes in order.
-class PictureEncoders {
+class PngEncoders {
  public:
-  // Draws pictures from sources with draw on at most threads worker threads (at least one).
-  // A picture that draw fails is reported with the reason fault.
-  PictureEncoders(std::vector<EncodedPicture> pictures, const PictureSources& sources,
-                  size_t threads, DrawPicture draw, const char* fault)
-      : pictures_(std::move(pictures)), sources_(sources), draw_(std::move(draw)), fault_(fault) {
+  // Encodes pictures from sources on at most threads worker threads (at least one).
+  PngEncoders(std::vector<EncodedPicture> pictures, const PictureSources& sources, size_t threads)
+      : pictures_(std::move(pictures)), sources_(sources) {
     const Game& game = sources_.game;
     for (size_t i = 1; i < pictures_.size(); ++i) {
       const EncodedPicture& before = pictures_[i - 1];
@@ -83,7 +77,7 @@ class PictureEncoders {
     });
   }
   // Stops the workers after the picture each is encoding, also when an error ends the run.
-  ~PictureEncoders() {
+  ~PngEncoders() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
@@ -91,8 +85,8 @@ class PictureEncoders {
     room_.notify_all();
     for (std::thread& thread : threads_) thread.join();
   }
-  PictureEncoders(const PictureEncoders&) = delete;
-  PictureEncoders& operator=(const PictureEncoders&) = delete;
+  PngEncoders(const PngEncoders&) = delete;
+  PngEncoders& operator=(const PngEncoders&) = delete;
 
   // Waits for picture i (taken in order) and hands it over.
   // Out of memory in an encoder ends the run as anywhere else, from this thread.
@@ -117,6 +111,8 @@ class PictureEncoders {
   }
 
  private:
+  static constexpr const char* kEncoderFailed = "the PNG encoder failed";
+
   void Work() {
     for (;;) {
       size_t i = 0;
@@ -136,15 +132,15 @@ class PictureEncoders {
     if (!picture.same_as_previous) {
       try {
         MemoryPictureSink sink;
-        picture.ok = draw_(picture, sink);
+        picture.ok = DrawPngOf(sources_, picture, sink);
         picture.bytes = std::move(sink.Bytes);
-        if (!picture.ok) picture.fault = fault_;
+        if (!picture.ok) picture.fault = kEncoderFailed;
       } catch (const std::bad_alloc&) {
         picture.out_of_memory = true;  // an exception must not leave a worker thread
         picture.bytes = std::string();
       } catch (...) {
         picture.ok = false;
-        picture.fault = fault_;
+        picture.fault = kEncoderFailed;
         picture.bytes = std::string();
       }
     }
@@ -157,8 +153,6 @@ class PictureEncoders {
 
   std::vector<EncodedPicture> pictures_;
   const PictureSources sources_;
-  const DrawPicture draw_;
-  const char* const fault_;
   // The bytes of the picture taken last, when the next one is the same.
   bool kept_ok_ = false;
   const char* kept_fault_ = nullptr;
