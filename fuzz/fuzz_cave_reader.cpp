@@ -15,17 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cavalith_fuzz::EnterScratchDir();
   const SettingsRecord settings;
   cavalith_fuzz::FuzzSink sink;
-  // The game of the input before is read into again: a new one, a megabyte, would cost more than
-  // the input (under AddressSanitizer each is a fresh mapping of the system's).
-  static std::unique_ptr<Game> kept;
-  CaveFileReader reader(settings, sink, std::move(kept));
-  std::unique_ptr<Game> game;
-  if (cavalith_fuzz::RunStage(sink, [&] {
-        game =
-            reader.ReadCaveText(std::string(reinterpret_cast<const char*>(data), size), "game.bd");
-      })) {
-    cavalith_fuzz::CheckCaveTable(*game, sink);
-  }
-  kept = game != nullptr ? std::move(game) : reader.TakeGame();
+  std::unique_ptr<Game> game = cavalith_fuzz::ReadInputGame(data, size, settings, sink);
+  if (game != nullptr) cavalith_fuzz::CheckCaveTable(*game, sink);
+  cavalith_fuzz::KeepGame(std::move(game));
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -143,6 +144,30 @@ bool RunStage(const FuzzSink& sink, Stage stage) {
   }
   sink.CheckWarnings();
   return true;
+}
+
+// Reads the input as the cave file "game.bd" with settings, its messages to sink (a raised
+// fault checked as RunStage does); the game when the read ran to its end, else null. The game of
+// the input before is read into again: a new one, a megabyte, would cost more than the input
+// (under AddressSanitizer each is a fresh mapping of the system's). Hand the game back with
+// KeepGame once done with it.
+inline std::unique_ptr<cavalith::Game>& KeptGame() {
+  static std::unique_ptr<cavalith::Game> kept;
+  return kept;
+}
+inline void KeepGame(std::unique_ptr<cavalith::Game> game) {
+  if (game != nullptr) KeptGame() = std::move(game);
+}
+inline std::unique_ptr<cavalith::Game> ReadInputGame(const uint8_t* data, size_t size,
+                                                     const cavalith::SettingsRecord& settings,
+                                                     FuzzSink& sink) {
+  cavalith::CaveFileReader reader(settings, sink, std::move(KeptGame()));
+  std::unique_ptr<cavalith::Game> game;
+  const bool read = RunStage(sink, [&] {
+    game = reader.ReadCaveText(std::string(reinterpret_cast<const char*>(data), size), "game.bd");
+  });
+  if (!read) KeepGame(reader.TakeGame());
+  return game;
 }
 
 // Checks what a complete read of the cave file leaves for the later stages: a game name, counts
