@@ -79,6 +79,4 @@ std::string NumberFault(std::string_view value, bool one_number) {
   return {};
 }
 
-std::string LineText(const std::string& line) { return Quoted(line); }
-
 }  // namespace cavalith

@@ -43,9 +43,6 @@ std::string_view NearKey(const std::string& line, const Keys& keys) {
 // with at most one leading "-"; otherwise the text of the fault.
 std::string NumberFault(std::string_view value, bool one_number);
 
-// The text of a line as a finding quotes it.
-std::string LineText(const std::string& line);
-
 }  // namespace cavalith
 
 #endif  // CAVALITH_CAVEFILE_READER_NOTICES_H_

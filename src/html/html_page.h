@@ -47,9 +47,6 @@ class HtmlPageWriter {
   // it runs to the end of the part.
   void ExpandKeyword(int32_t cave, int32_t level, const std::string& part, size_t& position);
 
-  // The text gathered and not yet written (for a writer without a page begun: all of it).
-  const std::string& PendingText() const { return page_text_; }
-
  private:
   // The part rule of the head and cave parts: every "[" opens a keyword, every other character
   // is written as it stands. The part starts on the template's line first_line.
