@@ -20,7 +20,7 @@ std::string NewFileFault(SystemError reason) {
 // Devices and pipes are opened in place. check_outputs: refused over the files this run made.
 // For the log (check_outputs false) a link at its name is replaced, never what it leads to.
 std::string MakeFileFor(const RunFiles& files, const std::string& name, bool check_outputs,
-                        FilePlace& place, NewFile& made) {
+                        OutputTurn turn, FilePlace& place, NewFile& made) {
   if (const SystemError look = LookAtName(name, place, !check_outputs); look) {
     return FailureReason(look);
   }
@@ -36,6 +36,7 @@ std::string MakeFileFor(const RunFiles& files, const std::string& name, bool che
     case FileKind::kOther: {
       // A device or a pipe is written in place: nothing is created beside it or renamed over it.
       made = NewFile();
+      if (turn == OutputTurn::kAhead) return std::string();  // opened in its turn only
       const SystemError error = OpenInPlace(place, made.File);
       made.Id = place.Id;
       return error ? FailureReason(error) : std::string();
@@ -88,6 +89,32 @@ std::string_view RunFiles::Refusal(const FileId& id, bool check_outputs) const {
   return {};
 }
 
+TurnAhead TurnAhead::Take(RunFiles& files) {
+  TurnAhead turn;
+  std::lock_guard<std::mutex> lock(files.mutex_);
+  if (files.turns_ahead_ < RunFiles::kTurnsAhead) {
+    ++files.turns_ahead_;
+    turn.files_ = &files;
+  }
+  return turn;
+}
+
+TurnAhead& TurnAhead::operator=(TurnAhead&& other) noexcept {
+  if (this != &other) {
+    Return();
+    files_ = other.files_;
+    other.files_ = nullptr;
+  }
+  return *this;
+}
+
+void TurnAhead::Return() {
+  if (files_ == nullptr) return;
+  std::lock_guard<std::mutex> lock(files_->mutex_);
+  --files_->turns_ahead_;
+  files_ = nullptr;
+}
+
 void RunFiles::AddMade(const FileId& id, const std::string& name, bool is_log) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (is_log) {
@@ -98,14 +125,16 @@ void RunFiles::AddMade(const FileId& id, const std::string& name, bool is_log) {
   }
 }
 
-OutputFile::OutputFile(RunFiles& files, std::string name, OutputBuffering buffering)
-    : files_(files), name_(std::move(name)) {
-  const std::string reason = MakeFileFor(files_, name_, true, place_, made_);
+OutputFile::OutputFile(RunFiles& files, std::string name, OutputBuffering buffering,
+                       OutputTurn turn)
+    : files_(files), name_(std::move(name)), turn_(turn) {
+  const std::string reason = MakeFileFor(files_, name_, true, turn_, place_, made_);
   if (!reason.empty()) {
     Failed(reason);
     return;
   }
   file_ = made_.File;
+  if (file_ == nullptr) return;  // a device or a pipe, not opened ahead of its turn
   // The chunks of a picture are large already; unbuffered, each goes out as one write.
   if (buffering == OutputBuffering::kUnbuffered) std::setvbuf(file_, nullptr, _IONBF, 0);
 }
@@ -152,6 +181,13 @@ bool OutputFile::Commit() {
     // has lost the end of the file; an unnamed file needs its handle for its name.
     if (std::fflush(file) != 0) return Failed(FailureReason(LastStreamError()));
     if (std::ferror(file)) return Failed(FailureReason(LastStreamError()));
+    FileId now;
+    if (turn_ == OutputTurn::kAhead && GetPlaceFileId(place_, now) && !(now == place_.Id)) {
+      // Made ahead: the name's entry has changed since the look, perhaps to an output of this
+      // run that a link led to; never replaced, as it would not have been made in its turn.
+      const std::string_view refusal = files_.Refusal(now, true);
+      if (!refusal.empty()) return Failed(std::string(refusal));
+    }
     if (!made_.Unnamed) {
       file_ = nullptr;
       made_.File = nullptr;
@@ -176,7 +212,7 @@ bool OutputFile::Commit() {
 std::FILE* CreateLogFile(RunFiles& files, const std::string& name, std::string& reason) {
   FilePlace place;
   NewFile made;
-  reason = MakeFileFor(files, name, false, place, made);
+  reason = MakeFileFor(files, name, false, OutputTurn::kInTurn, place, made);
   if (reason.empty() && place.Kind != FileKind::kOther) {
     // In place at once, so the log's name leads to this run's log from its first line on.
     if (const SystemError error = PutInPlace(place, made); error) reason = FailureReason(error);

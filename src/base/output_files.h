@@ -44,7 +44,11 @@ class RunFiles {
   // Notes a file made by the run at name; the log once (is_log).
   void AddMade(const FileId& id, const std::string& name, bool is_log);
 
+  // The outputs that may be made ahead of their turn at once, in the whole run (see TurnAhead).
+  static constexpr int kTurnsAhead = 16;
+
  private:
+  friend class TurnAhead;
   struct Input {
     std::string name;
     bool known = false;  // id is the file it named
@@ -59,10 +63,38 @@ class RunFiles {
   std::map<FileId, std::string> made_;
   bool log_made_ = false;
   FileId log_id_;
+  int turns_ahead_ = 0;  // held now
+};
+
+// Leave for one output to be made ahead of its turn (OutputTurn::kAhead): written while the
+// outputs before it in the run are still being made. The run gives out at most
+// RunFiles::kTurnsAhead at once, so that with the outputs made in their turn (one per game)
+// they stay well within the new files that the interruption's cleanup holds (platform.h).
+// Held from before the file is made until it is in place or thrown away.
+class TurnAhead {
+ public:
+  TurnAhead() = default;
+  // A turn of files, or none (held() false) while all are held.
+  static TurnAhead Take(RunFiles& files);
+  TurnAhead(TurnAhead&& other) noexcept : files_(other.files_) { other.files_ = nullptr; }
+  TurnAhead& operator=(TurnAhead&& other) noexcept;
+  ~TurnAhead() { Return(); }
+  bool held() const { return files_ != nullptr; }
+
+ private:
+  void Return();
+  RunFiles* files_ = nullptr;
 };
 
 // How an output's bytes go to its file.
 enum class OutputBuffering { kBuffered, kUnbuffered };
+
+// When an output is made: in its turn, once every output before it in the run is in place; or
+// ahead of it (holding a TurnAhead), while earlier outputs are still being written. An output
+// made ahead is written only where nothing outside sees it before Commit: a device or a pipe
+// found at its name is not opened (WritesInPlace), and Commit looks at the name's entry again,
+// which by then may be an output put in place meanwhile, through a link, and is refused as such.
+enum class OutputTurn { kInTurn, kAhead };
 
 // One output file from its beginning to its end. Made: the name is looked at once, links
 // followed; a name that is a regular file, or none yet, is written to a new file in the folder
@@ -73,7 +105,8 @@ enum class OutputBuffering { kBuffered, kUnbuffered };
 class OutputFile {
  public:
   OutputFile(RunFiles& files, std::string name,
-             OutputBuffering buffering = OutputBuffering::kBuffered);
+             OutputBuffering buffering = OutputBuffering::kBuffered,
+             OutputTurn turn = OutputTurn::kInTurn);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -82,6 +115,9 @@ class OutputFile {
   bool ok() const { return reason_.empty(); }
   const std::string& Name() const { return name_; }
   const std::string& Reason() const { return reason_; }
+  // True when the name leads to a device or a pipe, written in place: made ahead of its turn,
+  // such an output is not opened, and is to be made again in its turn.
+  bool WritesInPlace() const { return place_.Kind == FileKind::kOther; }
 
   // Writes bytes; false, with the reason, when the system refused them.
   bool Write(const char* data, size_t size);
@@ -100,6 +136,7 @@ class OutputFile {
 
   RunFiles& files_;
   std::string name_;
+  OutputTurn turn_;
   std::string reason_;
   FilePlace place_;  // where the name led when it was looked at
   NewFile made_;     // the new file; its File is null for a device written in place

@@ -150,6 +150,9 @@ void ReleasePlace(FilePlace& place);
 
 // True when this user may write the file at place.
 bool IsPlaceWritable(const FilePlace& place);
+// The identity of what place's name in its folder names now (on POSIX a link there not
+// followed); false when it names nothing.
+bool GetPlaceFileId(const FilePlace& place, FileId& id);
 
 // Opens the device or pipe found at place for writing in place, into file; null and the reason
 // when it cannot, when what is there now is another file than the one found, or when it is a

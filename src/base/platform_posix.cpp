@@ -491,6 +491,14 @@ bool IsPlaceWritable(const FilePlace& place) {
   return ::faccessat(FolderOf(place), place.Leaf.c_str(), W_OK, 0) == 0;
 }
 
+bool GetPlaceFileId(const FilePlace& place, FileId& id) {
+  struct stat st;
+  if (::fstatat(FolderOf(place), place.Leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  id.Volume = static_cast<uint64_t>(st.st_dev);
+  id.Index = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
 SystemError OpenInPlace(const FilePlace& place, std::FILE*& file) {
   file = nullptr;
   // Without waiting: a pipe that nobody reads fails at once (ENXIO) instead of waiting for a

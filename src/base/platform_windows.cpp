@@ -578,6 +578,10 @@ bool IsPlaceWritable(const FilePlace& place) {
   return IsWritableFile(place.FolderName + place.Leaf);
 }
 
+bool GetPlaceFileId(const FilePlace& place, FileId& id) {
+  return GetFileId(place.FolderName + place.Leaf, id);
+}
+
 SystemError OpenInPlace(const FilePlace& place, std::FILE*& file) {
   return OpenFile(place.FolderName + place.Leaf, "wb", file);
 }

@@ -2,29 +2,21 @@
 #include "picture/cave_picture.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "picture/bmp_file.h"
+#include "picture/bmp_writers.h"
 #include "picture/cave_png.h"
+#include "picture/file_sink.h"
 #include "picture/png_encoders.h"
 #include "report/fault.h"
 
 namespace cavalith {
 
 namespace {
-
-// Writes into an output file.
-class FilePictureSink : public PictureSink {
- public:
-  explicit FilePictureSink(OutputFile& file) : file_(file) {}
-  bool Write(const char* data, size_t size) override { return file_.Write(data, size); }
-  void Expect(size_t size) override { file_.Reserve(size); }
-
- private:
-  OutputFile& file_;
-};
 
 [[noreturn]] void PictureFailed(const std::string& name, const std::string& reason) {
   Raise(ErrorCode::kPictureFailed, FileFaultPlace(name, reason));
@@ -48,6 +40,52 @@ void ShowCaveNumber(MessageSink& sink, int32_t cave) {
   sink.Progress(number);
 }
 
+// Puts a picture written into file in place: error 11 when it could not be made, drawn or
+// named.
+void FinishLevelPicture(const std::string& name, OutputFile& file, bool drawn) {
+  // A full disk, say; or an encoding that failed, with its own reason.
+  if (!drawn && file.ok()) file.Fail("the picture could not be drawn");
+  if (!file.ok() || !file.Commit()) PictureFailed(name, file.Reason());
+}
+
+// The BMPs of the plan, drawn and written on threads writer threads; each put in place in the
+// run's order, the cave's number shown once its levels are. From the first picture that fails
+// ahead of its turn on, the writers are stopped and every picture is made in its turn.
+void WriteBmpsSideBySide(const PictureSources& sources, const RunPlan& plan,
+                         const PictureLayout& layout, RunFiles& files, MessageSink& sink,
+                         size_t threads) {
+  const std::vector<RunPlan::Picture>& order = plan.Pictures;
+  const int32_t caves = PicturedCaves(sources.game.GameInfo);
+  auto writers = std::make_unique<BmpWriters>(sources, plan, layout, files, threads);
+  // A picture that no writer made ahead is made here in its turn.
+  BmpDrawer drawer;
+  CaveItemRows rows;
+  int32_t rows_cave = -1;
+  size_t next = 0;
+  for (int32_t cave = 0; cave < caves; ++cave) {
+    for (; next < order.size() && order[next].Cave == cave; ++next) {
+      if (writers != nullptr) {
+        WrittenBmp picture = writers->Take(next);
+        if (picture.file != nullptr) {
+          if (picture.drawn && picture.file->ok() && picture.file->Commit()) continue;
+          picture = WrittenBmp();  // thrown away, its room given back, before the writers'
+          writers.reset();
+        }
+      }
+      if (rows_cave != cave) {
+        PrepareCaveItemRows(sources.game.CaveTable[cave], sources.graphics,
+                            sources.settings.ColorModificationMode, rows);
+        rows_cave = cave;
+      }
+      const LevelGrid& cells = sources.game.CaveCells[cave][order[next].Level];
+      WriteLevelPicture(order[next].FileName, layout, files, [&](PictureSink& out) {
+        return drawer.DrawBmp(cells, rows, layout, sources.settings.BorderWidth, out);
+      });
+    }
+    ShowCaveNumber(sink, cave);
+  }
+}
+
 }  // namespace
 
 void WriteLevelPicture(const std::string& name, const PictureLayout& layout, RunFiles& files,
@@ -60,9 +98,8 @@ void WriteLevelPicture(const std::string& name, const PictureLayout& layout, Run
   OutputFile file(files, name, OutputBuffering::kUnbuffered);
   if (!file.ok()) PictureFailed(name, file.Reason());
   FilePictureSink sink(file);
-  // A full disk, say; or an encoding that failed, with its own reason.
-  if (!draw(sink) && file.ok()) file.Fail("the picture could not be drawn");
-  if (!file.ok() || !file.Commit()) PictureFailed(name, file.Reason());
+  const bool drawn = draw(sink);
+  FinishLevelPicture(name, file, drawn);
 }
 
 void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFiles& files,
@@ -93,6 +130,9 @@ void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFi
       }
       ShowCaveNumber(sink, cave);
     }
+  } else if (const size_t threads = std::min(encoder_threads, BmpWriters::kMostThreads);
+             threads > 1 && layout.Fits && order.size() > 1) {
+    WriteBmpsSideBySide(sources, plan, layout, files, sink, threads);
   } else {
     BmpDrawer drawer;
     CaveItemRows rows;

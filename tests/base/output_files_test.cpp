@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "base/platform.h"
@@ -247,6 +248,48 @@ TEST_F(OutputFilesTest, DeviceIsWrittenInPlace) {
   EXPECT_TRUE(fs::is_symlink("null.bmp"));
   EXPECT_TRUE(fs::is_symlink("full.html"));
   EXPECT_EQ(Names(), (std::set<std::string>{"null.bmp", "full.html"}));
+}
+
+// An output made ahead of its turn is checked again when it is put in place: its name may lead
+// by then, through a link, to an output put in place meanwhile, which it never replaces. One
+// whose name is unchanged is put in place as any other; a device is left for its turn.
+TEST_F(OutputFilesTest, OutputMadeAheadIsRefusedOverAnOutputPutInPlaceMeanwhile) {
+  SKIP_WITHOUT_POSIX();
+  ASSERT_TRUE(MakeSymlink("first.bmp", "second.bmp"));  // leads to a name not made yet
+  ASSERT_TRUE(MakeSymlink("/dev/null", "null.bmp"));
+  WriteFile("third.bmp", "old");
+  OutputFile second(files_, "second.bmp", OutputBuffering::kBuffered, OutputTurn::kAhead);
+  OutputFile third(files_, "third.bmp", OutputBuffering::kBuffered, OutputTurn::kAhead);
+  OutputFile null(files_, "null.bmp", OutputBuffering::kBuffered, OutputTurn::kAhead);
+  ASSERT_TRUE(second.ok() && third.ok() && null.ok());
+  EXPECT_FALSE(second.WritesInPlace());
+  EXPECT_TRUE(null.WritesInPlace());
+  ASSERT_TRUE(second.Write("2", 1) && third.Write("3", 1));
+  ASSERT_EQ(WriteOutput("first.bmp", "1"), "");  // in its turn, before the two made ahead
+
+  EXPECT_FALSE(second.Commit());
+  EXPECT_EQ(second.Reason(), kEarlierOutputReason);
+  EXPECT_TRUE(third.Commit()) << third.Reason();
+  EXPECT_EQ(ReadFile("first.bmp"), "1");
+  EXPECT_EQ(ReadFile("third.bmp"), "3");
+  EXPECT_EQ(Names(), (std::set<std::string>{"first.bmp", "second.bmp", "third.bmp", "null.bmp"}));
+}
+
+// The run gives out its turns ahead a few at a time, each back once let go of.
+TEST_F(OutputFilesTest, TurnsAheadAreFewAndComeBack) {
+  std::vector<TurnAhead> held;
+  for (int i = 0; i < RunFiles::kTurnsAhead; ++i) {
+    held.push_back(TurnAhead::Take(files_));
+    ASSERT_TRUE(held.back().held()) << i;
+  }
+  EXPECT_FALSE(TurnAhead::Take(files_).held());
+  RunFiles other;  // another run's are its own
+  EXPECT_TRUE(TurnAhead::Take(other).held());
+  TurnAhead moved = std::move(held.back());
+  held.pop_back();
+  EXPECT_FALSE(TurnAhead::Take(files_).held());  // a moved turn is still held
+  moved = TurnAhead();
+  EXPECT_TRUE(TurnAhead::Take(files_).held());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // names, the progress line and error 11.
 #include "picture/cave_picture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -563,6 +564,105 @@ TEST_F(PictureTest, CountsBeyondTheTableDrawOnlyTheTable) {
     EXPECT_EQ(names.count(last), 1u) << last;
     EXPECT_EQ(names.count(std::string("demo_cave61_level1.") + format), 0u) << format;
     EXPECT_EQ(names.count(std::string("demo_cave01_level6.") + format), 0u) << format;
+  }
+}
+
+// The BMPs of a run drawn and written side by side, on writer threads, are the files of the run
+// that writes them one after the other: the same bytes, progress and log, also when a picture
+// fails, where the run ends at the same picture with those before it in place, those after it
+// as they were and nothing of the writers left. A cave whose levels have the same cells, and
+// caves of their own colours, show that each picture is drawn from its own cave.
+TEST_F(PictureTest, PicturesWrittenSideBySideAreThoseWrittenOneAfterTheOther) {
+  constexpr int kCaves = 6;
+  constexpr int kLevels = 3;
+  game_->GameInfo.Caves = kCaves;
+  game_->GameInfo.Levels = kLevels;
+  settings_.ConvertAllLevels = true;
+  for (int cave = 0; cave < kCaves; ++cave) {
+    for (int slot = 0; slot < kColorSlots; ++slot) {
+      game_->CaveTable[cave].ColorSet[slot] = kColors[(slot + cave) % kColorSlots];
+    }
+    for (int level = 0; level < kLevels; ++level) FillPattern(cave, cave == 1 ? 0 : level);
+  }
+  struct Case {
+    const char* what;
+    std::function<void(RunFiles&)> arrange;  // in the emptied folder of old pictures
+    int fails_at;                            // the picture of the plan that fails, or -1
+  };
+  const Case cases[] = {
+      {"all written", [](RunFiles&) {}, -1},
+      {"a folder at a name",
+       [](RunFiles&) {
+         std::filesystem::remove("demo_cave04_level2.bmp");
+         std::filesystem::create_directory("demo_cave04_level2.bmp");
+       },
+       10},
+      {"a name that is an input", [](RunFiles& files) { files.AddInput("demo_cave05_level1.bmp"); },
+       12},
+      // A device, left to its turn by the writers: a full disk.
+      {"a link to a full device",
+       [](RunFiles&) {
+         std::filesystem::remove("demo_cave03_level2.bmp");
+         if (kPosixSystem) {
+           ASSERT_TRUE(MakeSymlink("/dev/full", "demo_cave03_level2.bmp"));
+         }
+       },
+       kPosixSystem ? 7 : -1},
+  };
+  // The bytes of every picture of the plan; "(none)" where no file is.
+  const auto PictureBytes = [this] {
+    std::vector<std::string> bytes;
+    for (const RunPlan::Picture& picture : Plan().Pictures) {
+      bytes.push_back(std::filesystem::is_regular_file(picture.FileName)
+                          ? ReadFile(picture.FileName)
+                          : "(none)");
+    }
+    return bytes;
+  };
+  struct Result {
+    int error;
+    std::string console, log;
+    std::set<std::string> names;
+    std::vector<std::string> bytes;  // of every picture of the plan
+  };
+  for (const Case& c : cases) {
+    std::optional<Result> alone;
+    for (const size_t threads : {1, 2, 8}) {
+      SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+      report_.CloseLog();
+      for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        std::filesystem::remove_all(entry.path());
+      }
+      for (const RunPlan::Picture& picture : Plan().Pictures) WriteFile(picture.FileName, "old");
+      RunFiles files;  // each a run of its own
+      c.arrange(files);
+      const std::vector<std::string> earlier = PictureBytes();
+      console_.Text.clear();
+      OpenLog();
+      Result result{WritePictures(files, threads), ConsoleText(), "", {}, {}};
+      report_.CloseLog();
+      result.log = LogText();
+      result.names = Names();
+      result.bytes = PictureBytes();
+      EXPECT_EQ(result.error, c.fails_at < 0 ? -1 : 11);
+      if (!alone) {
+        // One after the other: the pictures before the failing one new, the rest as they were.
+        for (size_t i = 0; i < result.bytes.size(); ++i) {
+          const bool before = c.fails_at < 0 || i < static_cast<size_t>(c.fails_at);
+          if (before) {
+            EXPECT_EQ(result.bytes[i].size(), 699894u) << i;
+          } else {
+            EXPECT_EQ(result.bytes[i], earlier[i]) << i;
+          }
+        }
+        alone = result;
+        continue;
+      }
+      EXPECT_EQ(result.console, alone->console);
+      EXPECT_EQ(result.log, alone->log);
+      EXPECT_EQ(result.names, alone->names);
+      EXPECT_TRUE(result.bytes == alone->bytes);
+    }
   }
 }
 
