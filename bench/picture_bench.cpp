@@ -10,12 +10,14 @@
 // Each round times, in fresh folders, one right after the other: the three baselines in this
 // process; the same three, each in a process of its own (forked, timed from the fork to its
 // end), which pays for a new process's placement and start as the program does;
-// WriteCavePictures alone, in this process, over the game that the reader read; and the
-// whole program as a child process, whose peak memory is taken from its resource usage. The
+// WriteCavePictures alone, in this process, over the game that the reader read; the whole
+// program as a child process, whose peak memory is taken from its resource usage; and the
+// program again on one processor (its affinity), where it writes one picture after the other. The
 // program is measured against the baselines of its own kind: the whole program against those
 // of their own process, WriteCavePictures against those in this process. Each round's ratios
 // are printed, then their medians and spread.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,11 +165,19 @@ struct BinaryRun {
   long peak_kib = 0;
 };
 
-// The whole program on dir, as a child process, with the given arguments.
-BinaryRun TimeBinary(const fs::path& dir, const char* argument = "game.bd") {
+// The whole program on dir, as a child process, with the given arguments; on one processor
+// when one_processor.
+BinaryRun TimeBinary(const fs::path& dir, const char* argument = "game.bd",
+                     bool one_processor = false) {
   const Clock::time_point start = Clock::now();
   pid_t pid = fork();
   if (pid == 0) {
+    if (one_processor) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(static_cast<unsigned>(sched_getcpu()), &set);
+      if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(127);
+    }
     int null_fd = ::open("/dev/null", O_RDWR);
     if (null_fd < 0 || ::chdir(dir.c_str()) != 0) _exit(127);
     dup2(null_fd, 0);
@@ -213,7 +223,7 @@ int main(int argc, char** argv) {
 
   const Baseline kinds[] = {Baseline::kPlain, Baseline::kRename, Baseline::kReservedRename};
   std::vector<double> here[3], forked[3];  // the baselines, in this process and as processes
-  std::vector<double> reading, in_process, binary, start;
+  std::vector<double> reading, in_process, binary, one_processor, start;
   long peak_kib = 0;
   std::printf(
       "rounds: ms of the plain write, of write + rename and of write + rename with room "
@@ -255,6 +265,10 @@ int main(int argc, char** argv) {
     // The start and end of the process alone, reading and writing nothing.
     start.push_back(TimeBinary(run_dir, "--version").seconds);
     fs::remove_all(run_dir);
+    const fs::path alone_dir = FreshInputs(root, "one_processor", game, graphics);
+    ::sync();
+    one_processor.push_back(TimeBinary(alone_dir, "game.bd", true).seconds);
+    fs::remove_all(alone_dir);
     std::printf("  %d: %5.1f %5.1f %5.1f  %5.1f %5.1f %5.1f  %5.1f %5.1f   %.3f %.3f %.3f\n",
                 round + 1, here[0].back() * 1e3, here[1].back() * 1e3, here[2].back() * 1e3,
                 forked[0].back() * 1e3, forked[1].back() * 1e3, forked[2].back() * 1e3,
@@ -293,6 +307,7 @@ int main(int argc, char** argv) {
   against("whole program (read + write):", binary, forked);
   std::printf("  %-38s              %s to write + rename in this process\n", "",
               ratios(binary, here[1]).c_str());
+  against("the program on one processor:", one_processor, forked);
   std::printf("  of which reading, in process:          %6.1f ms\n", Median(reading) * 1e3);
   std::printf(
       "  of which the process's start and end:  %6.1f ms (the program run with --version)\n",
