@@ -12,7 +12,8 @@
 // end), which pays for a new process's placement and start as the program does;
 // WriteCavePictures alone, in this process, over the game that the reader read; the whole
 // program as a child process, whose peak memory is taken from its resource usage; and the
-// program again on one processor (its affinity), where it writes one picture after the other. The
+// program again on one processor (its affinity), where it writes one picture after the other;
+// and WriteCavePictures on 1, 2, 4 and 8 writer threads. The
 // program is measured against the baselines of its own kind: the whole program against those
 // of their own process, WriteCavePictures against those in this process. Each round's ratios
 // are printed, then their medians and spread.
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -122,9 +124,9 @@ struct InProcessRun {
 };
 
 // The reading and WriteCavePictures, over the game read from dir, in this process, as the run
-// does them: the same input files kept from being written over, the messages to a console kept
-// in memory, no log.
-InProcessRun TimeInProcess(const fs::path& dir) {
+// does them (on as many threads as the run would ask for, or threads): the same input files kept
+// from being written over, the messages to a console kept in memory, no log.
+InProcessRun TimeInProcess(const fs::path& dir, size_t threads = cavalith::PngEncoderCount()) {
   const fs::path back = fs::current_path();
   fs::current_path(dir);
   const std::string input = "game.bd";
@@ -148,8 +150,7 @@ InProcessRun TimeInProcess(const fs::path& dir) {
     run.read_seconds = Seconds(read_start);
     const Clock::time_point start = Clock::now();
     const cavalith::RunPlan plan = cavalith::PlanRun(input, game->GameInfo, settings);
-    cavalith::WriteCavePictures({*game, settings, graphics}, plan, files, report,
-                                cavalith::PngEncoderCount());
+    cavalith::WriteCavePictures({*game, settings, graphics}, plan, files, report, threads);
     run.write_seconds = Seconds(start);
   } catch (const cavalith::Fault& e) {
     std::fprintf(stderr, "in-process run failed with error %d:\n%s", cavalith::Number(e.Code),
@@ -224,6 +225,9 @@ int main(int argc, char** argv) {
   const Baseline kinds[] = {Baseline::kPlain, Baseline::kRename, Baseline::kReservedRename};
   std::vector<double> here[3], forked[3];  // the baselines, in this process and as processes
   std::vector<double> reading, in_process, binary, one_processor, start;
+  // WriteCavePictures in this process on so many threads (the run takes eight at most).
+  constexpr size_t kThreadCounts[] = {1, 2, 4, 8};
+  std::vector<double> by_threads[std::size(kThreadCounts)];
   long peak_kib = 0;
   std::printf(
       "rounds: ms of the plain write, of write + rename and of write + rename with room "
@@ -265,6 +269,13 @@ int main(int argc, char** argv) {
     // The start and end of the process alone, reading and writing nothing.
     start.push_back(TimeBinary(run_dir, "--version").seconds);
     fs::remove_all(run_dir);
+    // WriteCavePictures on each number of threads.
+    for (size_t t = 0; t < std::size(kThreadCounts); ++t) {
+      const fs::path threads_dir = FreshInputs(root, "threads", game, graphics);
+      ::sync();
+      by_threads[t].push_back(TimeInProcess(threads_dir, kThreadCounts[t]).write_seconds);
+      fs::remove_all(threads_dir);
+    }
     const fs::path alone_dir = FreshInputs(root, "one_processor", game, graphics);
     ::sync();
     one_processor.push_back(TimeBinary(alone_dir, "game.bd", true).seconds);
@@ -308,6 +319,12 @@ int main(int argc, char** argv) {
   std::printf("  %-38s              %s to write + rename in this process\n", "",
               ratios(binary, here[1]).c_str());
   against("the program on one processor:", one_processor, forked);
+  for (size_t t = 0; t < std::size(kThreadCounts); ++t) {
+    std::printf(
+        "  WriteCavePictures on %2zu thread(s):     %6.1f ms   ratio %s to write + rename "
+        "with room reserved, in this process\n",
+        kThreadCounts[t], Median(by_threads[t]) * 1e3, ratios(by_threads[t], here[2]).c_str());
+  }
   std::printf("  of which reading, in process:          %6.1f ms\n", Median(reading) * 1e3);
   std::printf(
       "  of which the process's start and end:  %6.1f ms (the program run with --version)\n",

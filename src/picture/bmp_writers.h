@@ -51,8 +51,8 @@ class BmpWriters {
   // Waits for picture i of the plan (taken in order) and hands it over.
   WrittenBmp Take(size_t i);
 
-  // The most worker threads that pay: beyond them the file system's own work is the limit
-  // (bench/picture_bench).
+  // The most worker threads: from four to eight a run gains little more (bench/picture_bench,
+  // its writer threads), and each thread holds pictures ahead on the disk.
   static constexpr size_t kMostThreads = 8;
 
  private:
