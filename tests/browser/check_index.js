@@ -16,10 +16,9 @@
 
 const fs = require('fs');
 const path = require('path');
-const { chromium } = require('playwright-core');
 const {
-  kChromiumFlags, findChromium, fileNames, urlPathBytes, fileUrl, bmpSize, pngSize,
-  checkShownColors, luminance,
+  fileNames, urlPathBytes, fileUrl, bmpSize, pngSize, checkShownColors, checkColourSchemes,
+  launchChromium, openWatchedPage, checkDocument,
 } = require('./check_page.js');
 
 function parseArgs(argv) {
@@ -52,44 +51,19 @@ async function main() {
   const failures = [];
   const fail = (text) => failures.push(text);
 
-  const browser = await chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    args: kChromiumFlags,
-  });
+  const browser = await launchChromium();
   try {
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-    const page = await context.newPage();
-    const pageErrors = [];
-    page.on('pageerror', (e) => pageErrors.push(String(e)));
-    page.on('console', (m) => {
-      if (m.type() === 'error') pageErrors.push(m.text());
-    });
-    page.on('requestfailed', (r) => pageErrors.push(`request failed: ${r.url()}`));
-    await page.addInitScript(() => {
-      window.cavalithInjected = undefined;
-    });
-    await page.goto(fileUrl(Buffer.from(path.resolve(args.index))), { waitUntil: 'load' });
+    const { context, page, pageErrors } =
+      await openWatchedPage(browser, fileUrl(Buffer.from(path.resolve(args.index))));
 
+    const title = await checkDocument(page, fail);
     const doc = await page.evaluate(() => ({
-      doctype: document.doctype ? document.doctype.name : null,
-      mode: document.compatMode,
-      charset: document.characterSet,
-      lang: document.documentElement.lang,
-      viewport: !!document.querySelector('meta[name="viewport"]'),
-      title: document.title,
       h1: document.querySelectorAll('h1').length,
       links: [...document.querySelectorAll('a[href]')].map((a) => a.getAttribute('href')),
       pictures: [...document.querySelectorAll('img')].map((im) => im.getAttribute('src')),
       scripts: document.scripts.length,
     }));
-    if (doc.doctype !== 'html' || doc.mode !== 'CSS1Compat') {
-      fail(`not a standards-mode HTML5 document (${doc.doctype}, ${doc.mode})`);
-    }
-    if (doc.charset !== 'UTF-8') fail(`character set ${doc.charset}, not UTF-8`);
-    if (!doc.lang) fail('no lang on the html element');
-    if (!doc.viewport) fail('no viewport meta element');
-    if (!doc.title) fail('no title');
+    if (!title) fail('no title');
     if (doc.h1 !== 1) fail(`${doc.h1} h1 headings, not one`);
     // Every link and picture leads to a file that is there.
     for (const link of [...doc.links, ...doc.pictures]) {
@@ -177,31 +151,7 @@ async function main() {
     if (overflow > 0) fail(`the index is ${overflow}px wider than a 390px window`);
     await page.setViewportSize({ width: 1400, height: 900 });
 
-    // Dark and light colour schemes, and print: dark text on white, no card split.
-    const colors = () => page.evaluate(() => {
-      const style = getComputedStyle(document.body);
-      const card = document.querySelector('.card');
-      return {
-        background: style.backgroundColor,
-        text: style.color,
-        cardBreak: card ? getComputedStyle(card).breakInside : '',
-      };
-    });
-    for (const scheme of ['dark', 'light']) {
-      await page.emulateMedia({ colorScheme: scheme });
-      const c = await colors();
-      const pageLight = luminance(c.background), textLight = luminance(c.text);
-      if (scheme === 'dark' ? !(pageLight < 0.2 && textLight > 0.7)
-                            : !(pageLight > 0.8 && textLight < 0.3)) {
-        fail(`${scheme} colour scheme: text ${c.text} on ${c.background}`);
-      }
-    }
-    await page.emulateMedia({ media: 'print', colorScheme: 'dark' });
-    const printed = await colors();
-    if (luminance(printed.background) < 0.99 || luminance(printed.text) > 0.1) {
-      fail(`printed: text ${printed.text} on ${printed.background}`);
-    }
-    if (printed.cardBreak !== 'avoid') fail(`printed: cards break ${printed.cardBreak}`);
+    await checkColourSchemes(page, fail);
 
     // Accessibility, in both colour schemes: axe-core's serious and critical findings fail.
     for (const scheme of ['dark', 'light']) {
@@ -218,7 +168,7 @@ async function main() {
       }
     }
     for (const e of pageErrors) fail(`page error: ${e}`);
-    console.log(`${count} game cards, every link and picture there, title "${doc.title}"`);
+    console.log(`${count} game cards, every link and picture there, title "${title}"`);
   } finally {
     await browser.close();
   }

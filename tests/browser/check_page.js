@@ -238,6 +238,71 @@ async function bodyColors(page) {
   });
 }
 
+// Dark and light colour schemes, light text on a dark page and the other way round; printed,
+// dark text on white and no card split over two pages. Leaves the page printed in the dark
+// scheme.
+async function checkColourSchemes(page, fail) {
+  for (const scheme of ['dark', 'light']) {
+    await page.emulateMedia({ colorScheme: scheme });
+    const colors = await bodyColors(page);
+    const pageLight = luminance(colors.background), textLight = luminance(colors.text);
+    if (scheme === 'dark' ? !(pageLight < 0.2 && textLight > 0.7)
+                          : !(pageLight > 0.8 && textLight < 0.3)) {
+      fail(`${scheme} colour scheme: text ${colors.text} on ${colors.background}`);
+    }
+  }
+  await page.emulateMedia({ media: 'print', colorScheme: 'dark' });
+  const printed = await bodyColors(page);
+  if (luminance(printed.background) < 0.99 || luminance(printed.text) > 0.1) {
+    fail(`printed: text ${printed.text} on ${printed.background}`);
+  }
+  if (printed.cardBreak !== 'avoid') fail(`printed: cards break ${printed.cardBreak}`);
+}
+
+// Chromium, headless, as the checks run it.
+function launchChromium() {
+  return chromium.launch({ executablePath: findChromium(), headless: true, args: kChromiumFlags });
+}
+
+// Opens url in a desktop window of browser as a new user has it, every error of the page
+// gathered in pageErrors. Anything of the cave file's texts that ran would set
+// window.cavalithInjected.
+async function openWatchedPage(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  const page = await context.newPage();
+  const pageErrors = [];
+  page.on('pageerror', (e) => pageErrors.push(String(e)));
+  page.on('console', (m) => {
+    if (m.type() === 'error') pageErrors.push(m.text());
+  });
+  page.on('requestfailed', (r) => pageErrors.push(`request failed: ${r.url()}`));
+  await page.addInitScript(() => {
+    window.cavalithInjected = undefined;
+  });
+  await page.goto(url, { waitUntil: 'load' });
+  return { context, page, pageErrors };
+}
+
+// Checks that the page is a standards-mode HTML5 document in UTF-8 with a language and a
+// viewport; its title.
+async function checkDocument(page, fail) {
+  const doc = await page.evaluate(() => ({
+    doctype: document.doctype ? document.doctype.name : null,
+    mode: document.compatMode,
+    charset: document.characterSet,
+    lang: document.documentElement.lang,
+    viewport: !!document.querySelector('meta[name="viewport"]'),
+    title: document.title,
+  }));
+  if (doc.doctype !== 'html' || doc.mode !== 'CSS1Compat') {
+    fail(`not a standards-mode HTML5 document (${doc.doctype}, ${doc.mode})`);
+  }
+  if (doc.charset !== 'UTF-8') fail(`character set ${doc.charset}, not UTF-8`);
+  if (!doc.lang) fail('no lang on the html element');
+  if (!doc.viewport) fail('no viewport meta element');
+  return doc.title;
+}
+
 // Checks, right after the page has loaded and before the lazy pictures below the window have,
 // that every picture has its box: the file's size in its width and height attributes, shown in
 // the file's shape. On a long page at least one picture must still be loading, or the check would
@@ -322,46 +387,17 @@ async function main() {
     expectedSize = { width: w, height: h };
   }
 
-  const browser = await chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    args: kChromiumFlags,
-  });
+  const browser = await launchChromium();
   try {
-    // A desktop window as a new user has it.
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-    const page = await context.newPage();
-    const pageErrors = [];
-    page.on('pageerror', (e) => pageErrors.push(String(e)));
-    page.on('console', (m) => {
-      if (m.type() === 'error') pageErrors.push(m.text());
-    });
-    page.on('requestfailed', (r) => pageErrors.push(`request failed: ${r.url()}`));
-    // Anything of the cave file's texts that ran would say so here.
-    await page.addInitScript(() => {
-      window.cavalithInjected = undefined;
-    });
-    await page.goto(fileUrl(inFolder(pageName)), { waitUntil: 'load' });
+    const { page, pageErrors } = await openWatchedPage(browser, fileUrl(inFolder(pageName)));
     const beforeLoad = await sizesBeforeLoad(page, fileOf, pictureSize, 'desktop', fail);
 
-    const doc = await page.evaluate(() => ({
-      doctype: document.doctype ? document.doctype.name : null,
-      mode: document.compatMode,
-      charset: document.characterSet,
-      lang: document.documentElement.lang,
-      viewport: !!document.querySelector('meta[name="viewport"]'),
-      title: document.title,
-      heading: (document.querySelector('h1') || {}).textContent || '',
-    }));
-    if (doc.doctype !== 'html' || doc.mode !== 'CSS1Compat') {
-      fail(`not a standards-mode HTML5 document (${doc.doctype}, ${doc.mode})`);
-    }
-    if (doc.charset !== 'UTF-8') fail(`character set ${doc.charset}, not UTF-8`);
-    if (!doc.lang) fail('no lang on the html element');
-    if (!doc.viewport) fail('no viewport meta element');
+    const title = await checkDocument(page, fail);
+    const heading = await page.evaluate(
+      () => (document.querySelector('h1') || {}).textContent || '');
     // The game's name as it stands in the cave file, markup and all, as text.
-    if (doc.heading !== gameName) fail(`the heading is "${doc.heading}", the game "${gameName}"`);
-    if (!doc.title.startsWith(gameName)) fail(`the title "${doc.title}" lacks "${gameName}"`);
+    if (heading !== gameName) fail(`the heading is "${heading}", the game "${gameName}"`);
+    if (!title.startsWith(gameName)) fail(`the title "${title}" lacks "${gameName}"`);
 
     // Pictures load lazily: bring each card into view and wait for its picture.
     const cards = page.locator('article.card');
@@ -486,23 +522,7 @@ async function main() {
       await checkShownColors(img, file, `card ${i + 1}, phone`, fail);
     }
 
-    // Dark and light colour schemes: light text on a dark page, and the other way round.
-    for (const scheme of ['dark', 'light']) {
-      await page.emulateMedia({ colorScheme: scheme });
-      const colors = await bodyColors(page);
-      const pageLight = luminance(colors.background), textLight = luminance(colors.text);
-      if (scheme === 'dark' ? !(pageLight < 0.2 && textLight > 0.7)
-                            : !(pageLight > 0.8 && textLight < 0.3)) {
-        fail(`${scheme} colour scheme: text ${colors.text} on ${colors.background}`);
-      }
-    }
-    // Printed: dark text on white, no card split over two pages.
-    await page.emulateMedia({ media: 'print', colorScheme: 'dark' });
-    const printed = await bodyColors(page);
-    if (luminance(printed.background) < 0.99 || luminance(printed.text) > 0.1) {
-      fail(`printed: text ${printed.text} on ${printed.background}`);
-    }
-    if (printed.cardBreak !== 'avoid') fail(`printed: cards break ${printed.cardBreak}`);
+    await checkColourSchemes(page, fail);
     // Two cards a page, none split: with a page break after every second card, a card that
     // did not fit or was split would add a page.
     for (const format of ['A4', 'Letter']) {
@@ -517,7 +537,7 @@ async function main() {
     }
     for (const e of pageErrors) fail(`page error: ${e}`);
     console.log(`${count} cave cards, ${loaded} ${format.toUpperCase()} pictures loaded at their ` +
-                `natural size, title "${doc.title}"`);
+                `natural size, title "${title}"`);
   } finally {
     await browser.close();
   }
@@ -530,8 +550,8 @@ async function main() {
 
 // The helpers that the index check (check_index.js) shares.
 module.exports = {
-  kChromiumFlags, findChromium, fileNames, urlPathBytes, fileUrl, bmpSize, pngSize,
-  checkShownColors, luminance,
+  fileNames, urlPathBytes, fileUrl, bmpSize, pngSize, checkShownColors, checkColourSchemes,
+  launchChromium, openWatchedPage, checkDocument,
 };
 
 if (require.main === module) {
