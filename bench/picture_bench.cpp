@@ -42,6 +42,7 @@
 #include "bench_game.h"
 #include "cavefile/cave_reader.h"
 #include "driver/run_report.h"
+#include "driver/run_start.h"
 #include "html/html_structure.h"
 #include "picture/cave_picture.h"
 #include "picture/png_encoders.h"
@@ -140,11 +141,9 @@ InProcessRun TimeInProcess(const fs::path& dir, size_t threads = cavalith::PngEn
   InProcessRun run;
   try {
     const Clock::time_point read_start = Clock::now();
-    const cavalith::SettingsRecord settings = cavalith::ReadPreferences(resources, report);
-    report.SetDetails(settings.MessageDetails);
-    files.AddInput(settings.GraphicsFile);
-    const cavalith::ItemGraphicsTable graphics =
-        cavalith::ReadItemGraphics(settings.GraphicsFile, resources, report);
+    const cavalith::RunSettings read = cavalith::ReadRunSettings(resources, files, report);
+    const cavalith::SettingsRecord& settings = read.settings;
+    const cavalith::ItemGraphicsTable& graphics = read.graphics;
     cavalith::CaveFileReader reader(settings, report);
     const std::unique_ptr<cavalith::Game> game = reader.ReadCaveFile(input);
     run.read_seconds = Seconds(read_start);

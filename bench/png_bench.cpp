@@ -38,6 +38,7 @@
 #include "cavefile/cave_reader.h"
 #include "codec/png_file.h"
 #include "driver/run_report.h"
+#include "driver/run_start.h"
 #include "html/html_structure.h"
 #include "picture/cave_picture.h"
 #include "picture/cave_png.h"
@@ -136,8 +137,7 @@ const ZlibCandidate kZlibCandidates[] = {
 // What a run reads before its pictures: the settings, the item graphics and the game, and the
 // run's input files, over which no picture is written.
 struct ReadRun {
-  cavalith::SettingsRecord settings;
-  cavalith::ItemGraphicsTable graphics;
+  cavalith::RunSettings read;
   std::unique_ptr<cavalith::Game> game;
   cavalith::RunFiles files;
 };
@@ -156,11 +156,8 @@ std::unique_ptr<ReadRun> ReadGame(const fs::path& dir) {
   run->files.AddInput(input);
   cavalith::ResourceFiles resources("", &run->files);
   try {
-    run->settings = cavalith::ReadPreferences(resources, report);
-    run->files.AddInput(run->settings.GraphicsFile);
-    run->graphics = cavalith::ReadItemGraphics(run->settings.GraphicsFile, resources, report);
-    report.SetDetails(run->settings.MessageDetails);
-    run->game = cavalith::CaveFileReader(run->settings, report).ReadCaveFile(input);
+    run->read = cavalith::ReadRunSettings(resources, run->files, report);
+    run->game = cavalith::CaveFileReader(run->read.settings, report).ReadCaveFile(input);
   } catch (const cavalith::Fault& e) {
     std::fprintf(stderr, "reading the game failed with error %d:\n%s", cavalith::Number(e.Code),
                  console.Text.c_str());
@@ -193,16 +190,17 @@ void PrintResults(const std::vector<Result>& results) {
 // files are kept there.
 size_t CompressAll(const ReadRun& run, const cavalith::PngCompression& compression,
                    std::vector<std::string>* pngs = nullptr) {
-  const cavalith::PictureLayout layout = cavalith::PictureLayoutOf(run.settings);
+  const cavalith::PictureLayout layout = cavalith::PictureLayoutOf(run.read.settings);
   size_t total = 0;
   for (int cave = 0; cave < kCaves; ++cave) {
     const cavalith::CaveRecord& record = run.game->CaveTable[cave];
     cavalith::CaveItemRows rows;
-    cavalith::PrepareCaveItemRows(record, run.graphics, run.settings.ColorModificationMode, rows);
+    cavalith::PrepareCaveItemRows(record, run.read.graphics,
+                                  run.read.settings.ColorModificationMode, rows);
     for (int level = 0; level < kLevels; ++level) {
       cavalith::MemoryPictureSink sink;
       if (!cavalith::DrawPng(record, run.game->CaveCells[cave][level], rows, layout,
-                             run.settings.BorderWidth, compression, sink)) {
+                             run.read.settings.BorderWidth, compression, sink)) {
         std::fprintf(stderr, "picture %d/%d was not drawn\n", cave, level);
         std::exit(1);
       }
@@ -284,9 +282,10 @@ double TimeInProcess(const fs::path& dir, int threads) {
   cavalith::QuietSink quiet;
   const Clock::time_point start = Clock::now();
   try {
-    const cavalith::RunPlan plan = cavalith::PlanRun("game.bd", run->game->GameInfo, run->settings);
-    cavalith::WriteCavePictures({*run->game, run->settings, run->graphics}, plan, run->files, quiet,
-                                std::min(cores, static_cast<size_t>(threads)));
+    const cavalith::RunPlan plan =
+        cavalith::PlanRun("game.bd", run->game->GameInfo, run->read.settings);
+    cavalith::WriteCavePictures({*run->game, run->read.settings, run->read.graphics}, plan,
+                                run->files, quiet, std::min(cores, static_cast<size_t>(threads)));
   } catch (const cavalith::Fault& e) {
     std::fprintf(stderr, "the in-process PNG run failed with error %d\n", cavalith::Number(e.Code));
     std::exit(1);

@@ -279,10 +279,9 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
   ShowBanner(true, console);
   // The resource files once, in the order of a run of one file; the templates before the games,
   // as every game's page is written from the one read.
-  const SettingsRecord settings = ReadPreferences(resources, report);
-  report.SetDetails(settings.MessageDetails);
-  files.AddInput(settings.GraphicsFile);
-  const ItemGraphicsTable graphics = ReadItemGraphics(settings.GraphicsFile, resources, report);
+  const RunSettings run = ReadRunSettings(resources, files, report);
+  const SettingsRecord& settings = run.settings;
+  const ItemGraphicsTable& graphics = run.graphics;
   HtmlStructureRecord page;
   HtmlStructureRecord index;
   if (settings.MakeHTML) {

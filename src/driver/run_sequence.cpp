@@ -100,10 +100,9 @@ void Convert(const std::vector<std::string>& arguments, Console& console,
   ResourceFiles resources(environment.InstalledFolder, &files);
   OpenLog(report, files, resources);
   ShowBanner(batch, console);
-  const SettingsRecord settings = ReadPreferences(resources, report);
-  report.SetDetails(settings.MessageDetails);
-  files.AddInput(settings.GraphicsFile);
-  const ItemGraphicsTable graphics = ReadItemGraphics(settings.GraphicsFile, resources, report);
+  const RunSettings run = ReadRunSettings(resources, files, report);
+  const SettingsRecord& settings = run.settings;
+  const ItemGraphicsTable& graphics = run.graphics;
   if (!batch) {
     input_file_name = PromptInputFileName(console);
     files.AddInput(input_file_name);

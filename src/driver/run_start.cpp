@@ -5,7 +5,6 @@
 #include "base/platform.h"
 #include "base/resource_files.h"
 #include "driver/run_report.h"
-#include "settings/preferences.h"
 
 namespace cavalith {
 
@@ -66,6 +65,15 @@ void OpenLog(RunReport& report, RunFiles& files, ResourceFiles& resources) {
   report.LogLine("Cavalith v 1.2 - Logfile");
   report.LogLine("========================================");
   report.LogLine("");
+}
+
+RunSettings ReadRunSettings(ResourceFiles& resources, RunFiles& files, RunReport& report) {
+  RunSettings run;
+  run.settings = ReadPreferences(resources, report);
+  report.SetDetails(run.settings.MessageDetails);
+  files.AddInput(run.settings.GraphicsFile);
+  run.graphics = ReadItemGraphics(run.settings.GraphicsFile, resources, report);
+  return run;
 }
 
 }  // namespace cavalith

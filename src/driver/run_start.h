@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "base/console.h"
+#include "settings/item_graphics.h"
+#include "settings/preferences.h"
 
 namespace cavalith {
 
@@ -37,6 +39,15 @@ void ShowBanner(bool short_form, Console& console);
 // whether that error has its detail line is read from the preferences ahead, as they are not
 // read yet.
 void OpenLog(RunReport& report, RunFiles& files, ResourceFiles& resources);
+
+// What every conversion is drawn with: the preferences and the item graphics they name.
+struct RunSettings {
+  SettingsRecord settings;
+  ItemGraphicsTable graphics;
+};
+// Reads the preferences, gives report their MessageDetails at once, makes the item graphics file
+// they name one of the run's input files and reads it: the messages of both in a run's order.
+RunSettings ReadRunSettings(ResourceFiles& resources, RunFiles& files, RunReport& report);
 
 }  // namespace cavalith
 
