@@ -8,6 +8,7 @@
 #include "base/text_files.h"
 #include "report/fault.h"
 #include "report/message_sink.h"
+#include "report/resource_opening.h"
 
 namespace cavalith {
 
@@ -106,12 +107,7 @@ HtmlStructureRecord ReadHtmlStructureFrom(LineReader& reader) {
 HtmlStructureRecord ReadHtmlStructure(ResourceFiles& resources, MessageSink& sink,
                                       const char* name) {
   LineReader reader;
-  const OpenedResource opened = resources.Open(reader, name);
-  if (!opened.Opened) {
-    Raise(opened.Utf16 ? ErrorCode::kUtf16TextFile : ErrorCode::kTemplateNotFound,
-          FileFaultPlace(opened.FaultFile, opened.FaultReason));
-  }
-  if (!opened.InstalledPath.empty()) sink.ReportInfo(InfoCode::kUsing, opened.InstalledPath);
+  OpenResourceFile(resources, reader, name, ErrorCode::kTemplateNotFound, sink);
   return ReadHtmlStructureFrom(reader);
 }
 

@@ -8,6 +8,7 @@
 #include "base/text_files.h"
 #include "report/fault.h"
 #include "report/message_sink.h"
+#include "report/resource_opening.h"
 
 namespace cavalith {
 
@@ -92,12 +93,7 @@ ItemGraphicsTable ReadItemGraphicsFrom(LineReader& file) {
 ItemGraphicsTable ReadItemGraphics(const std::string& graphics_file, ResourceFiles& resources,
                                    MessageSink& sink) {
   LineReader file;
-  const OpenedResource opened = resources.Open(file, graphics_file);
-  if (!opened.Opened) {
-    Raise(opened.Utf16 ? ErrorCode::kUtf16TextFile : ErrorCode::kGraphicsFileNotFound,
-          FileFaultPlace(opened.FaultFile, opened.FaultReason));
-  }
-  if (!opened.InstalledPath.empty()) sink.ReportInfo(InfoCode::kUsing, opened.InstalledPath);
+  OpenResourceFile(resources, file, graphics_file, ErrorCode::kGraphicsFileNotFound, sink);
   ItemGraphicsTable graphics = ReadItemGraphicsFrom(file);
   sink.LogLine("Graphics file " + graphics_file + " read.");
   return graphics;

@@ -8,6 +8,7 @@
 #include "base/text_files.h"
 #include "report/fault.h"
 #include "report/message_sink.h"
+#include "report/resource_opening.h"
 
 namespace cavalith {
 
@@ -237,12 +238,7 @@ SettingsRecord ReadPreferencesFrom(LineReader& file, MessageSink& sink) {
 
 SettingsRecord ReadPreferences(ResourceFiles& resources, MessageSink& sink) {
   LineReader file;
-  const OpenedResource opened = resources.Open(file, kPreferencesFileName);
-  if (!opened.Opened) {
-    Raise(opened.Utf16 ? ErrorCode::kUtf16TextFile : ErrorCode::kPreferencesNotFound,
-          FileFaultPlace(opened.FaultFile, opened.FaultReason));
-  }
-  if (!opened.InstalledPath.empty()) sink.ReportInfo(InfoCode::kUsing, opened.InstalledPath);
+  OpenResourceFile(resources, file, kPreferencesFileName, ErrorCode::kPreferencesNotFound, sink);
   return ReadPreferencesFrom(file, sink);
 }
 
