@@ -35,8 +35,10 @@
 #include "base/output_files.h"
 #include "base/resource_files.h"
 #include "bench_game.h"
+#include "compression_candidates.h"
 #include "cavefile/cave_reader.h"
 #include "codec/png_file.h"
+#include "compression_candidates.h"
 #include "driver/run_report.h"
 #include "driver/run_start.h"
 #include "html/html_structure.h"
@@ -45,7 +47,6 @@
 #include "plan/run_plan.h"
 #include "report/fault.h"
 #include "settings/item_graphics.h"
-#include "settings/preferences.h"
 #include "zlib_reference.h"
 
 namespace fs = std::filesystem;
@@ -54,18 +55,8 @@ namespace {
 
 using namespace bench_game;
 
-struct Candidate {
-  const char* name;
-  cavalith::PngCompression compression;
-};
-
-// The default compression with one thing changed.
-template <typename Change>
-cavalith::PngCompression With(Change change) {
-  cavalith::PngCompression c;
-  change(c);
-  return c;
-}
+using bench_candidates::Candidate;
+using bench_candidates::With;
 
 cavalith::PngCompression Filter(int filter) {
   return With([&](cavalith::PngCompression& c) { c.Filter = filter; });

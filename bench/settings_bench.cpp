@@ -17,23 +17,15 @@
 #include <vector>
 
 #include "codec/png_file.h"
+#include "compression_candidates.h"
 #include "zlib_reference.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Candidate {
-  const char* name;
-  cavalith::PngCompression compression;
-};
-
-template <typename Change>
-cavalith::PngCompression With(Change change) {
-  cavalith::PngCompression c;
-  change(c);
-  return c;
-}
+using bench_candidates::Candidate;
+using bench_candidates::With;
 
 const Candidate kCandidates[] = {
     {"default", {}},
