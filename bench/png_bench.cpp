@@ -35,7 +35,6 @@
 #include "base/output_files.h"
 #include "base/resource_files.h"
 #include "bench_game.h"
-#include "compression_candidates.h"
 #include "cavefile/cave_reader.h"
 #include "codec/png_file.h"
 #include "compression_candidates.h"
@@ -47,6 +46,7 @@
 #include "plan/run_plan.h"
 #include "report/fault.h"
 #include "settings/item_graphics.h"
+#include "settings/preferences.h"
 #include "zlib_reference.h"
 
 namespace fs = std::filesystem;
