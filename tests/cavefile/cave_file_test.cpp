@@ -59,7 +59,7 @@ TEST_F(CaveFileTest, ProgressLineAndLogSummary) {
   for (const auto& c : cases) {
     settings_ = SettingsRecord();
     console_.Text.clear();
-    OpenLog();
+    OpenTestLog();
     settings_.ConvertAllLevels = c.convert_all;
     const std::string caves = ObjectsCave("") + ObjectsCave("") + ObjectsCave("");
     ASSERT_EQ(ReadFileText(GameFile(caves, c.levels)), -1);
@@ -111,7 +111,7 @@ TEST_F(CaveFileTest, StructuralErrors) {
 }
 
 TEST_F(CaveFileTest, ErrorTextsOnTheConsole) {
-  OpenLog();
+  OpenTestLog();
   ASSERT_EQ(ReadFileText("[BDCFF]\n[game]\nName=Test\n\n" + ObjectsCave("") + "[/game]\n"), 8);
   EXPECT_EQ(AfterName(),
             "Processing BDCFF caves  1Error: [/BDCFF] end-tag not found!\nPress ENTER to exit.\n");
@@ -301,7 +301,7 @@ TEST_F(CaveFileTest, UnknownDefaultColourWarnsOncePerCave) {
 }
 
 TEST_F(CaveFileTest, CavesAfterTheSixtiethAreReadButNotStored) {
-  OpenLog();
+  OpenTestLog();
   std::string caves;
   for (int n = 1; n <= 60; ++n) caves += ObjectsCave("Name=Cave " + std::to_string(n) + "\n");
   caves += ObjectsCave("Name=Extra\nColors=Mauve\n", "Point=1 1 ROCK\n");

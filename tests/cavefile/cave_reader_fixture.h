@@ -98,14 +98,6 @@ class CaveReaderTest : public CavalithTest {
   const Game& game() const { return read_game_ ? *read_game_ : reader_->game(); }
   CaveReadStateRecord& state() { return reader_->state(); }
 
-  // The log from now on: a new file in the scratch folder that the sink writes to.
-  void OpenLog() {
-    report_.CloseLog();
-    report_.SetLog(std::fopen("test.log", "wb"));
-  }
-  // The log's text so far (its lines are flushed as they are written).
-  static std::string LogText() { return ReadFile("test.log"); }
-
   // How often a whole console line occurs in the console output.
   int CountOf(const std::string& line) const {
     const std::string& console = ConsoleText();

@@ -211,7 +211,7 @@ TEST_F(ElementVocabularyTest, EveryByteAsMapCharacter) {
 }
 
 TEST_F(ElementVocabularyTest, WarningsGoToTheLogToo) {
-  OpenLog();
+  OpenTestLog();
   reader_->ItemFromName("Nothing");
   reader_->ItemFromMapChar('D', 1);
   EXPECT_EQ(LogText(), kWarnObjectWord + kWarnMapChar);

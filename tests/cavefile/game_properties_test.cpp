@@ -63,7 +63,7 @@ TEST_F(GamePropertiesTest, OtherSpellingsAreIgnoredLines) {
 }
 
 TEST_F(GamePropertiesTest, NameLinesReportTheNameEachTimeAndTheLastOneCounts) {
-  OpenLog();
+  OpenTestLog();
   ASSERT_EQ(ReadGame("Name=First\nDate=d\nname= Second \n\nName=After the block\n"), -1);
   EXPECT_EQ(game().GameInfo.GameName, " Second ");
   EXPECT_EQ(ConsoleText(), "Name of BD game: First.\nName of BD game:  Second .\n");

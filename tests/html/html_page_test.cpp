@@ -157,14 +157,6 @@ class HtmlPageTest : public CavalithTest {
     return RunPageStage();
   }
 
-  // The run's log from now on: a file of the scratch folder, read back by LogText.
-  void OpenLog() {
-    report_.CloseLog();
-    report_.SetLog(std::fopen(kTestLogName, "wb"));
-  }
-  static std::string LogText() { return ReadFile(kTestLogName); }
-  static constexpr const char* kTestLogName = "unit_test.log";
-
   std::unique_ptr<Game> game_ = std::make_unique<Game>();
   SettingsRecord settings_;
   HtmlStructureRecord structure_;
@@ -491,7 +483,7 @@ TEST_F(HtmlPageTest, ExpandKeywordMovesPastTheClosingBracket) {
 }
 
 TEST_F(HtmlPageTest, UnknownKeywordsWriteNothingAndWarnEachTime) {
-  OpenLog();
+  OpenTestLog();
   EXPECT_EQ(PageOf("a[Name]b[gamename]c[ GameName ]d[GameName\n]e[]f[[Screen]g[Screen]"),
             "abcdefg1");
   std::string five;
@@ -510,7 +502,7 @@ TEST_F(HtmlPageTest, UnclosedBracketEndsThePartWithOneWarning) {
 }
 
 TEST_F(HtmlPageTest, WarningsStandBetweenTheProgressTextAndDone) {
-  OpenLog();
+  OpenTestLog();
   game_->GameInfo.Caves = 2;
   ASSERT_EQ(WritePage("[Head]", "[Screen][Cave]", "[Tail]"), -1);
   EXPECT_EQ(ReadFile("game.html"), "12[Tail]");
@@ -521,7 +513,7 @@ TEST_F(HtmlPageTest, WarningsStandBetweenTheProgressTextAndDone) {
 }
 
 TEST_F(HtmlPageTest, CleanRunWritesProgressDoneAndLogLine) {
-  OpenLog();
+  OpenTestLog();
   ASSERT_EQ(WritePage("", "", ""), -1);
   EXPECT_EQ(ConsoleText(), "Writing HTML file... Done.\n");
   EXPECT_EQ(LogText(), "HTML output file written.\n");
@@ -646,7 +638,7 @@ TEST_F(HtmlPageTest, PageThatCannotBeCreated) {
     StartCase();
     if (c.folder != nullptr) std::filesystem::create_directory(c.folder);
     input_file_ = std::string(c.base_name) + ".bd";
-    OpenLog();
+    OpenTestLog();
     EXPECT_EQ(WritePage("[Name]", "", ""), 24) << c.base_name;
     EXPECT_EQ(ConsoleText(), std::string("Writing HTML file... ") + kError24) << c.base_name;
     EXPECT_EQ(LogText(), "Error: Creation of HTML file failed!\n") << c.base_name;
@@ -699,7 +691,7 @@ TEST_F(HtmlPageTest, FailingWriteIsError24) {
   for (size_t size : {size_t{10}, size_t{1} << 20}) {
     StartCase();
     ASSERT_TRUE(MakeSymlink("/dev/full", "game.html"));
-    OpenLog();
+    OpenTestLog();
     EXPECT_EQ(WritePage(std::string(size, 'h'), "", ""), 24) << size;
     EXPECT_EQ(ConsoleText(), std::string("Writing HTML file... ") + kError24) << size;
     EXPECT_EQ(LogText(), "Error: Creation of HTML file failed!\n") << size;

@@ -39,14 +39,6 @@ class HtmlStructureTest : public CavalithTest {
     return ReadTemplate();
   }
 
-  // The run's log from now on: a file of the scratch folder, read back by LogText.
-  void OpenLog() {
-    report_.CloseLog();
-    report_.SetLog(std::fopen(kTestLogName, "wb"));
-  }
-  static std::string LogText() { return ReadFile(kTestLogName); }
-  static constexpr const char* kTestLogName = "unit_test.log";
-
   HtmlStructureRecord structure_;
 };
 
@@ -126,7 +118,7 @@ TEST_F(HtmlStructureTest, MarkerFaults) {
 }
 
 TEST_F(HtmlStructureTest, ErrorGoesToConsoleAndLog) {
-  OpenLog();
+  OpenTestLog();
   EXPECT_EQ(Read(kOpening + "#HTML-begin#H#Caves-begin#C"), 26);
   EXPECT_EQ(ConsoleText(),
             "Error: #Caves-end# not found in HTML structure file!\nPress ENTER to exit.\n");

@@ -418,7 +418,7 @@ TEST_F(PictureTest, FileNamesProgressAndLog) {
     game_->GameInfo.Caves = c.caves;
     settings_.ConvertAllLevels = c.all_levels;
     console_.Text.clear();
-    OpenLog();
+    OpenTestLog();
     RunFiles files;  // each case a run of its own
     ASSERT_EQ(WritePictures(files), -1) << c.what << ConsoleText();
     EXPECT_EQ(ConsoleText(), std::string("Creating pics of caves ") + c.progress + ".\n") << c.what;
@@ -465,7 +465,7 @@ TEST_F(PictureTest, ExistingPictureIsReplacedInFull) {
 TEST_F(PictureTest, MissingFolderInTheBaseNameIsError11) {
   input_file_ = "no such folder/demo.bd";
   game_->GameInfo.Caves = 2;
-  OpenLog();
+  OpenTestLog();
   const std::optional<Fault> fault =
       Reported([&] { WriteCavePictures(Sources(), Plan(), files_, report_, 1); });
   ASSERT_TRUE(fault.has_value());
@@ -485,7 +485,7 @@ TEST_F(PictureTest, FailingWriteIsError11AndNoSuccessLine) {
     RunFiles files;                   // each as a run of its own
     SetBorder(border);
     console_.Text.clear();
-    OpenLog();
+    OpenTestLog();
     EXPECT_EQ(WritePictures(files), 11) << border;
     EXPECT_EQ(ConsoleText(),
               "Creating pics of caves  1Error: Creation of BMP pic failed!\nPress ENTER to exit.\n")
@@ -638,7 +638,7 @@ TEST_F(PictureTest, PicturesWrittenSideBySideAreThoseWrittenOneAfterTheOther) {
       c.arrange(files);
       const std::vector<std::string> earlier = PictureBytes();
       console_.Text.clear();
-      OpenLog();
+      OpenTestLog();
       Result result{WritePictures(files, threads), ConsoleText(), "", {}, {}};
       report_.CloseLog();
       result.log = LogText();

@@ -234,7 +234,7 @@ TEST_F(PngTest, RunWritesPngFilesInOrderWithTheSameProgress) {
     SetColors(cave);
     for (int level = 0; level < 2; ++level) FillPattern(cave, level);
   }
-  OpenLog();
+  OpenTestLog();
   ASSERT_EQ(WritePictures(files_), -1) << ConsoleText();
   EXPECT_EQ(ConsoleText(), "Creating pics of caves  1 2 3.\n");
   EXPECT_EQ(LogText(), "PNG pics created.\n");  // the format written, named

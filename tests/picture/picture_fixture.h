@@ -188,14 +188,6 @@ class PictureTest : public CavalithTest {
     WriteCavePicture(Sources(), Plan().PictureFileName(cave, level), cave, level, files);
   }
 
-  // The run's log from now on: a file of the scratch folder, read back by LogText.
-  void OpenLog() {
-    report_.CloseLog();
-    report_.SetLog(std::fopen(kTestLogName, "wb"));
-  }
-  static std::string LogText() { return ReadFile(kTestLogName); }
-  static constexpr const char* kTestLogName = "unit_test.log";
-
   std::unique_ptr<Game> game_ = std::make_unique<Game>();
   SettingsRecord settings_;
   ItemGraphicsTable graphics_;
