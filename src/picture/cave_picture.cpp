@@ -40,27 +40,21 @@ void ShowCaveNumber(MessageSink& sink, int32_t cave) {
   sink.Progress(number);
 }
 
-// Puts a picture written into file in place: error 11 when it could not be made, drawn or
-// named.
-void FinishLevelPicture(const std::string& name, OutputFile& file, bool drawn) {
-  // A full disk, say; or an encoding that failed, with its own reason.
-  if (!drawn && file.ok()) file.Fail("the picture could not be drawn");
-  if (!file.ok() || !file.Commit()) PictureFailed(name, file.Reason());
-}
-
-// The BMPs of the plan, drawn and written on threads writer threads; each put in place in the
-// run's order, the cave's number shown once its levels are. From the first picture that fails
-// ahead of its turn on, the writers are stopped and every picture is made in its turn.
-void WriteBmpsSideBySide(const PictureSources& sources, const RunPlan& plan,
-                         const PictureLayout& layout, RunFiles& files, MessageSink& sink,
-                         size_t threads) {
+// The BMPs of the plan, each put in place in the run's order, the cave's number shown once its
+// levels are. With more than one thread they are drawn and written ahead on writer threads; from
+// the first picture that fails ahead of its turn on, the writers are stopped, and every picture is
+// drawn and written here in its turn, as with one thread.
+void WriteBmps(const PictureSources& sources, const RunPlan& plan, const PictureLayout& layout,
+               RunFiles& files, MessageSink& sink, size_t threads) {
   const std::vector<RunPlan::Picture>& order = plan.Pictures;
   const int32_t caves = PicturedCaves(sources.game.GameInfo);
-  auto writers = std::make_unique<BmpWriters>(sources, plan, layout, files, threads);
-  // A picture that no writer made ahead is made here in its turn.
+  std::unique_ptr<BmpWriters> writers;
+  if (threads > 1 && layout.Fits && order.size() > 1) {
+    writers = std::make_unique<BmpWriters>(sources, plan, layout, files, threads);
+  }
   BmpDrawer drawer;
   CaveItemRows rows;
-  int32_t rows_cave = -1;
+  int32_t rows_cave = -1;  // the cave rows holds
   size_t next = 0;
   for (int32_t cave = 0; cave < caves; ++cave) {
     for (; next < order.size() && order[next].Cave == cave; ++next) {
@@ -72,6 +66,7 @@ void WriteBmpsSideBySide(const PictureSources& sources, const RunPlan& plan,
           writers.reset();
         }
       }
+      // The same for every level of the cave.
       if (rows_cave != cave) {
         PrepareCaveItemRows(sources.game.CaveTable[cave], sources.graphics,
                             sources.settings.ColorModificationMode, rows);
@@ -98,8 +93,9 @@ void WriteLevelPicture(const std::string& name, const PictureLayout& layout, Run
   OutputFile file(files, name, OutputBuffering::kUnbuffered);
   if (!file.ok()) PictureFailed(name, file.Reason());
   FilePictureSink sink(file);
-  const bool drawn = draw(sink);
-  FinishLevelPicture(name, file, drawn);
+  // A full disk, say; or an encoding that failed, with its own reason.
+  if (!draw(sink) && file.ok()) file.Fail("the picture could not be drawn");
+  if (!file.ok() || !file.Commit()) PictureFailed(name, file.Reason());
 }
 
 void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFiles& files,
@@ -130,25 +126,9 @@ void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFi
       }
       ShowCaveNumber(sink, cave);
     }
-  } else if (const size_t threads = std::min(encoder_threads, BmpWriters::kMostThreads);
-             threads > 1 && layout.Fits && order.size() > 1) {
-    WriteBmpsSideBySide(sources, plan, layout, files, sink, threads);
   } else {
-    BmpDrawer drawer;
-    CaveItemRows rows;
-    size_t next = 0;
-    for (int32_t cave = 0; cave < caves; ++cave) {
-      const CaveRecord& record = sources.game.CaveTable[cave];
-      // The same for every level of the cave.
-      PrepareCaveItemRows(record, sources.graphics, settings.ColorModificationMode, rows);
-      for (; next < order.size() && order[next].Cave == cave; ++next) {
-        const LevelGrid& cells = sources.game.CaveCells[cave][order[next].Level];
-        WriteLevelPicture(order[next].FileName, layout, files, [&](PictureSink& out) {
-          return drawer.DrawBmp(cells, rows, layout, settings.BorderWidth, out);
-        });
-      }
-      ShowCaveNumber(sink, cave);
-    }
+    WriteBmps(sources, plan, layout, files, sink,
+              std::min(encoder_threads, BmpWriters::kMostThreads));
   }
   sink.Progress(".\n");
   sink.LogLine(settings.PictureFormat == "png" ? "PNG pics created." : "BMP pics created.");
