@@ -233,6 +233,11 @@ constexpr int kTemporaryTries = 100;
 
 int FolderOf(const FilePlace& place) { return place.Folder < 0 ? AT_FDCWD : place.Folder; }
 
+// The identity of the file that st describes.
+FileId IdOf(const struct stat& st) {
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 // What the kernel's protection of shared folders would not let another user follow or open (a
 // link, a pipe): in a sticky, world-writable folder, owned neither by that folder's owner nor by
 // this user.
@@ -327,8 +332,7 @@ bool GetFileId(const std::string& name, FileId& id) {
   if (HoldsNul(name)) return false;
   struct stat st;
   if (::stat(name.c_str(), &st) != 0) return false;
-  id.Volume = static_cast<uint64_t>(st.st_dev);
-  id.Index = static_cast<uint64_t>(st.st_ino);
+  id = IdOf(st);
   return true;
 }
 
@@ -455,8 +459,7 @@ SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_l
         if (!target || S_ISREG(target_stat.st_mode)) {
           place.Kind = FileKind::kLink;
           if (target) {
-            place.Id.Volume = static_cast<uint64_t>(target_stat.st_dev);
-            place.Id.Index = static_cast<uint64_t>(target_stat.st_ino);
+            place.Id = IdOf(target_stat);
             place.Mode = static_cast<uint32_t>(target_stat.st_mode & 0777);
           }
           return SystemError();
@@ -480,8 +483,7 @@ SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_l
     place.Kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
                  : S_ISDIR(st.st_mode) ? FileKind::kDirectory
                                        : FileKind::kOther;
-    place.Id.Volume = static_cast<uint64_t>(st.st_dev);
-    place.Id.Index = static_cast<uint64_t>(st.st_ino);
+    place.Id = IdOf(st);
     place.Mode = static_cast<uint32_t>(st.st_mode & 0777);
     return SystemError();
   }
@@ -494,8 +496,7 @@ bool IsPlaceWritable(const FilePlace& place) {
 bool GetPlaceFileId(const FilePlace& place, FileId& id) {
   struct stat st;
   if (::fstatat(FolderOf(place), place.Leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  id.Volume = static_cast<uint64_t>(st.st_dev);
-  id.Index = static_cast<uint64_t>(st.st_ino);
+  id = IdOf(st);
   return true;
 }
 
@@ -520,9 +521,7 @@ SystemError OpenInPlace(const FilePlace& place, std::FILE*& file) {
     return error;
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) ||
-      static_cast<uint64_t>(st.st_ino) != place.Id.Index ||
-      static_cast<uint64_t>(st.st_dev) != place.Id.Volume) {
+  if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || !(IdOf(st) == place.Id)) {
     ::close(fd);
     return SystemError(EAGAIN);  // turned into something else since the look
   }
@@ -593,10 +592,7 @@ SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
     (void)::fchmod(fd, place.Mode);
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0) {
-    file.Id.Volume = static_cast<uint64_t>(st.st_dev);
-    file.Id.Index = static_cast<uint64_t>(st.st_ino);
-  }
+  if (::fstat(fd, &st) == 0) file.Id = IdOf(st);
   file.File = ::fdopen(fd, "wb");
   if (file.File == nullptr) {
     error = Failed();
@@ -749,8 +745,7 @@ void RemoveStaleTemporaries(const FilePlace& place) {
   if (folder_id.Index == 0) {
     struct stat folder_stat;
     if (::fstatat(folder, ".", &folder_stat, 0) != 0) return;
-    folder_id = FileId{static_cast<uint64_t>(folder_stat.st_dev),
-                       static_cast<uint64_t>(folder_stat.st_ino)};
+    folder_id = IdOf(folder_stat);
     if (place.Folder < 0) working_folder_id = folder_id;
   }
   if (scanned_folders == nullptr) {
