@@ -106,7 +106,7 @@ void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFi
   // Every cave shows its number once its levels are written, also a cave with none listed.
   const int32_t caves = PicturedCaves(sources.game.GameInfo);
   const std::vector<RunPlan::Picture>& order = plan.Pictures;
-  if (settings.PictureFormat == "png") {
+  if (settings.PictureFormat == PictureFormat::kPng) {
     // One encoder per processor, as few as the pictures' memory allows.
     const size_t threads = std::min(encoder_threads, PngEncoderMemoryLimit(layout));
     PngEncoders encoders(RunPictures(plan), sources, threads);
@@ -131,7 +131,8 @@ void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFi
               std::min(encoder_threads, BmpWriters::kMostThreads));
   }
   sink.Progress(".\n");
-  sink.LogLine(settings.PictureFormat == "png" ? "PNG pics created." : "BMP pics created.");
+  sink.LogLine(settings.PictureFormat == PictureFormat::kPng ? "PNG pics created."
+                                                             : "BMP pics created.");
 }
 
 }  // namespace cavalith

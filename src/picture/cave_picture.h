@@ -15,7 +15,7 @@
 
 namespace cavalith {
 
-// Draws every picture of the plan as a BMP or, when PictureFormat is "png", a PNG file (on at
+// Draws every picture of the plan as a BMP or, when PictureFormat is png, a PNG file (on at
 // most encoder_threads threads), each made as an output of files, shows the progress line and
 // writes "BMP pics created." (or "PNG pics created.") into the log. Error 11.
 void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFiles& files,

@@ -26,10 +26,11 @@ std::string CaveNumberText(int32_t number) {
 }
 
 std::string CavePictureName(const std::string& base_name, int32_t cave, int32_t level,
-                            int32_t levels, const std::string& picture_format) {
+                            int32_t levels, PictureFormat format) {
   std::string name = base_name + "_cave" + CaveNumberText(cave + 1);
   if (levels > 1) name += "_level" + std::to_string(level + 1);
-  return name + "." + picture_format;
+  name += '.';
+  return name += PictureFormatWord(format);
 }
 
 std::string PageFileName(const std::string& base_name) { return base_name + ".html"; }
@@ -63,19 +64,10 @@ std::string RunPlan::PictureFileName(int32_t cave, int32_t level) const {
   return {};
 }
 
-std::vector<std::string> RunPlan::OutputNames() const {
-  std::vector<std::string> names;
-  for (const Picture& picture : Pictures) names.push_back(picture.FileName);
-  if (!PageFile.empty()) names.push_back(PageFile);
-  return names;
-}
-
 RunPlan PlanRun(const std::string& input_file_name, const GameInfoRecord& game,
                 const SettingsRecord& settings) {
   RunPlan plan;
   plan.BaseName = BaseNameOf(input_file_name);
-  plan.Levels = game.Levels;
-  plan.PictureFormat = settings.PictureFormat;
   for (const CaveLevel& at : PicturedLevels(game, settings, LevelOrder::kCavesFirst)) {
     plan.Pictures.push_back(
         {at.Cave, at.Level,

@@ -23,9 +23,9 @@ std::string BaseNameOf(const std::string& input_file_name);
 std::string CaveNumberText(int32_t number);
 
 // base_name + "_cave" + the cave number (+ "_level" + the level number when levels > 1) + "."
-// + picture_format: ".bmp" or ".png". Cave and level from 0.
+// + the format's word: ".bmp" or ".png". Cave and level from 0.
 std::string CavePictureName(const std::string& base_name, int32_t cave, int32_t level,
-                            int32_t levels, const std::string& picture_format);
+                            int32_t levels, PictureFormat format);
 
 // base_name + ".html".
 std::string PageFileName(const std::string& base_name);
@@ -62,13 +62,9 @@ struct RunPlan {
     std::string FileName;
   };
   std::vector<Picture> Pictures;
-  int32_t Levels = 0;  // the game's Levels, for the names
-  std::string PictureFormat;
 
   // The file name of the picture of a level of a cave; empty when it gets none.
   std::string PictureFileName(int32_t cave, int32_t level) const;
-  // Every file the conversion writes: the pictures, then the page.
-  std::vector<std::string> OutputNames() const;
 };
 
 // The plan of converting the cave file input_file_name that holds game, under settings.

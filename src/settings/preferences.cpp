@@ -14,14 +14,14 @@ namespace cavalith {
 
 namespace {
 
-enum class ValueKind { kText, kFlag, kNumber, kColorList, kChoice };
+enum class ValueKind { kText, kFlag, kNumber, kColorList, kFormat };
 
 // A key whose every value is taken.
 constexpr ErrorCode kNoCheck = ErrorCode::kOutOfMemory;
 
 // One key of the file, in its two accepted spellings, with the field it fills. A checked
 // value outside low..high (numbers), other than "on"/"off" (flags) or other than one of the
-// two choices ends with error.
+// two picture formats ends with error.
 struct PreferenceKey {
   std::string_view key;
   std::string_view lower;
@@ -32,7 +32,7 @@ struct PreferenceKey {
   int32_t* number = nullptr;
   int32_t low = 0;
   int32_t high = 0;
-  std::string_view choices[2] = {};
+  PictureFormat* format = nullptr;
 };
 
 PreferenceKey TextKey(std::string_view key, std::string_view lower, std::string* field) {
@@ -56,14 +56,11 @@ PreferenceKey NumberKey(std::string_view key, std::string_view lower, int32_t* f
   return k;
 }
 
-// A text that must be exactly one of two words.
-PreferenceKey ChoiceKey(std::string_view key, std::string_view lower, ErrorCode error,
-                        std::string* field, std::string_view first, std::string_view second) {
-  PreferenceKey k = TextKey(key, lower, field);
-  k.kind = ValueKind::kChoice;
-  k.error = error;
-  k.choices[0] = first;
-  k.choices[1] = second;
+// A picture format, by its word.
+PreferenceKey FormatKey(std::string_view key, std::string_view lower, ErrorCode error,
+                        PictureFormat* field) {
+  PreferenceKey k{key, lower, ValueKind::kFormat, error};
+  k.format = field;
   return k;
 }
 
@@ -138,8 +135,8 @@ void HandleLine(const std::string& line, LineReader& file, SettingsRecord& s) {
       NumberKey("LevelMode=", "levelmode=", &s.LevelMode, ErrorCode::kLevelModeValue, 1, 2),
       {"DefaultColorSet=", "defaultcolorset=", ValueKind::kColorList,
        ErrorCode::kDefaultColorSetShort},
-      ChoiceKey("PictureFormat=", "pictureformat=", ErrorCode::kPictureFormatValue,
-                &s.PictureFormat, "bmp", "png"),
+      FormatKey("PictureFormat=", "pictureformat=", ErrorCode::kPictureFormatValue,
+                &s.PictureFormat),
   };
   for (const PreferenceKey& k : keys) {
     const size_t key_length = KeyLength(line, k.key, k.lower);
@@ -167,14 +164,17 @@ void HandleLine(const std::string& line, LineReader& file, SettingsRecord& s) {
         }
         break;
       }
-      case ValueKind::kChoice:
-        if (value != k.choices[0] && value != k.choices[1]) {
+      case ValueKind::kFormat: {
+        const std::string_view bmp = PictureFormatWord(PictureFormat::kBmp);
+        const std::string_view png = PictureFormatWord(PictureFormat::kPng);
+        if (value != bmp && value != png) {
           PreferenceError(file, s.MessageDetails, k.error,
-                          Quoted(value) + " is neither \"" + std::string(k.choices[0]) +
-                              "\" nor \"" + std::string(k.choices[1]) + "\"");
+                          Quoted(value) + " is neither \"" + std::string(bmp) + "\" nor \"" +
+                              std::string(png) + "\"");
         }
-        *k.text = value;
+        *k.format = value == png ? PictureFormat::kPng : PictureFormat::kBmp;
         break;
+      }
       case ValueKind::kColorList: {
         s.DefaultColorSetLine = file.LineNumber();
         const int count = ReadColorNames(value, s);
@@ -199,6 +199,10 @@ void LogSetting(MessageSink& sink, std::string_view label, const std::string& va
 std::string FlagText(bool flag) { return flag ? "on" : "off"; }
 
 }  // namespace
+
+std::string_view PictureFormatWord(PictureFormat format) {
+  return format == PictureFormat::kPng ? "png" : "bmp";
+}
 
 SettingsRecord ReadPreferencesFrom(LineReader& file, MessageSink& sink) {
   SettingsRecord s;
@@ -230,7 +234,9 @@ SettingsRecord ReadPreferencesFrom(LineReader& file, MessageSink& sink) {
   LogSetting(sink, "EmptyLinesAfterIntermission:", std::to_string(s.EmptyLinesAfterIntermission));
   LogSetting(sink, "EmptyLinesAfterTitle:", std::to_string(s.EmptyLinesAfterTitle));
   // Shown only when asked for, so that the log of a file without the keys stays as it was.
-  if (s.PictureFormat != "bmp") LogSetting(sink, "PictureFormat:", s.PictureFormat);
+  if (s.PictureFormat != PictureFormat::kBmp) {
+    LogSetting(sink, "PictureFormat:", std::string(PictureFormatWord(s.PictureFormat)));
+  }
   if (s.MessageDetails) LogSetting(sink, "MessageDetails:", FlagText(s.MessageDetails));
   sink.LogLine("");
   return s;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "settings/color_names.h"
 
@@ -14,6 +15,11 @@ class ResourceFiles;
 }  // namespace cavalith
 
 namespace cavalith {
+
+// The file format of the pictures.
+enum class PictureFormat { kBmp, kPng };
+// Its word in the preferences and the pictures' file names: "bmp", "png".
+std::string_view PictureFormatWord(PictureFormat format);
 
 struct SettingsRecord {
   std::string GraphicsFile = "graphics_original.txt";  // the item graphics file
@@ -29,8 +35,8 @@ struct SettingsRecord {
   int32_t ColorModificationMode = 1;  // 1..5: which colour-slot exchanges are applied
   int32_t LevelMode = 1;              // 1: level by level, 2: cave by cave
   std::string DefaultColorSet[kColorSlots] = {"Black", "Black", "Brown", "LightRed", "White"};
-  int64_t DefaultColorSetLine = 0;    // the line of preferences.txt that gave it; 0: none
-  std::string PictureFormat = "bmp";  // "bmp" or "png": the file format of the pictures
+  int64_t DefaultColorSetLine = 0;  // the line of preferences.txt that gave it; 0: none
+  cavalith::PictureFormat PictureFormat = PictureFormat::kBmp;
   // Derived from BorderWidth after the file is read. Held in 64 bits: 640 + 2 x BorderWidth
   // does not fit 32 bits for the largest frames.
   int64_t PictureWidth = 648;

@@ -548,8 +548,9 @@ TEST_F(PictureTest, CountsBeyondTheTableDrawOnlyTheTable) {
   std::string progress = "Creating pics of caves ";
   for (int cave = 1; cave <= MaxCaves; ++cave) progress.append(" ").append(std::to_string(cave));
   progress += ".\n";
-  for (const char* format : {"bmp", "png"}) {
-    settings_.PictureFormat = format;
+  for (const PictureFormat kind : {PictureFormat::kBmp, PictureFormat::kPng}) {
+    settings_.PictureFormat = kind;
+    const std::string format(PictureFormatWord(kind));
     RunFiles files;  // each format a run of its own
     console_.Text.clear();
     ASSERT_EQ(WritePictures(files, 3), -1) << format << ConsoleText();

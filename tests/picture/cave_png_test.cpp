@@ -226,7 +226,7 @@ TEST_F(PngTest, RefusedBytesFailThePicture) {
 
 // The writer alone, on pictures of any width and number of colours.
 TEST_F(PngTest, RunWritesPngFilesInOrderWithTheSameProgress) {
-  settings_.PictureFormat = "png";
+  settings_.PictureFormat = PictureFormat::kPng;
   settings_.ConvertAllLevels = true;
   game_->GameInfo.Caves = 3;
   game_->GameInfo.Levels = 2;
@@ -262,7 +262,7 @@ TEST_F(PngTest, RunWritesPngFilesInOrderWithTheSameProgress) {
 }
 
 TEST_F(PngTest, SameBytesWhateverTheNumberOfEncoderThreads) {
-  settings_.PictureFormat = "png";
+  settings_.PictureFormat = PictureFormat::kPng;
   settings_.ConvertAllLevels = true;
   game_->GameInfo.Caves = 6;
   game_->GameInfo.Levels = 5;
@@ -294,7 +294,7 @@ TEST_F(PngTest, SameBytesWhateverTheNumberOfEncoderThreads) {
 TEST_F(PngTest, LevelLikeTheOneBeforeIsWrittenWithItsBytesAndEveryChangeShows) {
   // A level with the same cells as the level before it (the levels of a map cave) is not
   // encoded again; a level that differs in one cell, or a level of another cave, is.
-  settings_.PictureFormat = "png";
+  settings_.PictureFormat = PictureFormat::kPng;
   settings_.ConvertAllLevels = true;
   game_->GameInfo.Caves = 2;
   game_->GameInfo.Levels = 5;
@@ -342,7 +342,7 @@ TEST_F(PngTest, LevelLikeTheOneBeforeIsWrittenWithItsBytesAndEveryChangeShows) {
 }
 
 TEST_F(PngTest, PictureThatCannotBeMadeEndsTheRunWithThoseBeforeItWritten) {
-  settings_.PictureFormat = "png";
+  settings_.PictureFormat = PictureFormat::kPng;
   settings_.ConvertAllLevels = true;
   game_->GameInfo.Caves = 8;
   game_->GameInfo.Levels = 5;
@@ -358,7 +358,7 @@ TEST_F(PngTest, PictureThatCannotBeMadeEndsTheRunWithThoseBeforeItWritten) {
 }
 
 TEST_F(PngTest, PngWithoutPixelsIsError11BeforeAnyFile) {
-  settings_.PictureFormat = "png";
+  settings_.PictureFormat = PictureFormat::kPng;
   for (int32_t border : {-176, 18671}) {
     SetBorder(border);
     const Fault fault = FaultOf([&] { WriteCavePictures(Sources(), Plan(), files_, report_, 1); });
@@ -370,7 +370,7 @@ TEST_F(PngTest, PngWithoutPixelsIsError11BeforeAnyFile) {
 }
 
 TEST_F(PngTest, SinglePictureOfTheRunIsThePng) {
-  settings_.PictureFormat = "png";
+  settings_.PictureFormat = PictureFormat::kPng;
   FillPattern(0, 0);
   ASSERT_EQ(ErrorCodeOf([&] { WritePicture(0, 0, files_); }), -1);
   EXPECT_TRUE(ReadFile("demo_cave01.png") == DrawPngBytes(0, 0));

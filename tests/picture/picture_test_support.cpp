@@ -18,7 +18,7 @@ void WriteCavePicture(const PictureSources& sources, const std::string& name, in
   const PictureLayout layout = PictureLayoutOf(settings);
   BmpDrawer drawer;
   WriteLevelPicture(name, layout, files, [&](PictureSink& sink) {
-    if (settings.PictureFormat == "png") {
+    if (settings.PictureFormat == PictureFormat::kPng) {
       return DrawPng(record, cells, rows, layout, settings.BorderWidth, PngCompression(), sink);
     }
     return drawer.DrawBmp(cells, rows, layout, settings.BorderWidth, sink);

@@ -228,14 +228,18 @@ TEST(RunPlanTest, NamesAndOrderOfEveryOutput) {
     game.Caves = c.caves;
     SettingsRecord settings;
     settings.ConvertAllLevels = c.all_levels;
-    settings.PictureFormat = c.format;
+    settings.PictureFormat =
+        std::string(c.format) == "png" ? PictureFormat::kPng : PictureFormat::kBmp;
     settings.MakeHTML = c.make_html;
     const RunPlan plan = PlanRun(c.input, game, settings);
     EXPECT_EQ(BaseNameOf(c.input), c.base) << what;
     EXPECT_EQ(plan.BaseName, c.base) << what;
     const std::string page = c.make_html ? std::string(c.base) + ".html" : "";
     EXPECT_EQ(plan.PageFile, page) << what;
-    const std::vector<std::string> outputs = plan.OutputNames();
+    // Every file the conversion writes: the pictures, then the page.
+    std::vector<std::string> outputs;
+    for (const RunPlan::Picture& picture : plan.Pictures) outputs.push_back(picture.FileName);
+    if (!plan.PageFile.empty()) outputs.push_back(plan.PageFile);
     EXPECT_EQ(plan.Pictures.size() + (c.make_html ? 1 : 0), c.outputs) << what;
     EXPECT_EQ(outputs.size(), c.outputs) << what;
     if (outputs.size() != c.outputs) continue;

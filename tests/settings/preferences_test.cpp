@@ -267,7 +267,7 @@ TEST_F(PreferencesTest, PictureFormatInBothSpellingsAndItsLineOfTheBlock) {
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Read(c.text), -1) << c.text;
-    EXPECT_EQ(settings_.PictureFormat, c.format) << c.text;
+    EXPECT_EQ(PictureFormatWord(settings_.PictureFormat), c.format) << c.text;
     const std::string block = LogText();
     const std::string title = "EmptyLinesAfterTitle:        4\n";
     ASSERT_NE(block.find(title), std::string::npos) << c.text;
