@@ -195,10 +195,6 @@ void DiscardNewFile(const FilePlace& place, NewFile& file);
 // removed). What cannot be removed stays. Nothing on Windows.
 void RemoveStaleTemporaries(const FilePlace& place);
 
-// Forgets the folders RemoveStaleTemporaries has read (and the working folder's identity) and
-// the volume ReserveFileSpace asked about, as for a new run.
-void ForgetScannedFolders();
-
 // Runs start, which starts threads, with the interruptions blocked for those threads, so that
 // an interruption is always handled by the calling thread; its own mask stays as it was.
 void StartThreadsWithoutInterrupts(const std::function<void()>& start);
@@ -233,8 +229,8 @@ void IgnoreFileSizeLimitSignal();
 // same step, the interruptions held back meanwhile (on POSIX blocked for the thread; on Windows
 // under the lock that the console handler takes): a temporary name exists only while its
 // removal is armed. A 65th new file at once is refused. (The stale sweep's scanned folders
-// and ReserveFileSpace's last volume are caches of the run, under a lock of their own, which
-// ForgetScannedFolders empties; the handler needs neither.)
+// and ReserveFileSpace's last volume are caches of the process, under a lock of their own; the
+// handler needs neither.)
 void InstallInterruptHandlers();
 
 // The full path of the running program's own executable file, as the system tells it (links

@@ -62,6 +62,16 @@ bool IsNoSuchFile(SystemError error) { return error.Code() == ENOENT; }
 bool IsAccessDenied(SystemError error) { return error.Code() == EACCES || error.Code() == EPERM; }
 SystemError LastStreamError() { return Failed(); }
 
+SystemError StreamPosition(std::FILE* f, int64_t& position) {
+  position = static_cast<int64_t>(::ftello(f));
+  return position < 0 ? LastStreamError() : SystemError();
+}
+
+SystemError SetStreamPosition(std::FILE* f, int64_t position) {
+  return ::fseeko(f, static_cast<off_t>(position), SEEK_SET) == 0 ? SystemError()
+                                                                  : LastStreamError();
+}
+
 SystemError OpenFile(const std::string& name, const char* mode, std::FILE*& file) {
   file = nullptr;
   if (HoldsNul(name)) return InvalidNameError();
@@ -740,7 +750,7 @@ void RemoveIfStale(int folder, const std::string& name) {
 void RemoveStaleTemporaries(const FilePlace& place) {
   const int folder = FolderOf(place);
   std::lock_guard<std::mutex> caches(run_caches_lock);
-  // The working folder's identity is taken once (until ForgetScannedFolders).
+  // The working folder's identity is taken once (for the whole process).
   FileId folder_id = place.Folder < 0 ? working_folder_id : FileId();
   if (folder_id.Index == 0) {
     struct stat folder_stat;
@@ -779,14 +789,6 @@ void RemoveStaleTemporaries(const FilePlace& place) {
     stale.temporary.clear();
     RemoveIfStale(folder, name);
   }
-}
-
-void ForgetScannedFolders() {
-  std::lock_guard<std::mutex> caches(run_caches_lock);
-  working_folder_id = FileId();
-  reserve_volume = 0;
-  if (scanned_folders != nullptr) scanned_folders->clear();
-  if (stale_temporaries != nullptr) stale_temporaries->clear();
 }
 
 void StartThreadsWithoutInterrupts(const std::function<void()>& start) {

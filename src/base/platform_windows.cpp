@@ -340,6 +340,16 @@ bool IsAccessDenied(SystemError error) {
 
 SystemError LastStreamError() { return OwnError(errno); }
 
+// MinGW's ftello and fseeko take a 32-bit long there, wrong past 2 GiB.
+SystemError StreamPosition(std::FILE* f, int64_t& position) {
+  position = ::_ftelli64(f);
+  return position < 0 ? LastStreamError() : SystemError();
+}
+
+SystemError SetStreamPosition(std::FILE* f, int64_t position) {
+  return ::_fseeki64(f, position, SEEK_SET) == 0 ? SystemError() : LastStreamError();
+}
+
 std::string FailureReason(SystemError error) {
   if ((error.Code() & kProgramOwn) != 0) return ReasonOfErrno(error.Code() & ~kProgramOwn);
   return ReasonOfSystemError(static_cast<DWORD>(error.Code()));
@@ -649,8 +659,6 @@ void DiscardNewFile(const FilePlace& place, NewFile& file) {
 
 // The stale temporary files of this system are left to the user.
 void RemoveStaleTemporaries(const FilePlace&) {}
-
-void ForgetScannedFolders() {}
 
 // The console handler runs on a thread of its own anyway (see OnConsoleControl).
 void StartThreadsWithoutInterrupts(const std::function<void()>& start) { start(); }
