@@ -62,17 +62,9 @@ void HtmlPageWriter::WritePictureName(const std::string& picture_file_name) {
 
 namespace {
 
+// The keywords of a page besides the game keywords (FindGameKeyword).
 enum class Keyword {
-  GameName,
-  Author,
-  Date,
-  WWW,
-  GraphicsSet,
-  CharacterSet,
-  Levels,
   Caves,
-  GameRemark,
-  GameDescription,
   Filename,
   Screen,
   Level,
@@ -88,8 +80,6 @@ enum class Keyword {
   MagicWallTime,
   CaveRemark,
   CaveDescription,
-  PictureWidth,
-  PictureHeight,
 };
 
 struct KeywordName {
@@ -97,18 +87,9 @@ struct KeywordName {
   Keyword keyword;
 };
 
-// Matched exactly and case-sensitively, in this order.
+// Matched exactly and case-sensitively.
 constexpr KeywordName kKeywords[] = {
-    {"GameName", Keyword::GameName},
-    {"Author", Keyword::Author},
-    {"Date", Keyword::Date},
-    {"WWW", Keyword::WWW},
-    {"GraphicsSet", Keyword::GraphicsSet},
-    {"CharacterSet", Keyword::CharacterSet},
-    {"Levels", Keyword::Levels},
     {"Caves", Keyword::Caves},
-    {"GameRemark", Keyword::GameRemark},
-    {"GameDescription", Keyword::GameDescription},
     {"Filename", Keyword::Filename},
     {"Screen", Keyword::Screen},
     {"Level", Keyword::Level},
@@ -124,8 +105,6 @@ constexpr KeywordName kKeywords[] = {
     {"MagicWallTime", Keyword::MagicWallTime},
     {"CaveRemark", Keyword::CaveRemark},
     {"CaveDescription", Keyword::CaveDescription},
-    {"PictureWidth", Keyword::PictureWidth},
-    {"PictureHeight", Keyword::PictureHeight},
 };
 
 }  // namespace
@@ -133,23 +112,11 @@ constexpr KeywordName kKeywords[] = {
 void HtmlPageWriter::WriteKeywordValue(int keyword_index, int32_t cave, int32_t level) {
   const Keyword keyword = static_cast<Keyword>(keyword_index);
   const GameInfoRecord& GameInfo = game_.GameInfo;
-  const SettingsRecord& Settings = settings_;
   const CaveRecord& c = game_.CaveTable[cave];
   switch (keyword) {
-    case Keyword::GameName: WriteText(GameInfo.GameName); break;
-    case Keyword::Author: WriteText(GameInfo.Author); break;
-    case Keyword::Date: WriteText(GameInfo.Date); break;
-    case Keyword::WWW: WriteText(GameInfo.WWW); break;
-    case Keyword::GraphicsSet: WriteText(GameInfo.GraphicsSet); break;
-    case Keyword::CharacterSet: WriteText(GameInfo.CharacterSet); break;
-    case Keyword::Levels:
-      if (GameInfo.Levels > 0) WriteNumber(GameInfo.Levels);
-      break;
     case Keyword::Caves:
       if (GameInfo.Caves > 0) WriteNumber(GameInfo.Caves);
       break;
-    case Keyword::GameRemark: WriteText(GameInfo.GameRemark); break;
-    case Keyword::GameDescription: WriteText(GameInfo.GameDescription); break;
     case Keyword::Filename: WritePictureName(plan_.PictureFileName(cave, level)); break;
     case Keyword::Screen: WriteNumber(cave + 1); break;
     case Keyword::Level:
@@ -173,9 +140,6 @@ void HtmlPageWriter::WriteKeywordValue(int keyword_index, int32_t cave, int32_t 
       break;
     case Keyword::CaveRemark: WriteText(c.CaveRemark); break;
     case Keyword::CaveDescription: WriteText(c.CaveDescription); break;
-    // The pixel size of every picture, so that a page can size its images before they load.
-    case Keyword::PictureWidth: page_text_ += std::to_string(Settings.PictureWidth); break;
-    case Keyword::PictureHeight: page_text_ += std::to_string(Settings.PictureHeight); break;
   }
 }
 
@@ -193,6 +157,14 @@ void HtmlPageWriter::ExpandKeyword(int32_t cave, int32_t level, const std::strin
   std::string what;
   if (!TakeKeyword(part, position, keyword, what)) {
     WarnUnknownKeyword(what);
+    return;
+  }
+  if (const std::optional<GameKeyword> game_keyword = FindGameKeyword(keyword)) {
+    if (const std::string* text = GameKeywordText(*game_keyword, game_.GameInfo)) {
+      WriteText(*text);
+    } else {
+      page_text_ += GameKeywordNumber(*game_keyword, game_.GameInfo, settings_);
+    }
     return;
   }
   for (const KeywordName& k : kKeywords) {

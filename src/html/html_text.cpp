@@ -83,4 +83,51 @@ std::string UnknownKeywordWhat(std::string_view keyword) {
   return Quoted(bracketed + "]") + " is no keyword";
 }
 
+namespace {
+
+struct GameKeywordName {
+  std::string_view name;
+  GameKeyword keyword;
+  std::string GameInfoRecord::*text;  // the text it writes; null for a number
+};
+
+constexpr GameKeywordName kGameKeywords[] = {
+    {"GameName", GameKeyword::GameName, &GameInfoRecord::GameName},
+    {"Author", GameKeyword::Author, &GameInfoRecord::Author},
+    {"Date", GameKeyword::Date, &GameInfoRecord::Date},
+    {"WWW", GameKeyword::WWW, &GameInfoRecord::WWW},
+    {"GraphicsSet", GameKeyword::GraphicsSet, &GameInfoRecord::GraphicsSet},
+    {"CharacterSet", GameKeyword::CharacterSet, &GameInfoRecord::CharacterSet},
+    {"Levels", GameKeyword::Levels, nullptr},
+    {"GameRemark", GameKeyword::GameRemark, &GameInfoRecord::GameRemark},
+    {"GameDescription", GameKeyword::GameDescription, &GameInfoRecord::GameDescription},
+    {"PictureWidth", GameKeyword::PictureWidth, nullptr},
+    {"PictureHeight", GameKeyword::PictureHeight, nullptr},
+};
+
+}  // namespace
+
+std::optional<GameKeyword> FindGameKeyword(std::string_view name) {
+  for (const GameKeywordName& k : kGameKeywords) {
+    if (k.name == name) return k.keyword;
+  }
+  return std::nullopt;
+}
+
+const std::string* GameKeywordText(GameKeyword keyword, const GameInfoRecord& game) {
+  const GameKeywordName& k = kGameKeywords[static_cast<size_t>(keyword)];
+  return k.text == nullptr ? nullptr : &(game.*k.text);
+}
+
+std::string GameKeywordNumber(GameKeyword keyword, const GameInfoRecord& game,
+                              const SettingsRecord& settings) {
+  switch (keyword) {
+    case GameKeyword::Levels: return game.Levels > 0 ? std::to_string(game.Levels) : "";
+    // The pixel size of every picture, so that a page can size its images before they load.
+    case GameKeyword::PictureWidth: return std::to_string(settings.PictureWidth);
+    case GameKeyword::PictureHeight: return std::to_string(settings.PictureHeight);
+    default: return "";
+  }
+}
+
 }  // namespace cavalith

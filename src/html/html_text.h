@@ -3,8 +3,13 @@
 #ifndef CAVALITH_HTML_HTML_TEXT_H_
 #define CAVALITH_HTML_HTML_TEXT_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "cavefile/game_info.h"
+#include "settings/preferences.h"
 
 namespace cavalith {
 
@@ -35,6 +40,30 @@ bool TakeKeyword(const std::string& part, size_t& position, std::string_view& ke
                  std::string& what);
 // The detail of the warning about an unknown keyword.
 std::string UnknownKeywordWhat(std::string_view keyword);
+
+// The keywords of a game that a game's page and the index of a collection both write, the same
+// way: the game's texts and Levels, and the pictures' size. (Caves is not one of them: the page
+// writes the file's Caves value, the index the caves read.)
+enum class GameKeyword {
+  GameName,
+  Author,
+  Date,
+  WWW,
+  GraphicsSet,
+  CharacterSet,
+  Levels,
+  GameRemark,
+  GameDescription,
+  PictureWidth,
+  PictureHeight,
+};
+// The game keyword of that name, matched exactly and case-sensitively; none for any other.
+std::optional<GameKeyword> FindGameKeyword(std::string_view name);
+// The text of the cave file that a text keyword writes (as HTML text); null for a number.
+const std::string* GameKeywordText(GameKeyword keyword, const GameInfoRecord& game);
+// What a number keyword writes: its digits, or nothing (Levels when the file gives none).
+std::string GameKeywordNumber(GameKeyword keyword, const GameInfoRecord& game,
+                              const SettingsRecord& settings);
 
 }  // namespace cavalith
 

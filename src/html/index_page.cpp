@@ -2,6 +2,8 @@
 #include "html/index_page.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "html/html_text.h"
@@ -11,21 +13,11 @@ namespace cavalith {
 
 namespace {
 
+// The keywords of the index besides the game keywords (FindGameKeyword).
 enum class IndexKeyword {
-  GameName,
-  Author,
-  Date,
-  WWW,
-  GraphicsSet,
-  CharacterSet,
-  Levels,
   Caves,
-  GameRemark,
-  GameDescription,
   PageFile,
   Picture,
-  PictureWidth,
-  PictureHeight,
   GameNumber,
 };
 
@@ -36,41 +28,29 @@ struct IndexKeywordName {
 
 // Matched exactly and case-sensitively.
 constexpr IndexKeywordName kIndexKeywords[] = {
-    {"GameName", IndexKeyword::GameName},
-    {"Author", IndexKeyword::Author},
-    {"Date", IndexKeyword::Date},
-    {"WWW", IndexKeyword::WWW},
-    {"GraphicsSet", IndexKeyword::GraphicsSet},
-    {"CharacterSet", IndexKeyword::CharacterSet},
-    {"Levels", IndexKeyword::Levels},
     {"Caves", IndexKeyword::Caves},
-    {"GameRemark", IndexKeyword::GameRemark},
-    {"GameDescription", IndexKeyword::GameDescription},
     {"PageFile", IndexKeyword::PageFile},
     {"Picture", IndexKeyword::Picture},
-    {"PictureWidth", IndexKeyword::PictureWidth},
-    {"PictureHeight", IndexKeyword::PictureHeight},
     {"GameNumber", IndexKeyword::GameNumber},
 };
 
-void AppendKeywordValue(std::string& out, IndexKeyword keyword, const IndexEntry& game,
+// Writes the value of a keyword of the index; false for an unknown one.
+bool AppendKeywordValue(std::string& out, std::string_view name, const IndexEntry& game,
                         int32_t number, const SettingsRecord& settings) {
-  const GameInfoRecord& info = game.GameInfo;
-  switch (keyword) {
-    case IndexKeyword::GameName: AppendHtmlText(out, info.GameName); break;
-    case IndexKeyword::Author: AppendHtmlText(out, info.Author); break;
-    case IndexKeyword::Date: AppendHtmlText(out, info.Date); break;
-    case IndexKeyword::WWW: AppendHtmlText(out, info.WWW); break;
-    case IndexKeyword::GraphicsSet: AppendHtmlText(out, info.GraphicsSet); break;
-    case IndexKeyword::CharacterSet: AppendHtmlText(out, info.CharacterSet); break;
-    // As on the page: nothing when the file gives none.
-    case IndexKeyword::Levels:
-      if (info.Levels > 0) out += std::to_string(info.Levels);
-      break;
+  if (const std::optional<GameKeyword> keyword = FindGameKeyword(name)) {
+    if (const std::string* text = GameKeywordText(*keyword, game.GameInfo)) {
+      AppendHtmlText(out, *text);
+    } else {
+      out += GameKeywordNumber(*keyword, game.GameInfo, settings);
+    }
+    return true;
+  }
+  const auto known = std::find_if(std::begin(kIndexKeywords), std::end(kIndexKeywords),
+                                  [&](const IndexKeywordName& k) { return k.name == name; });
+  if (known == std::end(kIndexKeywords)) return false;
+  switch (known->keyword) {
     // The caves read, which are the caves pictured.
     case IndexKeyword::Caves: out += std::to_string(game.CavesRead); break;
-    case IndexKeyword::GameRemark: AppendHtmlText(out, info.GameRemark); break;
-    case IndexKeyword::GameDescription: AppendHtmlText(out, info.GameDescription); break;
     // Paths from the index, which lies in the working directory, as the run named the files.
     case IndexKeyword::PageFile: AppendUrlPath(out, game.PageFile, true); break;
     case IndexKeyword::Picture:
@@ -78,10 +58,9 @@ void AppendKeywordValue(std::string& out, IndexKeyword keyword, const IndexEntry
         AppendPictureName(out, game.Picture, settings.FormatPicsInHTML, true);
       }
       break;
-    case IndexKeyword::PictureWidth: out += std::to_string(settings.PictureWidth); break;
-    case IndexKeyword::PictureHeight: out += std::to_string(settings.PictureHeight); break;
     case IndexKeyword::GameNumber: out += std::to_string(number); break;
   }
+  return true;
 }
 
 }  // namespace
@@ -105,13 +84,7 @@ std::string ExpandIndexPart(const std::string& part, int64_t part_line, const In
     std::string what;
     bool known = false;
     if (TakeKeyword(part, position, keyword, what)) {
-      for (const IndexKeywordName& k : kIndexKeywords) {
-        if (k.name == keyword) {
-          AppendKeywordValue(out, k.keyword, game, number, settings);
-          known = true;
-          break;
-        }
-      }
+      known = AppendKeywordValue(out, keyword, game, number, settings);
       if (!known) what = UnknownKeywordWhat(keyword);
     }
     if (!known) {
