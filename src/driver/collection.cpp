@@ -16,13 +16,9 @@
 #include "base/output_files.h"
 #include "base/platform.h"
 #include "base/resource_files.h"
-#include "cavefile/cave_reader.h"
-#include "html/html_page.h"
 #include "html/html_structure.h"
 #include "html/index_page.h"
-#include "picture/cave_picture.h"
 #include "plan/run_plan.h"
-#include "settings/item_graphics.h"
 #include "settings/preferences.h"
 
 namespace cavalith {
@@ -100,36 +96,16 @@ struct GameSlot {
   IndexEntry Entry;
 };
 
-// What every game is converted with, read once.
-struct CollectionSources {
-  const SettingsRecord& settings;
-  const ItemGraphicsTable& graphics;
-  const HtmlStructureRecord& page;
-  RunFiles& files;
-  size_t encoder_threads;
-};
-
 // Converts one game as a run of its own would, its messages gathered in the slot: every error of
 // a run ends only this game, without the closing line and without a wait.
-void ConvertGame(const CollectionSources& sources, GameSlot& slot) {
+void ConvertSlot(const GameSources& sources, GameSlot& slot) {
   BufferConsole console;
   RunReport report(console);
   report.SetLogText(&slot.Log);
   report.SetDetails(sources.settings.MessageDetails);
   try {
     if (slot.Refusal) throw *slot.Refusal;
-    CaveFileReader reader(sources.settings, report);
-    const std::unique_ptr<Game> game = reader.ReadCaveFile(slot.Name);
-    const RunPlan plan = PlanRun(slot.Name, game->GameInfo, sources.settings);
-    WriteCavePictures({*game, sources.settings, sources.graphics}, plan, sources.files, report,
-                      sources.encoder_threads);
-    if (sources.settings.MakeHTML) {
-      WriteHtmlPage(*game, sources.settings, sources.page, plan, sources.files, report);
-    }
-    slot.Entry.GameInfo = game->GameInfo;
-    slot.Entry.CavesRead = game->CavesRead;
-    slot.Entry.PageFile = plan.PageFile;
-    if (!plan.Pictures.empty()) slot.Entry.Picture = plan.Pictures.front().FileName;
+    slot.Entry = ConvertGame(sources, slot.Name, report);
     slot.Converted = true;
   } catch (const Fault& fault) {
     report.ReportFault(fault);
@@ -148,7 +124,7 @@ void ConvertGame(const CollectionSources& sources, GameSlot& slot) {
 // the printer in the order given.
 class GameWorkers {
  public:
-  GameWorkers(std::vector<GameSlot>& slots, const CollectionSources& sources, size_t workers)
+  GameWorkers(std::vector<GameSlot>& slots, const GameSources& sources, size_t workers)
       : slots_(slots), sources_(sources) {
     // An interruption is handled by the printing thread; the cleanup of the files in progress
     // is the process's, whichever thread makes them.
@@ -172,7 +148,7 @@ class GameWorkers {
   // messages, which the slot then no longer holds.
   GameSlot& Take(size_t index) {
     if (threads_.empty()) {
-      ConvertGame(sources_, slots_[index]);
+      ConvertSlot(sources_, slots_[index]);
       return slots_[index];
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -189,7 +165,7 @@ class GameWorkers {
         if (next_ >= slots_.size()) return;
         index = next_++;
       }
-      ConvertGame(sources_, slots_[index]);
+      ConvertSlot(sources_, slots_[index]);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         slots_[index].Done = true;
@@ -199,7 +175,7 @@ class GameWorkers {
   }
 
   std::vector<GameSlot>& slots_;
-  const CollectionSources& sources_;
+  const GameSources& sources_;
   std::mutex mutex_;
   std::condition_variable done_;
   size_t next_ = 0;
@@ -266,35 +242,29 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
     slots.emplace_back();
     slots.back().Name = std::move(name);
   }
-  RunFiles files;
-  // The run's input files, as a run of one file has them, and every cave file of the collection:
-  // no game writes over another's cave file, whichever is converted first.
-  files.AddInput(kPreferencesFileName);
-  files.AddInput(kHtmlStructureFileName);
-  files.AddInput(kIndexStructureFileName);
-  files.AddInput(SettingsRecord().GraphicsFile);
-  for (const GameSlot& slot : slots) files.AddInput(slot.Name);
-  ResourceFiles resources(environment.InstalledFolder, &files);
-  OpenLog(report, files, resources);
-  ShowBanner(true, console);
-  // The resource files once, in the order of a run of one file; the templates before the games,
-  // as every game's page is written from the one read.
-  const RunSettings run = ReadRunSettings(resources, files, report);
-  const SettingsRecord& settings = run.settings;
-  const ItemGraphicsTable& graphics = run.graphics;
+  // The run's input files, as a run of one file has them, the index's template and every cave
+  // file of the collection: no game writes over another's cave file, whichever is converted
+  // first. The resource files once, in the order of a run of one file.
+  std::vector<std::string> inputs = {kIndexStructureFileName};
+  for (const GameSlot& slot : slots) inputs.push_back(slot.Name);
+  RunStart start(inputs, true, environment, console, report);
+  RunFiles& files = start.files;
+  const SettingsRecord& settings = start.run.settings;
+  // The templates before the games, as every game's page is written from the one read.
   HtmlStructureRecord page;
   HtmlStructureRecord index;
   if (settings.MakeHTML) {
-    page = ReadHtmlStructure(resources, report);
-    index = ReadHtmlStructure(resources, report, kIndexStructureFileName);
+    page = ReadHtmlStructure(start.resources, report);
+    index = ReadHtmlStructure(start.resources, report, kIndexStructureFileName);
   }
   RefuseSharedOutputs(slots, settings);
 
   const size_t cores = std::max<size_t>(1, environment.EncoderThreads);
   const size_t workers = std::max<size_t>(1, std::min({request.Jobs == 0 ? cores : request.Jobs,
                                                        cores, std::max<size_t>(1, slots.size())}));
-  const CollectionSources sources{settings, graphics, page, files,
-                                  std::max<size_t>(1, cores / workers)};
+  const GameSources sources{settings, start.run.graphics,
+                            files,    start.resources,
+                            &page,    std::max<size_t>(1, cores / workers)};
   std::vector<IndexEntry> converted;
   {
     GameWorkers games(slots, sources, workers);

@@ -1,10 +1,16 @@
 // The start of a run.
 #include "driver/run_start.h"
 
+#include <memory>
+
 #include "base/output_files.h"
 #include "base/platform.h"
 #include "base/resource_files.h"
+#include "cavefile/cave_reader.h"
 #include "driver/run_report.h"
+#include "html/html_page.h"
+#include "picture/cave_picture.h"
+#include "plan/run_plan.h"
 
 namespace cavalith {
 
@@ -74,6 +80,44 @@ RunSettings ReadRunSettings(ResourceFiles& resources, RunFiles& files, RunReport
   files.AddInput(run.settings.GraphicsFile);
   run.graphics = ReadItemGraphics(run.settings.GraphicsFile, resources, report);
   return run;
+}
+
+RunStart::RunStart(const std::vector<std::string>& inputs, bool short_banner,
+                   const RunEnvironment& environment, Console& console, RunReport& report)
+    : resources(environment.InstalledFolder, &files) {
+  files.AddInput(kPreferencesFileName);
+  files.AddInput(kHtmlStructureFileName);
+  // The item graphics file's default name counts before the preferences are read, so that the
+  // log is never made over it either.
+  files.AddInput(SettingsRecord().GraphicsFile);
+  for (const std::string& name : inputs) files.AddInput(name);
+  OpenLog(report, files, resources);
+  ShowBanner(short_banner, console);
+  run = ReadRunSettings(resources, files, report);
+}
+
+IndexEntry ConvertGame(const GameSources& sources, const std::string& cave_file,
+                       RunReport& report) {
+  const SettingsRecord& settings = sources.settings;
+  CaveFileReader reader(settings, report);
+  const std::unique_ptr<Game> game = reader.ReadCaveFile(cave_file);
+  const RunPlan plan = PlanRun(cave_file, game->GameInfo, settings);
+  WriteCavePictures({*game, settings, sources.graphics}, plan, sources.files, report,
+                    sources.picture_threads);
+  if (settings.MakeHTML) {
+    if (sources.page != nullptr) {
+      WriteHtmlPage(*game, settings, *sources.page, plan, sources.files, report);
+    } else {
+      const HtmlStructureRecord page = ReadHtmlStructure(sources.resources, report);
+      WriteHtmlPage(*game, settings, page, plan, sources.files, report);
+    }
+  }
+  IndexEntry entry;
+  entry.GameInfo = game->GameInfo;
+  entry.CavesRead = game->CavesRead;
+  entry.PageFile = plan.PageFile;
+  if (!plan.Pictures.empty()) entry.Picture = plan.Pictures.front().FileName;
+  return entry;
 }
 
 }  // namespace cavalith

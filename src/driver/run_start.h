@@ -1,5 +1,6 @@
-// The start of a run, the same for a conversion and a collection: what it takes from its
-// process, the banner, the log and its header, and how an option is told from a file's name.
+// The start of a run and the conversion of one game, the same for a conversion and every game of
+// a collection: what a run takes from its process, the banner, the log and its header, how an
+// option is told from a file's name, and a game's stages from its cave file to its page.
 #ifndef CAVALITH_DRIVER_RUN_START_H_
 #define CAVALITH_DRIVER_RUN_START_H_
 
@@ -7,15 +8,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/console.h"
+#include "base/output_files.h"
+#include "base/resource_files.h"
+#include "html/html_structure.h"
+#include "html/index_page.h"
 #include "settings/item_graphics.h"
 #include "settings/preferences.h"
 
 namespace cavalith {
 
-class ResourceFiles;
-class RunFiles;
 class RunReport;
 
 // What a run takes from the process it runs in.
@@ -48,6 +52,39 @@ struct RunSettings {
 // Reads the preferences, gives report their MessageDetails at once, makes the item graphics file
 // they name one of the run's input files and reads it: the messages of both in a run's order.
 RunSettings ReadRunSettings(ResourceFiles& resources, RunFiles& files, RunReport& report);
+
+// The start of every run, in its order: the run's input files known (the resource files of fixed
+// name, the item graphics file's default name and inputs, so that the log is made over none of
+// them), the log opened with its header, the banner (short_banner: the batch form's), and the
+// preferences and item graphics read.
+class RunStart {
+ public:
+  RunStart(const std::vector<std::string>& inputs, bool short_banner,
+           const RunEnvironment& environment, Console& console, RunReport& report);
+  RunStart(const RunStart&) = delete;
+  RunStart& operator=(const RunStart&) = delete;
+
+  RunFiles files;
+  ResourceFiles resources;
+  RunSettings run;
+};
+
+// What every game of a run is converted with.
+struct GameSources {
+  const SettingsRecord& settings;
+  const ItemGraphicsTable& graphics;
+  RunFiles& files;
+  ResourceFiles& resources;
+  // The page's template when it was read ahead (a collection, whose games share one); null: read
+  // from the resource files after the pictures, as a run of one file reads it.
+  const HtmlStructureRecord* page;
+  size_t picture_threads;  // the most threads that write one game's pictures
+};
+
+// Converts the game of cave_file: reads it, plans its outputs, writes its pictures and, with
+// MakeHTML on, its page, every message to report. Gives back what the index says of it. A fault
+// of any stage is raised.
+IndexEntry ConvertGame(const GameSources& sources, const std::string& cave_file, RunReport& report);
 
 }  // namespace cavalith
 
