@@ -1,30 +1,23 @@
 // The run sequence of a conversion.
 #include "driver/run_sequence.h"
 
-#include <memory>
 #include <new>
 
 #include "base/memory_reserve.h"
-#include "base/output_files.h"
 #include "base/platform.h"
-#include "base/resource_files.h"
-#include "cavefile/cave_reader.h"
 #include "driver/cave_check.h"
 #include "driver/collection.h"
 #include "driver/run_report.h"
-#include "html/html_page.h"
-#include "html/html_structure.h"
-#include "picture/cave_picture.h"
 #include "picture/png_encoders.h"
-#include "plan/run_plan.h"
-#include "settings/item_graphics.h"
+#include "report/message_codes.h"
 #include "settings/preferences.h"
 
 namespace cavalith {
 
 namespace {
 
-constexpr const char* kUsageText =
+// The usage text up to the check's IDs, which UsageText lists from their table.
+constexpr const char* kUsageHead =
     "Usage: cavalith [CAVE-FILE]\n"
     "Turns the caves of a BDCFF cave file into pictures and an HTML page.\n"
     "\n"
@@ -38,13 +31,12 @@ constexpr const char* kUsageText =
     "                       checks cave files for their authors: names, at its line,\n"
     "                       every decision the reader makes without a word, as\n"
     "                       FILE:LINE: warning: TEXT [ID] (or error: ... [error-N]);\n"
-    "                       writes no file and needs no resource file. The IDs:\n"
-    "                       not-a-tag unclosed-cave unclosed-section passed-over\n"
-    "                       ignored-key duplicate-key no-levels cave-count\n"
-    "                       out-of-range bad-number level-count flag-value\n"
-    "                       map-ragged map-too-wide map-too-tall map-empty-line\n"
-    "                       map-char unknown-item unknown-color outside-cave\n"
-    "                       seed-carried (the man page says what each means)\n"
+    "                       writes no file and needs no resource file. The IDs:\n";
+
+// After the IDs, at the end of their last line.
+constexpr std::string_view kUsageIdsEnd = "(the man page says what each means)";
+
+constexpr const char* kUsageTail =
     "  cavalith --collection [--jobs N] NAME...\n"
     "                       converts many cave files in one run, each as cavalith\n"
     "                       NAME would, side by side on every core (at most N at\n"
@@ -62,6 +54,30 @@ constexpr const char* kUsageText =
     "mistake.\n";
 
 constexpr const char* kVersionText = "Cavalith 1.2\n";
+
+// The usage text, the check's IDs filled in from their table in lines of at most 79 columns
+// below the option's text.
+std::string UsageText() {
+  constexpr size_t kIndent = 23;
+  constexpr size_t kWidth = 79;
+  std::vector<std::string_view> words;
+  for (int code = 0; code < kNoticeCount; ++code) {
+    words.push_back(NoticeId(static_cast<NoticeCode>(code)));
+  }
+  words.push_back(kUsageIdsEnd);
+  std::string text = kUsageHead;
+  std::string line;
+  for (const std::string_view word : words) {
+    if (!line.empty() && kIndent + line.size() + 1 + word.size() > kWidth) {
+      text.append(kIndent, ' ').append(line).append("\n");
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  text.append(kIndent, ' ').append(line).append("\n");
+  return text + kUsageTail;
+}
 
 // Asks for the cave file's name and reads it as TypedFileName takes it.
 std::string PromptInputFileName(Console& console) {
@@ -83,41 +99,24 @@ void PromptExit(Console& console) {
 void Convert(const std::vector<std::string>& arguments, Console& console,
              const RunEnvironment& environment, RunReport& report) {
   const bool batch = !arguments.empty();
-  RunFiles files;
-  // The run's input files, over which no output is made: the two of fixed name, the cave file,
-  // and the item graphics file once the preferences name it. The cave file's name of the batch
-  // form is known before the log is created, so that the log is never created over it.
-  files.AddInput(kPreferencesFileName);
-  files.AddInput(kHtmlStructureFileName);
-  // The item graphics file's default name counts before the preferences are read, so that the
-  // log is never made over it either.
-  files.AddInput(SettingsRecord().GraphicsFile);
+  // The cave file's name of the batch form is known before the log is created, so that the log
+  // is never created over it.
+  RunStart start(batch ? std::vector<std::string>{arguments[0]} : std::vector<std::string>{}, batch,
+                 environment, console, report);
   std::string input_file_name;
   if (batch) {
     input_file_name = arguments[0];
-    files.AddInput(input_file_name);
-  }
-  ResourceFiles resources(environment.InstalledFolder, &files);
-  OpenLog(report, files, resources);
-  ShowBanner(batch, console);
-  const RunSettings run = ReadRunSettings(resources, files, report);
-  const SettingsRecord& settings = run.settings;
-  const ItemGraphicsTable& graphics = run.graphics;
-  if (!batch) {
+    if (arguments.size() > 1) {
+      // Only the first name is converted; the others are said, not dropped without a word.
+      report.ReportInfo(InfoCode::kFurtherNames, std::to_string(arguments.size() - 1));
+    }
+  } else {
     input_file_name = PromptInputFileName(console);
-    files.AddInput(input_file_name);
-  } else if (arguments.size() > 1) {
-    // Only the first name is converted; the others are said, not dropped without a word.
-    report.ReportInfo(InfoCode::kFurtherNames, std::to_string(arguments.size() - 1));
+    start.files.AddInput(input_file_name);
   }
-  CaveFileReader reader(settings, report);
-  const std::unique_ptr<Game> game = reader.ReadCaveFile(input_file_name);
-  const RunPlan plan = PlanRun(input_file_name, game->GameInfo, settings);
-  WriteCavePictures({*game, settings, graphics}, plan, files, report, environment.EncoderThreads);
-  if (settings.MakeHTML) {
-    const HtmlStructureRecord structure = ReadHtmlStructure(resources, report);
-    WriteHtmlPage(*game, settings, structure, plan, files, report);
-  }
+  ConvertGame({start.run.settings, start.run.graphics, start.files, start.resources, nullptr,
+               environment.EncoderThreads},
+              input_file_name, report);
   if (WantsClosingWait(batch, environment.ConsoleProcesses, environment.InputIsConsole)) {
     PromptExit(console);
   }
@@ -140,7 +139,7 @@ bool AnswerHelpOrVersion(const std::string& first_argument, Console& console) {
   if (!help && first_argument != "--version" && first_argument != "-V") return false;
   // A file of that name, of whatever kind, is the cave file as always.
   if (NameExists(first_argument)) return false;
-  console.Write(help ? kUsageText : kVersionText);
+  console.Write(help ? UsageText() : std::string(kVersionText));
   return true;
 }
 

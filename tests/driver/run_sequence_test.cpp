@@ -7,6 +7,7 @@
 
 #include "driver/run_report.h"
 #include "plan/run_plan.h"
+#include "report/message_codes.h"
 #include "settings/item_graphics.h"
 #include "test_support.h"
 
@@ -291,6 +292,24 @@ TEST_F(RunSequenceTest, HelpAndVersionOnlyWhenNoFileHasTheirName) {
   // A folder of that name counts as a file too.
   std::filesystem::create_directory("--version");
   EXPECT_FALSE(AnswerHelpOrVersion("--version", console_));
+}
+
+// The usage names every ID a check gives, each once, in lines that a console of 80 columns
+// shows whole.
+TEST_F(RunSequenceTest, UsageListsEveryCheckId) {
+  ASSERT_TRUE(AnswerHelpOrVersion("--help", console_));
+  const std::string usage = ConsoleText();
+  for (int code = 0; code < kNoticeCount; ++code) {
+    const std::string id(NoticeId(static_cast<NoticeCode>(code)));
+    const size_t at = usage.find(" " + id + " ");
+    const size_t line_end = usage.find(" " + id + "\n");
+    EXPECT_TRUE(at != std::string::npos || line_end != std::string::npos) << id;
+  }
+  size_t start = 0;
+  for (size_t end = usage.find('\n'); end != std::string::npos; end = usage.find('\n', start)) {
+    EXPECT_LT(end - start, 80u) << usage.substr(start, end - start);
+    start = end + 1;
+  }
 }
 
 TEST_F(RunSequenceTest, LogHeaderReplacesAnOldLog) {
