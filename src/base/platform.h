@@ -125,6 +125,21 @@ bool GetFileId(const std::string& name, FileId& id);
 // kForeignSpecial: a pipe, device or socket at the name of the same kind, never opened.
 enum class FileKind { kNone, kRegular, kDirectory, kOther, kLink, kForeignLink, kForeignSpecial };
 
+// One entry of a folder: its name in the folder and what it leads to, links followed (kRegular,
+// kDirectory, kOther for a pipe, socket or device; kNone for a link that leads nowhere or an
+// entry the system cannot look at).
+struct FolderEntry {
+  std::string Name;
+  FileKind Kind = FileKind::kNone;
+};
+
+// Sets entries to the entries of the folder name, "." and ".." left out, in no order; the
+// reason when the folder cannot be read. Nothing is opened but the folder.
+SystemError ListFolder(const std::string& name, std::vector<FolderEntry>& entries);
+
+// Makes the folder name, whose folder must exist; success too when a folder is there already.
+SystemError MakeFolder(const std::string& name);
+
 // Where a name leads, found by one look (LookAtName): the folder the file lies in, held open,
 // and the file's name within that folder. Every later step works through these two, so what
 // happens to the path afterwards (a link turned elsewhere, a folder renamed) cannot send a

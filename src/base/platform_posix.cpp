@@ -89,6 +89,49 @@ bool IsFolder(const std::string& name) {
   return !HoldsNul(name) && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+SystemError ListFolder(const std::string& name, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  if (HoldsNul(name)) return InvalidNameError();
+  const int folder = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return Failed();
+  DIR* const listing = ::fdopendir(folder);
+  if (listing == nullptr) {
+    const SystemError error = Failed();
+    ::close(folder);
+    return error;
+  }
+  SystemError error;
+  for (;;) {
+    errno = 0;
+    const dirent* const entry = ::readdir(listing);
+    if (entry == nullptr) {
+      if (errno != 0) error = Failed();
+      break;
+    }
+    const std::string leaf = entry->d_name;
+    if (leaf == "." || leaf == "..") continue;
+    // The kind of what the entry leads to, looked at in the folder held open: stat opens
+    // nothing, so a pipe or a device is never touched.
+    struct stat st;
+    FileKind kind = FileKind::kNone;
+    if (::fstatat(folder, leaf.c_str(), &st, 0) == 0) {
+      kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
+             : S_ISDIR(st.st_mode) ? FileKind::kDirectory
+                                   : FileKind::kOther;
+    }
+    entries.push_back({leaf, kind});
+  }
+  ::closedir(listing);
+  return error;
+}
+
+SystemError MakeFolder(const std::string& name) {
+  if (HoldsNul(name)) return InvalidNameError();
+  if (::mkdir(name.c_str(), 0777) == 0) return {};
+  const SystemError error = Failed();
+  return error.Code() == EEXIST && IsFolder(name) ? SystemError() : error;
+}
+
 std::string FailureReason(SystemError error) {
   if (error.Code() == kFolderKeepsFiles) return "the folder lets no file be renamed or removed";
   if (error.Code() == kPipeWithoutReader) return "is a pipe that nobody reads";

@@ -389,6 +389,42 @@ bool IsFolder(const std::string& name) {
   return folder;
 }
 
+SystemError ListFolder(const std::string& name, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  if (HoldsNul(name) || name.empty()) return InvalidNameError();
+  const size_t end = name.find_last_not_of("/\\");
+  const std::string pattern = (end == std::string::npos ? name : name.substr(0, end + 1)) + "\\*";
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileExW(WideFromName(pattern, true).c_str(), FindExInfoBasic,
+                                           &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    // An empty folder (a drive's root) has no entry at all.
+    return code == ERROR_FILE_NOT_FOUND && IsFolder(name) ? SystemError()
+                                                          : SystemError(static_cast<int>(code));
+  }
+  do {
+    const std::wstring leaf = found.cFileName;
+    if (leaf == L"." || leaf == L"..") continue;
+    // The system's files are regular files and folders, a link to a folder marked as a folder.
+    const FileKind kind = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                              ? FileKind::kDirectory
+                              : FileKind::kRegular;
+    entries.push_back({Utf8FromWide(leaf), kind});
+  } while (::FindNextFileW(search, &found));
+  const DWORD code = ::GetLastError();
+  ::FindClose(search);
+  return code == ERROR_NO_MORE_FILES ? SystemError() : SystemError(static_cast<int>(code));
+}
+
+SystemError MakeFolder(const std::string& name) {
+  if (HoldsNul(name) || name.empty()) return InvalidNameError();
+  if (::CreateDirectoryW(WideFromName(name, true).c_str(), nullptr)) return {};
+  const DWORD code = ::GetLastError();
+  return code == ERROR_ALREADY_EXISTS && IsFolder(name) ? SystemError()
+                                                        : SystemError(static_cast<int>(code));
+}
+
 void WriteStandardOutput(std::string_view text, bool line_end) {
   static const bool console = IsConsole(STD_OUTPUT_HANDLE);
   if (!console) {

@@ -16,6 +16,7 @@
 #include "base/output_files.h"
 #include "base/platform.h"
 #include "base/resource_files.h"
+#include "driver/cave_search.h"
 #include "html/html_structure.h"
 #include "html/index_page.h"
 #include "plan/run_plan.h"
@@ -28,8 +29,8 @@ const char* const kCollectionUsageText =
     "Converts many cave files in one run, each exactly as cavalith NAME would, side by\n"
     "side on every core, and writes index.html over their pages.\n"
     "\n"
-    "  NAME     a cave file, or a folder: its .bd files (not its subfolders), in the\n"
-    "           byte order of their names\n"
+    "  NAME     a cave file, or a folder: the .bd files of its whole tree, folders\n"
+    "           whose names begin with . left out, in natural order (g2 before g10)\n"
     "  --jobs N converts at most N games at once (N a whole number, at least 1);\n"
     "           the default is one per core\n";
 
@@ -43,34 +44,6 @@ bool ReadJobCount(const std::string& text, size_t& jobs) {
   }
   jobs = std::stoul(text);
   return jobs >= 1;
-}
-
-// True when name ends in ".bd", in any case.
-bool IsCaveFileName(const std::string& name) {
-  if (name.size() < 3) return false;
-  const std::string end = name.substr(name.size() - 3);
-  return end[0] == '.' && (end[1] == 'b' || end[1] == 'B') && (end[2] == 'd' || end[2] == 'D');
-}
-
-// The cave files of a folder, or the folder's own name when it cannot be read (which its game
-// then reports, as a run of it would).
-void AddFolderGames(const std::string& folder, std::vector<std::string>& games) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(PathFromName(folder), error);
-  if (error) {
-    games.push_back(folder);
-    return;
-  }
-  // The folder part ends in a separator already, or gets one.
-  const std::string stem =
-      FileNamePartStart(folder) == folder.size() ? folder : folder + std::string("/");
-  std::vector<std::string> leaves;
-  for (const std::filesystem::directory_entry& entry : entries) {
-    const std::string leaf = NameFromPath(entry.path().filename());
-    if (IsCaveFileName(leaf) && !IsFolder(stem + leaf)) leaves.push_back(leaf);
-  }
-  std::sort(leaves.begin(), leaves.end());
-  for (const std::string& leaf : leaves) games.push_back(stem + leaf);
 }
 
 // The folder of a name's outputs by its canonical path, and the stem of their names, as the
@@ -91,6 +64,7 @@ struct GameSlot {
   std::optional<Fault> Refusal;  // refused before anything is written
   bool Done = false;
   bool Converted = false;
+  ErrorCode Failure{};  // what ended it, when it did not convert
   std::string Console;  // its messages as a run of its own prints them, up to its last line
   std::string Log;      // its log lines, those after the run's settings block and graphics line
   IndexEntry Entry;
@@ -108,9 +82,11 @@ void ConvertSlot(const GameSources& sources, GameSlot& slot) {
     slot.Entry = ConvertGame(sources, slot.Name, report);
     slot.Converted = true;
   } catch (const Fault& fault) {
+    slot.Failure = fault.Code;
     report.ReportFault(fault);
   } catch (const std::bad_alloc&) {
     // What the game held is given back by now.
+    slot.Failure = ErrorCode::kOutOfMemory;
     try {
       report.ReportFault(Fault{ErrorCode::kOutOfMemory, std::string(kOutOfMemoryWhat), {}, {}});
     } catch (const std::bad_alloc&) {
@@ -188,6 +164,7 @@ void RefuseSharedOutputs(std::vector<GameSlot>& slots, const SettingsRecord& set
   std::map<std::string, std::string> owners;  // output key -> the game that writes those files
   const std::string index_key = OutputKey(BaseNameOf(kIndexFileName));
   for (GameSlot& slot : slots) {
+    if (slot.Refusal) continue;  // writes nothing
     const std::string key = OutputKey(BaseNameOf(slot.Name));
     std::string reason;
     if (settings.MakeHTML && key == index_key) {
@@ -216,20 +193,6 @@ bool ReadCollectionRequest(const std::vector<std::string>& arguments, Collection
   return !request.Names.empty();
 }
 
-std::vector<std::string> CollectionGames(const std::vector<std::string>& names) {
-  std::vector<std::string> games;
-  for (const std::string& name : names) {
-    for (const std::string& expanded : ExpandNamePattern(name)) {
-      if (IsFolder(expanded)) {
-        AddFolderGames(expanded, games);
-      } else {
-        games.push_back(expanded);
-      }
-    }
-  }
-  return games;
-}
-
 int RunCollection(const std::vector<std::string>& arguments, Console& console,
                   const RunEnvironment& environment, RunReport& report) {
   CollectionRequest request;
@@ -237,10 +200,24 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
     console.Write(kCollectionUsageText);
     return 2;
   }
+  CaveFileSearch search = FindCaveFiles(request.Names);
+  if (!search.Empty.empty()) {
+    for (const std::string& name : search.Empty) {
+      console.WriteLine("No cave file (.bd) in " + name + ".");
+    }
+    return 1;
+  }
   std::vector<GameSlot> slots;
-  for (std::string& name : CollectionGames(request.Names)) {
+  for (FoundCaveFile& found : search.Files) {
     slots.emplace_back();
-    slots.back().Name = std::move(name);
+    slots.back().Name = std::move(found.Name);
+    if (!found.Refusal.empty()) {
+      // Never opened: the detail line says why, whatever MessageDetails says.
+      slots.back().Refusal = Fault{ErrorCode::kInputFileNotFound,
+                                   {},
+                                   FileFaultPlace(slots.back().Name, found.Refusal),
+                                   true};
+    }
   }
   // The run's input files, as a run of one file has them, the index's template and every cave
   // file of the collection: no game writes over another's cave file, whichever is converted
@@ -270,6 +247,10 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
     GameWorkers games(slots, sources, workers);
     for (size_t i = 0; i < slots.size(); ++i) {
       GameSlot& slot = games.Take(i);
+      const std::string heading = "Game " + std::to_string(i + 1) + " of " +
+                                  std::to_string(slots.size()) + ": " + slot.Name;
+      report.ConsoleLine(heading);
+      report.LogLine(heading);
       console.Write(slot.Console);
       report.LogText(slot.Log);
       // Printed: only what the index needs stays.
@@ -286,6 +267,13 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
       report.ReportFault(fault);
       status = 1;
     }
+  }
+  for (const GameSlot& slot : slots) {
+    if (slot.Converted) continue;
+    const std::string line =
+        "Not converted: " + slot.Name + " (Error: " + std::string(ErrorText(slot.Failure)) + ")";
+    report.ConsoleLine(line);
+    report.LogLine(line);
   }
   const std::string summary = "Converted " + std::to_string(converted.size()) + " of " +
                               std::to_string(slots.size()) + " games.";

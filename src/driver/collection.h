@@ -24,20 +24,16 @@ struct CollectionRequest {
 // no NAME, or a "--jobs" without a whole number of at least 1 after it.
 bool ReadCollectionRequest(const std::vector<std::string>& arguments, CollectionRequest& request);
 
-// The cave files that the NAMEs give, in their order: each NAME as the platform expands its
-// patterns (ExpandNamePattern); a folder gives its files whose names end in ".bd" (in any case),
-// not its subfolders, in byte order of their names; any other name is a cave file as it stands.
-std::vector<std::string> CollectionGames(const std::vector<std::string>& names);
-
 // The usage text of the collection mode, shown for a mistake in its arguments.
 extern const char* const kCollectionUsageText;
 
 // Runs a collection: the arguments are those after "--collection". Reads the resource files once,
 // as a run of one file does, converts every game on the workers and prints each game's messages
 // (into the console and the log of report) in the order given, then writes the index (MakeHTML
-// on) and "Converted N of M games.". Returns the exit status: 0 when every game converted, 1
-// otherwise, 2 for a mistake in the arguments (with the usage text, and no log). A fault of the
-// log or a resource file is raised, as in a run of one file.
+// on), a line for every game not converted and "Converted N of M games.". A NAME that gives no
+// cave file (FindCaveFiles) is said, and nothing is written. Returns the exit status: 0 when every
+// game converted, 1 otherwise, 2 for a mistake in the arguments (with the usage text, and no log).
+// A fault of the log or a resource file is raised, as in a run of one file.
 int RunCollection(const std::vector<std::string>& arguments, Console& console,
                   const RunEnvironment& environment, RunReport& report);
 

@@ -2,11 +2,13 @@
 #include "driver/collection.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "driver/cave_search.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -54,23 +56,61 @@ TEST_F(CollectionTest, FileNamedAsTheOptionIsAName) {
   EXPECT_EQ(request.Names, (std::vector<std::string>{"--jobs", "2"}));
 }
 
-TEST_F(CollectionTest, FolderGivesItsCaveFilesInByteOrder) {
-  std::filesystem::create_directories("games/deeper");
-  for (const char* name : {"games/b.bd", "games/a.bd", "games/C.BD", "games/Z.Bd", "games/x.txt",
-                           "games/bd", "games/deeper/d.bd", "other.bd"}) {
+// The names a search gives, refused ones marked by their refusal after a "|".
+std::vector<std::string> Found(const std::vector<std::string>& names) {
+  std::vector<std::string> found;
+  for (const FoundCaveFile& file : FindCaveFiles(names).Files) {
+    found.push_back(file.Refusal.empty() ? file.Name : file.Name + "|" + file.Refusal);
+  }
+  return found;
+}
+
+TEST_F(CollectionTest, FolderGivesTheCaveFilesOfItsTreeInNaturalOrder) {
+  std::filesystem::create_directories("games/deeper/deepest");
+  std::filesystem::create_directories("games/.hidden");
+  std::filesystem::create_directories("games/g10");
+  std::filesystem::create_directories("games/g2");
+  std::filesystem::create_directories("games/empty");
+  for (const char* name : {"games/b10.bd", "games/b2.bd", "games/a.bd", "games/C.BD", "games/x.txt",
+                           "games/bd", "games/deeper/d.bd", "games/deeper/deepest/e.Bd",
+                           "games/.hidden/h.bd", "games/g10/z.bd", "games/g2/y.bd", "other.bd"}) {
     WriteFile(name, "");
   }
   std::filesystem::create_directory("games/folder.bd");
-  const std::vector<std::string> expected = {"games/C.BD", "games/Z.Bd", "games/a.bd",
-                                             "games/b.bd"};
-  EXPECT_EQ(CollectionGames({"games"}), expected);
-  EXPECT_EQ(CollectionGames({"games/"}), expected);
-  // Names as given, folders expanded in place, a name that is nothing stays a name.
-  EXPECT_EQ(
-      CollectionGames({"other.bd", "games/deeper", "missing.bd", "games/x.txt"}),
-      (std::vector<std::string>{"other.bd", "games/deeper/d.bd", "missing.bd", "games/x.txt"}));
-  std::filesystem::create_directory("empty");
-  EXPECT_EQ(CollectionGames({"empty"}), std::vector<std::string>{});
+  WriteFile("games/folder.bd/f.bd", "");
+  const std::vector<std::string> expected = {
+      "games/a.bd",           "games/b2.bd",       "games/b10.bd",
+      "games/C.BD",           "games/deeper/d.bd", "games/deeper/deepest/e.Bd",
+      "games/folder.bd/f.bd", "games/g2/y.bd",     "games/g10/z.bd"};
+  EXPECT_EQ(Found({"games"}), expected);
+  EXPECT_EQ(Found({"games/"}), expected);
+  // Names as given, folders expanded in place, a name that is nothing stays a name; a hidden
+  // folder named itself is walked.
+  EXPECT_EQ(Found({"other.bd", "games/deeper", "missing.bd", "games/x.txt", "games/.hidden"}),
+            (std::vector<std::string>{"other.bd", "games/deeper/d.bd", "games/deeper/deepest/e.Bd",
+                                      "missing.bd", "games/x.txt", "games/.hidden/h.bd"}));
+  const CaveFileSearch empty = FindCaveFiles({"games/empty", "other.bd", "games/g2"});
+  EXPECT_EQ(empty.Empty, std::vector<std::string>{"games/empty"});
+  EXPECT_EQ(empty.Files.size(), 2u);
+}
+
+TEST_F(CollectionTest, EntriesThatAreNoFilesAreRefusedAndLinksWalkedOnce) {
+  SKIP_WITHOUT_POSIX();
+  std::filesystem::create_directories("games/sub");
+  WriteFile("games/sub/a.bd", "");
+  ASSERT_EQ(mkfifo("games/pipe.bd", 0600), 0);
+  ASSERT_TRUE(MakeSymlink("..", "games/sub/up"));           // a loop back to games
+  ASSERT_TRUE(MakeSymlink("nowhere.bd", "games/gone.bd"));  // a link to nothing: its open says so
+  EXPECT_EQ(Found({"games"}),
+            (std::vector<std::string>{
+                "games/gone.bd", "games/pipe.bd|is a pipe, a socket or a device, not a cave file",
+                "games/sub/a.bd"}));
+  if (!MayWriteAnyFile()) {
+    std::filesystem::create_directories("locked");
+    std::filesystem::permissions("locked", std::filesystem::perms::none);
+    EXPECT_EQ(Found({"locked"}), std::vector<std::string>{"locked|Permission denied"});
+    std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
+  }
 }
 
 }  // namespace

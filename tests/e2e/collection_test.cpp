@@ -3,6 +3,7 @@
 // interrupted collection.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -154,7 +155,7 @@ std::vector<Case> Cases() {
        "",
        folder,
        {"games"},
-       {{"games/C.BD", ""}, {"games/a.bd", ""}, {"games/b.bd", ""}},
+       {{"games/a.bd", ""}, {"games/b.bd", ""}, {"games/C.BD", ""}, {"games/deeper/d.bd", ""}},
        true},
       {"MakeHTML off, all levels",
        "MakeHTML=off\nConvertAllLevels=on\n",
@@ -187,20 +188,35 @@ TEST(CollectionTest, EveryGameAsItsOwnRunWhateverTheWorkers) {
 
     std::string console = kShortBanner;
     std::string log;
+    std::string not_converted;  // the lines before the summary
     Files outputs;
     int converted = 0;
-    for (const Member& game : c.games) {
+    for (size_t i = 0; i < c.games.size(); ++i) {
+      const Member& game = c.games[i];
       SCOPED_TRACE(game.name);
+      const std::string heading = "Game " + std::to_string(i + 1) + " of " +
+                                  std::to_string(c.games.size()) + ": " + game.name + "\n";
+      console += heading;
+      log += heading;
       if (!game.refusal.empty()) {
         const std::string error = "Error: Outputs of two games would share a name!\n";
         console += error + game.refusal + "\n";
         log += error + game.refusal + "\n";
+        not_converted +=
+            "Not converted: " + game.name + " (Error: Outputs of two games would share a name!)\n";
         continue;
       }
       const SingleRun alone = RunAlone(c.preferences, c.inputs, game.name);
       console += alone.console;
       log += alone.log;
-      if (alone.console.find("Error: ") == std::string::npos) ++converted;
+      const size_t error = alone.console.find("Error: ");
+      if (error == std::string::npos) {
+        ++converted;
+      } else {
+        const size_t end = alone.console.find('\n', error);
+        not_converted +=
+            "Not converted: " + game.name + " (" + alone.console.substr(error, end - error) + ")\n";
+      }
       for (const auto& [file, bytes] : alone.outputs) {
         ASSERT_EQ(all.files.count(file), 1u) << file;
         EXPECT_TRUE(all.files.at(file) == bytes) << file << " differs from its own run's";
@@ -209,8 +225,8 @@ TEST(CollectionTest, EveryGameAsItsOwnRunWhateverTheWorkers) {
     }
     const std::string summary = "Converted " + std::to_string(converted) + " of " +
                                 std::to_string(c.games.size()) + " games.\n";
-    EXPECT_EQ(all.result.console, console + summary);
-    EXPECT_EQ(all.log.substr(LogStart(all.log)), log + summary);
+    EXPECT_EQ(all.result.console, console + not_converted + summary);
+    EXPECT_EQ(all.log.substr(LogStart(all.log)), log + not_converted + summary);
     EXPECT_EQ(all.result.status, converted == static_cast<int>(c.games.size()) ? 0 : 1);
     // Nothing but the games' outputs, the index and the log is new.
     WorkDir fresh;
@@ -305,6 +321,38 @@ TEST(CollectionTest, MistakenArgumentsShowTheUsageAndTouchNothing) {
   }
 }
 
+TEST(CollectionTest, NameWithoutCaveFileIsSaidAndNothingIsWritten) {
+  WorkDir dir;
+  Lay(dir, "", {{"a.bd", Game("A")}, {"empty/.hidden/h.bd", Game("H")}, {"empty/x.txt", "x"}});
+  const RunResult r = dir.Run({"--collection", "a.bd", "empty"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.console, "No cave file (.bd) in empty.\n");
+  EXPECT_FALSE(dir.Exists(kLogName));
+  EXPECT_FALSE(dir.Exists("a.html"));
+  EXPECT_FALSE(dir.Exists("index.html"));
+}
+
+TEST(CollectionTest, PipeInAFolderIsNotConvertedAndNeverOpened) {
+  WorkDir dir;
+  Lay(dir, "", {{"games/a.bd", Game("A")}, {"games/c.bd", Game("C")}});
+  // A pipe that nobody writes: opening it for reading would wait for ever.
+  ASSERT_EQ(mkfifo((dir.path() / "games/b.bd").c_str(), 0600), 0);
+  const RunResult r = dir.Run({"--collection", "games"}, "", 30);
+  EXPECT_EQ(r.status, 1);
+  const std::string refused =
+      "Game 2 of 3: games/b.bd\nError: Input file not found!\n"
+      "games/b.bd: is a pipe, a socket or a device, not a cave file\nGame 3 of 3: games/c.bd\n";
+  EXPECT_NE(r.console.find(refused), std::string::npos) << r.console;
+  const std::string end =
+      "Not converted: games/b.bd (Error: Input file not found!)\nConverted 2 of 3 games.\n";
+  ASSERT_GE(r.console.size(), end.size());
+  EXPECT_EQ(r.console.substr(r.console.size() - end.size()), end);
+  EXPECT_TRUE(dir.Exists("games/a.html"));
+  EXPECT_TRUE(dir.Exists("games/c.html"));
+  EXPECT_FALSE(dir.Exists("games/b.html"));
+}
+
 TEST(CollectionTest, FileNamedAsTheOptionIsACaveFile) {
   WorkDir dir;
   Lay(dir, "", {{"--collection", Game("Option")}});
@@ -338,11 +386,12 @@ TEST(CollectionTest, GameThatRunsOutOfMemoryEndsAloneAndTheNextConverts) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errors, "");
   const std::string error =
-      "Creating pics of caves  1 2.\nWriting HTML file... Done.\n"
+      "Creating pics of caves  1 2.\nWriting HTML file... Done.\nGame 2 of 3: /dev/zero\n"
       "Error: Out of memory!\n/dev/zero:1: not enough memory for the run\n"
-      "Name of BD game: B.\n";
+      "Game 3 of 3: b.bd\nName of BD game: B.\n";
   EXPECT_NE(r.console.find(error), std::string::npos) << r.console;
-  const std::string end = "Converted 2 of 3 games.\n";
+  const std::string end =
+      "Not converted: /dev/zero (Error: Out of memory!)\nConverted 2 of 3 games.\n";
   ASSERT_GE(r.console.size(), end.size());
   EXPECT_EQ(r.console.substr(r.console.size() - end.size()), end);
   EXPECT_TRUE(dir.Exists("a.html"));

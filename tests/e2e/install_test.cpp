@@ -205,7 +205,10 @@ TEST_F(InstallTest, CollectionReadsTheInstalledResourceFilesOnceBeforeTheGames) 
     using_lines += "Using " + data + name + ".\n";
   }
   // Each once, after the banner and before the first game.
-  EXPECT_EQ(console.rfind(std::string(kShortBanner) + using_lines + "Name of BD game: ", 0), 0u)
+  EXPECT_EQ(
+      console.rfind(
+          std::string(kShortBanner) + using_lines + "Game 1 of 2: a.bd\nName of BD game: ", 0),
+      0u)
       << console;
   size_t using_count = 0;
   for (size_t at = console.find("\nUsing "); at != std::string::npos;
