@@ -239,9 +239,13 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
   const size_t cores = std::max<size_t>(1, environment.EncoderThreads);
   const size_t workers = std::max<size_t>(1, std::min({request.Jobs == 0 ? cores : request.Jobs,
                                                        cores, std::max<size_t>(1, slots.size())}));
-  const GameSources sources{settings, start.run.graphics,
-                            files,    start.resources,
-                            &page,    std::max<size_t>(1, cores / workers)};
+  const GameSources sources{settings,
+                            start.run.graphics,
+                            files,
+                            start.resources,
+                            &page,
+                            std::max<size_t>(1, cores / workers),
+                            settings.MakeHTML ? kIndexFileName : ""};
   std::vector<IndexEntry> converted;
   {
     GameWorkers games(slots, sources, workers);
@@ -262,7 +266,7 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
   int status = converted.size() == slots.size() ? 0 : 1;
   if (settings.MakeHTML) {
     try {
-      WriteIndexPage(converted, settings, index, files, report);
+      WriteIndexPage(converted, settings, index, kIndexFileName, files, report);
     } catch (const Fault& fault) {
       report.ReportFault(fault);
       status = 1;

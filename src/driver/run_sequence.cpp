@@ -115,7 +115,7 @@ void Convert(const std::vector<std::string>& arguments, Console& console,
     start.files.AddInput(input_file_name);
   }
   ConvertGame({start.run.settings, start.run.graphics, start.files, start.resources, nullptr,
-               environment.EncoderThreads},
+               environment.EncoderThreads, {}},
               input_file_name, report);
   if (WantsClosingWait(batch, environment.ConsoleProcesses, environment.InputIsConsole)) {
     PromptExit(console);

@@ -1,7 +1,9 @@
 // The start of a run.
 #include "driver/run_start.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "base/output_files.h"
 #include "base/platform.h"
@@ -96,12 +98,37 @@ RunStart::RunStart(const std::vector<std::string>& inputs, bool short_banner,
   run = ReadRunSettings(resources, files, report);
 }
 
+namespace {
+
+// The index as a link path from the page's folder: from the two names' absolute paths as they
+// are written, so that a folder reached through a link leads back as the browser goes back.
+// Empty where there is no such path (another drive).
+std::string IndexLinkFrom(const std::string& page_file, const std::string& index_file) {
+  std::error_code error;
+  const auto folder_of = [&](const std::string& name) {
+    const size_t start = FileNamePartStart(name);
+    return std::filesystem::absolute(PathFromName(start == 0 ? "." : name.substr(0, start)), error)
+        .lexically_normal();
+  };
+  const std::filesystem::path page_folder = folder_of(page_file);
+  const std::filesystem::path index_folder = folder_of(index_file);
+  if (error) return {};
+  const std::filesystem::path way = index_folder.lexically_relative(page_folder);
+  if (way.empty()) return {};
+  const std::string leaf = index_file.substr(FileNamePartStart(index_file));
+  return way == "." ? leaf : NameFromPath(way / PathFromName(leaf));
+}
+
+}  // namespace
+
 IndexEntry ConvertGame(const GameSources& sources, const std::string& cave_file,
                        RunReport& report) {
   const SettingsRecord& settings = sources.settings;
   CaveFileReader reader(settings, report);
   const std::unique_ptr<Game> game = reader.ReadCaveFile(cave_file);
-  const RunPlan plan = PlanRun(cave_file, game->GameInfo, settings);
+  RunPlan plan = PlanRun(cave_file, game->GameInfo, settings);
+  if (!sources.index_file.empty())
+    plan.IndexLink = IndexLinkFrom(plan.PageFile, sources.index_file);
   WriteCavePictures({*game, settings, sources.graphics}, plan, sources.files, report,
                     sources.picture_threads);
   if (settings.MakeHTML) {
@@ -115,6 +142,13 @@ IndexEntry ConvertGame(const GameSources& sources, const std::string& cave_file,
   IndexEntry entry;
   entry.GameInfo = game->GameInfo;
   entry.CavesRead = game->CavesRead;
+  for (int32_t cave = 0; cave < game->CavesRead; ++cave) {
+    const CaveRecord& record = game->CaveTable[cave];
+    entry.CaveNames.push_back(!record.CaveName.empty()
+                                  ? record.CaveName
+                                  : (record.Intermission ? "Intermission " : "Cave ") +
+                                        std::to_string(cave + 1));
+  }
   entry.PageFile = plan.PageFile;
   if (!plan.Pictures.empty()) entry.Picture = plan.Pictures.front().FileName;
   return entry;

@@ -79,6 +79,9 @@ struct GameSources {
   // from the resource files after the pictures, as a run of one file reads it.
   const HtmlStructureRecord* page;
   size_t picture_threads;  // the most threads that write one game's pictures
+  // The index of the collection the game belongs to, which its page links back to; empty: none
+  // (a run of one file).
+  std::string index_file;
 };
 
 // Converts the game of cave_file: reads it, plans its outputs, writes its pictures and, with

@@ -80,6 +80,7 @@ enum class Keyword {
   MagicWallTime,
   CaveRemark,
   CaveDescription,
+  IndexLink,
 };
 
 struct KeywordName {
@@ -105,6 +106,7 @@ constexpr KeywordName kKeywords[] = {
     {"MagicWallTime", Keyword::MagicWallTime},
     {"CaveRemark", Keyword::CaveRemark},
     {"CaveDescription", Keyword::CaveDescription},
+    {"IndexLink", Keyword::IndexLink},
 };
 
 }  // namespace
@@ -140,6 +142,15 @@ void HtmlPageWriter::WriteKeywordValue(int keyword_index, int32_t cave, int32_t 
       break;
     case Keyword::CaveRemark: WriteText(c.CaveRemark); break;
     case Keyword::CaveDescription: WriteText(c.CaveDescription); break;
+    // The way back to the collection's index, with the line end and indent that put what follows
+    // on a line of its own; nothing on a page of its own.
+    case Keyword::IndexLink:
+      if (!plan_.IndexLink.empty()) {
+        page_text_ += "<nav><p><a href=\"";
+        AppendUrlPath(page_text_, plan_.IndexLink, true);
+        page_text_ += "\">All games</a></p></nav>\n  ";
+      }
+      break;
   }
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/natural_order.h"
+#include "base/platform.h"
 #include "html/html_text.h"
 #include "report/fault.h"
 
@@ -19,6 +21,10 @@ enum class IndexKeyword {
   PageFile,
   Picture,
   GameNumber,
+  CaveNames,
+  Folder,
+  FolderHeading,
+  FirstPicture,
 };
 
 struct IndexKeywordName {
@@ -32,11 +38,21 @@ constexpr IndexKeywordName kIndexKeywords[] = {
     {"PageFile", IndexKeyword::PageFile},
     {"Picture", IndexKeyword::Picture},
     {"GameNumber", IndexKeyword::GameNumber},
+    {"CaveNames", IndexKeyword::CaveNames},
+    {"Folder", IndexKeyword::Folder},
+    {"FolderHeading", IndexKeyword::FolderHeading},
+    {"FirstPicture", IndexKeyword::FirstPicture},
 };
+
+// The folder as the index names it: "." for the index's own.
+void AppendFolderText(std::string& out, const IndexEntry& game) {
+  const std::string folder = IndexFolder(game);
+  AppendHtmlText(out, folder.empty() ? std::string(".") : folder);
+}
 
 // Writes the value of a keyword of the index; false for an unknown one.
 bool AppendKeywordValue(std::string& out, std::string_view name, const IndexEntry& game,
-                        int32_t number, const SettingsRecord& settings) {
+                        IndexPlace at, const SettingsRecord& settings) {
   if (const std::optional<GameKeyword> keyword = FindGameKeyword(name)) {
     if (const std::string* text = GameKeywordText(*keyword, game.GameInfo)) {
       AppendHtmlText(out, *text);
@@ -58,15 +74,62 @@ bool AppendKeywordValue(std::string& out, std::string_view name, const IndexEntr
         AppendPictureName(out, game.Picture, settings.FormatPicsInHTML, true);
       }
       break;
-    case IndexKeyword::GameNumber: out += std::to_string(number); break;
+    case IndexKeyword::GameNumber: out += std::to_string(at.Number); break;
+    case IndexKeyword::CaveNames:
+      for (size_t i = 0; i < game.CaveNames.size(); ++i) {
+        if (i > 0) out += ", ";
+        AppendHtmlText(out, game.CaveNames[i]);
+      }
+      break;
+    case IndexKeyword::Folder: AppendFolderText(out, game); break;
+    // The heading once, before the first game of its folder.
+    case IndexKeyword::FolderHeading:
+      if (at.FirstOfFolder) {
+        out += "<h2 class=\"folder\">";
+        AppendFolderText(out, game);
+        out += "</h2>\n";
+      }
+      break;
+    // The whole picture element, or nothing for a game without a picture.
+    case IndexKeyword::FirstPicture:
+      if (!game.Picture.empty()) {
+        out += "<img src=\"";
+        AppendPictureName(out, game.Picture, settings.FormatPicsInHTML, true);
+        out += "\" width=\"" + std::to_string(settings.PictureWidth) + "\" height=\"" +
+               std::to_string(settings.PictureHeight) + "\" alt=\"First cave of ";
+        AppendHtmlText(out, game.GameInfo.GameName);
+        out += "\" loading=\"lazy\" decoding=\"async\">";
+      }
+      break;
   }
   return true;
 }
 
 }  // namespace
 
+std::string IndexFolder(const IndexEntry& game) {
+  const size_t start = FileNamePartStart(game.PageFile);
+  return start == 0 ? std::string() : game.PageFile.substr(0, start - 1);
+}
+
+std::vector<size_t> IndexOrder(const std::vector<IndexEntry>& games, bool grouped) {
+  std::vector<size_t> order(games.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (!grouped) return order;
+  std::vector<std::string> folders;
+  for (const IndexEntry& game : games) folders.push_back(IndexFolder(game));
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (folders[a] != folders[b]) return NaturalLess(folders[a], folders[b]);
+    const std::string& page_a = games[a].PageFile;
+    const std::string& page_b = games[b].PageFile;
+    return NaturalLess(std::string_view(page_a).substr(FileNamePartStart(page_a)),
+                       std::string_view(page_b).substr(FileNamePartStart(page_b)));
+  });
+  return order;
+}
+
 std::string ExpandIndexPart(const std::string& part, int64_t part_line, const IndexEntry& game,
-                            int32_t number, const SettingsRecord& settings, MessageSink& sink) {
+                            IndexPlace at, const SettingsRecord& settings, MessageSink& sink) {
   std::string out;
   size_t position = 0;
   size_t counted = 0;  // the line ends before here are in line
@@ -84,7 +147,7 @@ std::string ExpandIndexPart(const std::string& part, int64_t part_line, const In
     std::string what;
     bool known = false;
     if (TakeKeyword(part, position, keyword, what)) {
-      known = AppendKeywordValue(out, keyword, game, number, settings);
+      known = AppendKeywordValue(out, keyword, game, at, settings);
       if (!known) what = UnknownKeywordWhat(keyword);
     }
     if (!known) {
@@ -98,24 +161,30 @@ std::string ExpandIndexPart(const std::string& part, int64_t part_line, const In
 }
 
 void WriteIndexPage(const std::vector<IndexEntry>& games, const SettingsRecord& settings,
-                    const HtmlStructureRecord& structure, RunFiles& files, MessageSink& sink) {
+                    const HtmlStructureRecord& structure, const std::string& index_file,
+                    RunFiles& files, MessageSink& sink) {
   if (games.empty()) return;
-  OutputFile index(files, kIndexFileName);
+  OutputFile index(files, index_file);
   const auto write = [&](const std::string& text) {
     if (!index.Write(text.data(), text.size())) {
-      Raise(ErrorCode::kPageFailed, FileFaultPlace(kIndexFileName, index.Reason()));
+      Raise(ErrorCode::kPageFailed, FileFaultPlace(index_file, index.Reason()));
     }
   };
-  if (!index.ok()) Raise(ErrorCode::kPageFailed, FileFaultPlace(kIndexFileName, index.Reason()));
-  write(ExpandIndexPart(structure.HtmlHeadPart, structure.HtmlHeadLine, games.front(), 1, settings,
-                        sink));
-  for (size_t i = 0; i < games.size(); ++i) {
-    write(ExpandIndexPart(structure.HtmlCavePart, structure.HtmlCaveLine, games[i],
-                          static_cast<int32_t>(i + 1), settings, sink));
+  if (!index.ok()) Raise(ErrorCode::kPageFailed, FileFaultPlace(index_file, index.Reason()));
+  const std::vector<size_t> order =
+      IndexOrder(games, structure.HtmlCavePart.find("[FolderHeading]") != std::string::npos);
+  write(ExpandIndexPart(structure.HtmlHeadPart, structure.HtmlHeadLine, games[order.front()], {},
+                        settings, sink));
+  for (size_t i = 0; i < order.size(); ++i) {
+    const IndexEntry& game = games[order[i]];
+    const IndexPlace place{static_cast<int32_t>(i + 1),
+                           i == 0 || IndexFolder(game) != IndexFolder(games[order[i - 1]])};
+    write(ExpandIndexPart(structure.HtmlCavePart, structure.HtmlCaveLine, game, place, settings,
+                          sink));
   }
   write(structure.HtmlTailPart);
   if (!index.Commit()) {
-    Raise(ErrorCode::kPageFailed, FileFaultPlace(kIndexFileName, index.Reason()));
+    Raise(ErrorCode::kPageFailed, FileFaultPlace(index_file, index.Reason()));
   }
 }
 

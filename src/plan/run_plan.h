@@ -62,6 +62,9 @@ struct RunPlan {
     std::string FileName;
   };
   std::vector<Picture> Pictures;
+  // The index of the collection that the page belongs to, as a path from the page's folder;
+  // empty for a page of its own (a run of one file).
+  std::string IndexLink;
 
   // The file name of the picture of a level of a cave; empty when it gets none.
   std::string PictureFileName(int32_t cave, int32_t level) const;

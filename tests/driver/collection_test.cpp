@@ -2,7 +2,9 @@
 #include "driver/collection.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -94,6 +96,8 @@ TEST_F(CollectionTest, FolderGivesTheCaveFilesOfItsTreeInNaturalOrder) {
   EXPECT_EQ(empty.Files.size(), 2u);
 }
 
+#ifndef _WIN32
+// Pipes and links as POSIX has them.
 TEST_F(CollectionTest, EntriesThatAreNoFilesAreRefusedAndLinksWalkedOnce) {
   SKIP_WITHOUT_POSIX();
   std::filesystem::create_directories("games/sub");
@@ -112,6 +116,7 @@ TEST_F(CollectionTest, EntriesThatAreNoFilesAreRefusedAndLinksWalkedOnce) {
     std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
   }
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace cavalith

@@ -114,6 +114,23 @@ Collected RunCollection(const std::string& preferences, const Files& inputs,
   return c;
 }
 
+// A page of the default template as a collection writes it: its own run's, with the way back to
+// the index before its heading.
+std::string WithIndexLink(std::string page, const std::string& file) {
+  std::string way;
+  for (const char ch : file) {
+    if (ch == '/') way += "../";
+  }
+  const std::string heading = "\n  <h1>";
+  const size_t at = page.find(heading);
+  EXPECT_NE(at, std::string::npos) << file;
+  if (at != std::string::npos) {
+    page.insert(at + 3, "<nav style=\"margin: 0 0 1rem\"><a href=\"" + way +
+                            "index.html\" style=\"color: inherit\">All games</a></nav>\n  ");
+  }
+  return page;
+}
+
 struct Member {
   std::string name;     // as the collection takes it
   std::string refusal;  // the detail line when the game is refused for its outputs
@@ -169,6 +186,16 @@ std::vector<Case> Cases() {
        {"broken.bd", "Höhle €.bd", "sub/beta.bd"},
        {{"broken.bd", ""}, {"Höhle €.bd", ""}, {"sub/beta.bd", ""}},
        true},
+      {"a page template without the index link",
+       "",
+       {{"a.bd", Game("A")},
+        {"sub/b.bd", Game("B")},
+        {"html_structure.txt",
+         "########\n#HTML-begin#<h1>[GameName]</h1>\n#Caves-begin#<p>[CaveName]</p>\n"
+         "#Caves-end#</body>\n#HTML-end#\n"}},
+       {"a.bd", "sub/b.bd"},
+       {{"a.bd", ""}, {"sub/b.bd", ""}},
+       true},
       {"a page that would be the index",
        "",
        {{"index.bd", Game("Index")}, {"zeta.bd", Game("Zeta")}},
@@ -219,7 +246,10 @@ TEST(CollectionTest, EveryGameAsItsOwnRunWhateverTheWorkers) {
       }
       for (const auto& [file, bytes] : alone.outputs) {
         ASSERT_EQ(all.files.count(file), 1u) << file;
-        EXPECT_TRUE(all.files.at(file) == bytes) << file << " differs from its own run's";
+        const bool linked = c.inputs.count("html_structure.txt") == 0 && c.index &&
+                            file.size() > 5 && file.compare(file.size() - 5, 5, ".html") == 0;
+        const std::string expected = linked ? WithIndexLink(bytes, file) : bytes;
+        EXPECT_TRUE(all.files.at(file) == expected) << file << " differs from its own run's";
         outputs[file] = bytes;
       }
     }
@@ -254,14 +284,17 @@ TEST(CollectionTest, IndexListsTheConvertedGamesWithTheirPagesAndPictures) {
   args.insert(args.end(), c.names.begin(), c.names.end());
   const Collected all = RunCollection(c.preferences, c.inputs, args);
   const std::string& index = all.files.at("index.html");
-  // The games converted, in order, each with its page and first picture as paths from the
-  // index, its texts escaped.
+  // The games converted, folder by folder in natural order, each with its page and first
+  // picture as paths from the index, its texts escaped, its caves named.
   const std::vector<std::string> in_order = {
-      "<h2><a href=\"alpha.html\">Alpha</a></h2>",
-      "<img src=\"sub/beta_cave01_level1.bmp\"",
-      "<h2><a href=\"sub/beta.html\">Beta &lt;b&gt;&amp;&lt;/b&gt;</a></h2>",
-      "by <span>O&#39;Neil</span>",
+      "<h2 class=\"folder\">.</h2>",
+      "<h3><a href=\"alpha.html\">Alpha</a></h3>",
+      "Caves: <span class=\"names\">Open, Map</span>",
       "<img src=\"H%C3%B6hle%20%E2%82%AC_cave01_level1.bmp\"",
+      "<h2 class=\"folder\">sub</h2>",
+      "<img src=\"sub/beta_cave01_level1.bmp\"",
+      "<h3><a href=\"sub/beta.html\">Beta &lt;b&gt;&amp;&lt;/b&gt;</a></h3>",
+      "by <span>O&#39;Neil</span>",
   };
   size_t at = 0;
   for (const std::string& text : in_order) {
