@@ -2,9 +2,11 @@
 # Browser check of a collection's index page: converts a collection with the real binary and the
 # default resource files in a fresh temporary folder, twice: with the default preferences (BMP
 # pictures) and with PictureFormat=png. The collection: the example game, the same game under an
-# awkward name in a folder of awkward name, and a game whose texts carry markup and script, given
-# by its folder. Each index must pass html-validate with no error; then it is opened in headless
-# Chromium, which follows every link and picture and runs axe-core (see check_index.js).
+# awkward name in a folder of awkward name, a game whose texts carry markup and script and, in a
+# folder below it, a game without pictures, given by their folders. Each index and a game's page
+# must pass html-validate with no error; then the index is opened in headless Chromium, which
+# follows every link and picture both ways, tries the search and runs axe-core (see
+# check_index.js).
 #
 #   tests/browser/index.sh <path-to-cavalith> [screenshot.png]
 #
@@ -33,13 +35,14 @@ trap 'rm -rf "$work"' EXIT
 # check LABEL [more preference lines]
 check() {
   local label="$1" dir="$work/$1"
-  mkdir -p "$dir/my games #1" "$dir/markup"
+  mkdir -p "$dir/my games #1" "$dir/markup/deeper"
   cp "$top/resources/preferences.txt" "$top/resources/graphics_original.txt" \
      "$top/resources/html_structure.txt" "$top/resources/index_structure.txt" "$dir/"
   [ $# -gt 1 ] && printf '\n%s\n' "$2" >>"$dir/preferences.txt"
   cp "$top/examples/crystal_depths.bd" "$dir/crystal.bd"
   cp "$top/examples/crystal_depths.bd" "$dir/my games #1/Höhle 100% \"a&b\".bd"
   cp "$here/texts_with_markup.bd" "$dir/markup/markup.bd"
+  cp "$here/no_pictures.bd" "$dir/markup/deeper/none.bd"
   local status=0
   (cd "$dir" && "$binary" --collection crystal.bd "my games #1" markup </dev/null \
      >"$dir/console.txt") || status=$?
@@ -49,19 +52,19 @@ check() {
     exit 1
   fi
   echo "== $label: html-validate"
-  if ! "$here/node_modules/.bin/html-validate" "$dir/index.html"; then
-    echo "FAIL ($label): the index does not pass html-validate" >&2
+  if ! "$here/node_modules/.bin/html-validate" "$dir/index.html" "$dir/markup/markup.html"; then
+    echo "FAIL ($label): the index or a page of the collection does not pass html-validate" >&2
     exit 1
   fi
   echo "== $label: Chromium"
   node "$here/check_index.js" --index "$dir/index.html" --format "$3" \
-    --games "crystal.bd,my games #1/Höhle 100% \"a&b\".bd,markup/markup.bd"
+    --games "crystal.bd,markup/markup.bd,markup/deeper/none.bd,my games #1/Höhle 100% \"a&b\".bd" \
+    --without-pictures "markup/deeper/none.bd"
   if [ -n "$screenshot" ] && [ "$3" = png ]; then
     node -e '
-      const { chromium } = require(process.argv[1] + "/node_modules/playwright-core");
-      const { findChromium, kChromiumFlags } = require(process.argv[1] + "/check_page.js");
+      const { launchChromium } = require(process.argv[1] + "/check_page.js");
       (async () => {
-        const browser = await chromium.launch({ executablePath: findChromium(), args: kChromiumFlags });
+        const browser = await launchChromium();
         const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
         await page.goto("file://" + process.argv[2], { waitUntil: "load" });
         await page.screenshot({ path: process.argv[3], fullPage: true });

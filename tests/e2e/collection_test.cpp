@@ -125,8 +125,7 @@ std::string WithIndexLink(std::string page, const std::string& file) {
   const size_t at = page.find(heading);
   EXPECT_NE(at, std::string::npos) << file;
   if (at != std::string::npos) {
-    page.insert(at + 3, "<nav style=\"margin: 0 0 1rem\"><a href=\"" + way +
-                            "index.html\" style=\"color: inherit\">All games</a></nav>\n  ");
+    page.insert(at + 3, "<nav><p><a href=\"" + way + "index.html\">All games</a></p></nav>\n  ");
   }
   return page;
 }
