@@ -55,7 +55,7 @@ struct IndexPlace {
   bool FirstOfFolder = true;
 };
 
-// The text of one part of the index template for game at place, every keyword expanded; warning
+// The text of one part of the index template for game at its place, every keyword expanded; warning
 // 5 for an unknown one. part_line: the template line on which the part starts.
 std::string ExpandIndexPart(const std::string& part, int64_t part_line, const IndexEntry& game,
                             IndexPlace at, const SettingsRecord& settings, MessageSink& sink);
