@@ -114,8 +114,13 @@ void Convert(const std::vector<std::string>& arguments, Console& console,
     input_file_name = PromptInputFileName(console);
     start.files.AddInput(input_file_name);
   }
-  ConvertGame({start.run.settings, start.run.graphics, start.files, start.resources, nullptr,
-               environment.EncoderThreads, {}},
+  ConvertGame({start.run.settings,
+               start.run.graphics,
+               start.files,
+               start.resources,
+               nullptr,
+               environment.EncoderThreads,
+               {}},
               input_file_name, report);
   if (WantsClosingWait(batch, environment.ConsoleProcesses, environment.InputIsConsole)) {
     PromptExit(console);
