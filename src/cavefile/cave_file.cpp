@@ -21,16 +21,151 @@ void FillWithSteelWall(LevelGrid& cells) {
 
 namespace {
 
-// The notice of a line that the reader looking for tag passes over, though it looks like it.
-void NoticeTagLike(CaveFileReader& reader, const std::string& line, const TagSpellings& tag) {
-  if (LooksLikeTag(line, tag)) {
-    reader.Notice(NoticeCode::kNotATag,
-                  Quoted(line) + " is not the tag " + std::string(tag.spelling[0]) +
-                      ": a tag is a whole line in one of its three spellings");
+// Where the reader stands at spot, as a notice says it.
+std::string_view Where(CaveFileReader::LineSpot spot) {
+  using Spot = CaveFileReader::LineSpot;
+  switch (spot) {
+    case Spot::kBeforeFile: return "before [BDCFF]";
+    case Spot::kBeforeGame: return "before [game]";
+    case Spot::kInGame: return "in the game block";
+    case Spot::kBetweenCaves: return "outside a cave";
+    case Spot::kInProperties: return "among the cave's properties";
+    case Spot::kInObjects: return "in the objects section";
+    case Spot::kAfterContent: return "after the cave's map or objects";
+    case Spot::kAfterGame: return "after [/game]";
   }
+  return {};
 }
 
 }  // namespace
+
+void CaveFileReader::NoticePassedLine(const std::string& line, LineSpot spot) {
+  if (line.empty()) return;
+  if (marks_.UnreadCave) {  // named at its tag
+    if (IsTag(line, kCaveEndTag)) marks_.UnreadCave = false;
+    return;
+  }
+  if (marks_.Quiet && (spot == LineSpot::kInObjects || spot == LineSpot::kAfterContent ||
+                       spot == LineSpot::kInProperties)) {
+    return;
+  }
+  const std::string where(Where(spot));
+  const int64_t number = file_.LineNumber();
+  if (const TagSpellings* tag = WhichTag(line)) {
+    if (tag == &kCaveTag) {
+      if (spot == LineSpot::kInGame) return;  // the game block ends there with an error
+      if (spot == LineSpot::kAfterContent) {
+        marks_.Quiet = true;
+        Notice(NoticeCode::kUnclosedCave,
+               "a cave tag before the \"[/cave]\" of the cave before: that cave swallows this one");
+      } else if (spot == LineSpot::kInProperties) {
+        marks_.Quiet = true;
+        Notice(NoticeCode::kUnclosedCave,
+               "a cave tag among the properties of the cave before, which has no [map] or "
+               "[objects] yet: that cave swallows this one");
+      } else if (spot == LineSpot::kInObjects) {
+        marks_.Quiet = true;
+        Notice(NoticeCode::kUnclosedSection,
+               Quoted(line) +
+                   " inside the objects: their \"[/objects]\" is missing, and the section runs on");
+      } else {
+        marks_.UnreadCave = true;
+        Notice(NoticeCode::kNeverRead,
+               "a cave " + where + ", which the reader never reaches: it is not converted");
+      }
+      return;
+    }
+    if (tag == &kCaveEndTag && spot == LineSpot::kInObjects) {
+      marks_.Quiet = true;
+      Notice(NoticeCode::kUnclosedSection,
+             Quoted(line) +
+                 " inside the objects: their \"[/objects]\" is missing, and the section runs on");
+      return;
+    }
+    if ((tag == &kMapTag || tag == &kObjectsTag) && spot == LineSpot::kAfterContent) {
+      marks_.Quiet = true;
+      Notice(NoticeCode::kPassedOver,
+             "a second map or objects section of the cave, which the reader passes over");
+      return;
+    }
+    if (tag == &kMapEndTag && number == marks_.MapRowsEnd + 1) return;  // ends the rows named
+    std::string text = Quoted(line) + " " + where;
+    if (tag == &kCaveEndTag && spot == LineSpot::kInProperties) {
+      text +=
+          ", before the cave's [map] or [objects]: the reader passes it over, and the "
+          "properties run on";
+    } else if (tag == &kMapTag || tag == &kObjectsTag) {
+      text += ": the reader passes it over, and the section after it with the rest";
+    } else if (tag == &kMapEndTag || tag == &kObjectsEndTag || tag == &kCaveEndTag) {
+      text += ", with no such section open: the reader passes it over";
+    } else {
+      text += ": the reader passes it over";
+    }
+    Notice(NoticeCode::kStrayTag, text);
+    return;
+  }
+  // A cave tag written otherwise where caves are looked for: the cave's lines are passed over
+  // with it, one mistake.
+  const bool outside_caves = spot == LineSpot::kBetweenCaves || spot == LineSpot::kAfterGame ||
+                             spot == LineSpot::kBeforeFile || spot == LineSpot::kBeforeGame;
+  if (const TagSpellings* other = TagWrittenOtherwise(line)) {
+    if (other == &kCaveTag && outside_caves) marks_.UnreadCave = true;
+    Notice(NoticeCode::kNotATag, Quoted(line) + " is not the tag " +
+                                     std::string(other->spelling[0]) +
+                                     ": a tag is a whole line in one of its three spellings");
+    return;
+  }
+  if (IsTagShaped(line)) {
+    const TagSpellings* near = NearTag(line);
+    if (near == &kCaveTag && outside_caves) marks_.UnreadCave = true;
+    Notice(NoticeCode::kUnknownTag,
+           Quoted(line) + " is no tag the reader knows, and it passes the line over" +
+               (near != nullptr ? ": did you mean " + std::string(near->spelling[0]) + "?"
+                                : std::string()));
+    return;
+  }
+  if (spot != LineSpot::kInObjects && StartsWithCommand(line)) {
+    Notice(NoticeCode::kMisplacedCommand,
+           Quoted(line) + " " + where +
+               " draws nothing: object commands act only between [objects] and [/objects]");
+    return;
+  }
+  const std::string_view game_key = GameKeyOf(line);
+  if (!game_key.empty() && spot == LineSpot::kBetweenCaves && marks_.CavesInFile == 0 &&
+      marks_.GameBlockEndLine > 0) {
+    std::string text = std::string(game_key) +
+                       " after the empty line that ends the game block (line " +
+                       std::to_string(marks_.GameBlockEndLine) + "): the reader never reads it";
+    if (game_key == "Levels=") {
+      marks_.LostLevels = true;
+      if (Levels() <= 0)
+        text += ", so the game has no level: no level is built and no picture made";
+    }
+    if (game_key == "Caves=") marks_.LostCaves = true;
+    Notice(NoticeCode::kNeverRead, text);
+    return;
+  }
+  const bool cave_key = game_key.empty() && StartsWithCaveKey(line);
+  if ((cave_key && spot != LineSpot::kInProperties) ||
+      (!game_key.empty() && spot != LineSpot::kInGame)) {
+    const std::string key = line.substr(0, line.find('=') + 1);
+    Notice(NoticeCode::kMisplacedKey,
+           key + " " + where + " sets nothing: " +
+               (cave_key ? "a cave's properties stand between [cave] and its [map] or [objects]"
+                         : "the game's properties stand after [game], before the block's empty "
+                           "line"));
+    return;
+  }
+  if (LooksLikeMapRow(line)) {
+    const bool more = number == marks_.MapRowsEnd + 1;
+    marks_.MapRowsEnd = number;
+    if (!more) {
+      Notice(NoticeCode::kMisplacedMapRow,
+             "a map row " + where +
+                 ", with no [map] before it: the reader passes it over, and the rows after it");
+    }
+  }
+}
 
 void CaveFileReader::InitCave(int32_t cave) {
   CaveRecord& record = game_->CaveTable[cave];
@@ -76,7 +211,11 @@ void CaveFileReader::FindTag(const TagSpellings& tag, ErrorCode error_code) {
   for (;;) {
     file_.ReadLine(line);
     if (IsTag(line, tag)) return;
-    if (notices_) NoticeTagLike(*this, line, tag);
+    if (notices_) {
+      NoticePassedLine(line, &tag == &kFileTag   ? LineSpot::kBeforeFile
+                             : &tag == &kGameTag ? LineSpot::kBeforeGame
+                                                 : LineSpot::kAfterGame);
+    }
     if (file_.AtEnd()) RaiseHere(error_code, kEndOfFile);
   }
 }
@@ -86,8 +225,6 @@ void CaveFileReader::AssembleCave(int32_t cave) {
   const int32_t levels = Levels();
   CaveRecord& record = game_->CaveTable[cave];
   LevelGrid(&cells)[MaxLevels] = game_->CaveCells[cave];
-  // The inside's word is met on its own line, though it is converted here.
-  initial_fill_line_ = marks_.InitialFillLine;
   if (state.HasMapSection) {
     for (int32_t level = 0; level < levels; ++level) FillWithSteelWall(cells[level]);
     ReadMapSection(cave);
@@ -97,6 +234,9 @@ void CaveFileReader::AssembleCave(int32_t cave) {
   } else {
     const int32_t last_row = LastInnerRow(record);
     const int32_t last_column = LastInnerColumn(record);
+    // The inside's word is met on its own line, though it is converted here.
+    initial_fill_line_ = marks_.InitialFillLine;
+    initial_fill_column_ = static_cast<int32_t>(std::string_view("InitialFill=").size()) + 1;
     for (int32_t level = 0; level < levels; ++level) {
       FillWithSteelWall(cells[level]);
       FillCells(cells[level], ItemFromName(state.InitialFill), 1, last_row, 1, last_column);
@@ -128,11 +268,9 @@ bool CaveFileReader::ReadNextCave() {
     }
     if (file_.AtEnd()) RaiseHere(ErrorCode::kGameEndTagNotFound, kEndOfFile);
     if (IsTag(line, kCaveTag)) break;
-    if (notices_) {
-      NoticeTagLike(*this, line, kCaveTag);
-      NoticeTagLike(*this, line, kGameEndTag);
-    }
+    if (notices_) NoticePassedLine(line, LineSpot::kBetweenCaves);
   }
+  if (notices_ && marks_.CavesInFile == 0) NoticeLevels();
   if (notices_ && ++marks_.CavesInFile == MaxCaves + 1) {
     Notice(NoticeCode::kOutOfRange,
            "a 61st cave: only 60 caves are kept, this one and those after "
@@ -148,8 +286,9 @@ bool CaveFileReader::ReadNextCave() {
     file_.ReadLine(line);
     if (IsTag(line, kCaveEndTag)) break;
     if (file_.AtEnd()) RaiseHere(ErrorCode::kCaveEndTagNotFound, kEndOfFile);
-    if (notices_) NoticeBeforeCaveEnd(line);
+    if (notices_) NoticePassedLine(line, LineSpot::kAfterContent);
   }
+  marks_.Quiet = false;
   cave_number_ = 0;
   if (cave != kScratchCave) {
     ++game_->CavesRead;
@@ -168,20 +307,42 @@ void CaveFileReader::ReadWholeFile() {
   }
 }
 
-void CaveFileReader::NoticeBeforeCaveEnd(const std::string& line) {
-  if (IsTag(line, kCaveTag)) {
-    Notice(NoticeCode::kUnclosedCave,
-           "a cave tag before the \"[/cave]\" of the cave before: that cave swallows this one");
-  } else if (IsTag(line, kMapTag) || IsTag(line, kObjectsTag)) {
-    Notice(NoticeCode::kPassedOver,
-           "a second map or objects section of the cave, which the reader passes over");
-  } else {
-    NoticeTagLike(*this, line, kCaveEndTag);
+void CaveFileReader::NoticeLevels() {
+  if (game_->GameInfo.Levels <= 0 && !marks_.LostLevels) {
+    Notice(NoticeCode::kNoLevels,
+           "the game block gives no \"Levels=\" above 0: no level is built and no picture made",
+           marks_.GameTagLine);
   }
+}
+
+void CaveFileReader::NoticeAfterFileEnd() {
+  // The reader stops at the file end tag; what follows is read here only to be named.
+  int64_t first = 0;
+  int64_t caves = 0;
+  std::string line;
+  try {
+    while (!file_.AtEnd()) {
+      file_.ReadLine(line);
+      if (first == 0 && line.find_first_not_of(' ') != std::string::npos) {
+        first = file_.LineNumber();
+      }
+      if (IsTag(line, kCaveTag)) ++caves;
+    }
+  } catch (const std::bad_alloc&) {
+    return;  // a line too long to hold: what a conversion never reads ends no check
+  }
+  if (first == 0) return;
+  std::string text = "text after [/BDCFF], which the reader never reads";
+  if (caves > 0) {
+    text += ": it holds " + std::to_string(caves) + (caves == 1 ? " cave" : " caves") + ", which " +
+            (caves == 1 ? "is" : "are") + " not converted";
+  }
+  Notice(NoticeCode::kNeverRead, text, first);
 }
 
 void CaveFileReader::NoticeCaveCount() {
   const int64_t read = marks_.CavesInFile;
+  if (marks_.LostCaves) return;  // its line is named as never read
   if (marks_.CavesLine == 0) {
     Notice(NoticeCode::kCaveCount,
            "no \"Caves=\" line, though " + std::to_string(read) +
@@ -200,15 +361,12 @@ void CaveFileReader::ReadSections() {
   FindTag(kGameTag, ErrorCode::kGameTagNotFound);
   marks_.GameTagLine = file_.LineNumber();
   ReadGameProperties();
-  if (notices_ && game_->GameInfo.Levels <= 0) {
-    Notice(NoticeCode::kNoLevels,
-           "the game block gives no \"Levels=\" above 0: no level is built and no picture made",
-           marks_.GameTagLine);
-  }
+  marks_.GameBlockEndLine = file_.LineNumber();
   sink_.Progress("Processing BDCFF caves ");
   while (ReadNextCave()) {
   }
   FindTag(kFileEndTag, ErrorCode::kFileEndTagNotFound);
+  if (notices_) NoticeAfterFileEnd();
   file_.Close();
   sink_.Progress(".\n");
 }

@@ -57,11 +57,14 @@ void ReadColorList(CaveFileReader& reader, const std::string& value, CaveRecord&
   // Names kept, but neither converted nor used.
   if (reader.settings().AlwaysUseDefaultColors) return;
   const int n = names.count;
-  const MessagePlace place = reader.Place();
+  MessagePlace place = reader.Place();
   // n names fill the last n slots; the 4 - n slots before the one left alone become black.
   for (int slot = 0; slot <= 3 - n; ++slot) record.ColorSet[slot] = kBlackColor;
+  int32_t column = reader.value_column();  // where each name begins, for a check
   for (int k = 0; k < n; ++k) {
+    if (reader.WantsNotices()) place.Column = column;  // a conversion names the line alone
     record.ColorSet[kColorSlots - n + k] = ColorFromName(names.name[k], reader.sink(), place);
+    column += static_cast<int32_t>(names.name[k].size()) + 1;
   }
 }
 
@@ -71,9 +74,10 @@ void ReadRandomFill(CaveFileReader& reader, const std::string& value) {
   int32_t position = 0;
   const int32_t end = LineEnd(value);
   while (position < end) {
+    const int32_t column = reader.value_column() + position;
     const std::string word = reader.ReadWordBeforeBlank(value, position);
     const int32_t threshold = ReadNumberToBlankOrEnd(value, position);
-    const ItemCode item = reader.ItemFromName(word);
+    const ItemCode item = reader.ItemFromName(word, column);
     // Pairs past the table's ten entries are read and converted but not kept.
     if (pairs < kRandomFillEntries) {
       state.RandomFillTable[pairs].RandomFillItem = item;
@@ -127,6 +131,22 @@ std::vector<std::string_view> Fields(std::string_view value, size_t most, bool& 
   return fields;
 }
 
+// The column (bytes from 1) of a field of the value, given where it begins in the value.
+int32_t ColumnOf(const CaveFileReader& reader, std::string_view value, std::string_view field) {
+  return reader.value_column() + static_cast<int32_t>(field.data() - value.data());
+}
+
+// The notice of a field that should be one number and is not, at the character that keeps it
+// from being one.
+void NoticeNumberField(CaveFileReader& reader, const std::string& key, std::string_view value,
+                       std::string_view field) {
+  const std::string fault = NumberFault(field);
+  if (fault.empty()) return;
+  const size_t bad = field.empty() ? 0 : FirstNonDigit(field);
+  reader.Notice(NoticeCode::kBadNumber, key + " " + fault, 0,
+                ColumnOf(reader, value, field) + static_cast<int32_t>(bad));
+}
+
 // The notices of the value of a key, as its kind reads it.
 void NoticeValue(CaveFileReader& reader, const CaveKey& k, std::string_view value) {
   const std::string key(k.key);
@@ -136,47 +156,105 @@ void NoticeValue(CaveFileReader& reader, const CaveKey& k, std::string_view valu
   const std::vector<std::string_view> fields = Fields(value, 2 * kRandomFillEntries + 2, more);
   const size_t field_count = more ? fields.size() + 1 : fields.size();  // at least
   switch (k.kind) {
-    case ValueKind::kFirstNumber:
-    case ValueKind::kWholeNumber:
+    case ValueKind::kFirstNumber: {
+      // The value up to its first blank; the rest is not read.
+      const std::string_view first = value.substr(0, value.find(' '));
+      NoticeNumberField(reader, key, value, first);
+      const size_t rest = value.find_first_not_of(' ', first.size());
+      if (first.size() < value.size() && rest != std::string_view::npos) {
+        reader.Notice(NoticeCode::kBadNumber,
+                      key + " holds more than one value: only the first, " +
+                          std::to_string(ParseNumber(std::string(first))) + ", is read",
+                      0, reader.value_column() + static_cast<int32_t>(rest));
+      }
+      break;
+    }
+    case ValueKind::kWholeNumber: {
+      // The whole value is one number, blanks and all.
+      if (value.empty()) {
+        reader.Notice(NoticeCode::kBadNumber, key + " is empty and reads as 0", 0,
+                      reader.value_column());
+      } else if (const size_t bad = FirstNonDigit(value); bad != std::string_view::npos) {
+        reader.Notice(NoticeCode::kBadNumber,
+                      key + " " + Quoted(value) + " is read as " +
+                          std::to_string(ParseNumber(std::string(value))) +
+                          ": the whole value is one number, in which each blank or other "
+                          "character that is no digit counts as the digit 0",
+                      0, reader.value_column() + static_cast<int32_t>(bad));
+      }
+      break;
+    }
     case ValueKind::kNumberPair: {
-      const size_t most = k.kind == ValueKind::kNumberPair ? 2 : 1;
-      std::string fault = NumberFault(value, false);
-      if (fault.empty() && field_count > most) {
-        fault = k.kind == ValueKind::kFirstNumber
-                    ? "holds more than one value: only the first is read"
-                    : "holds more values than it takes: the blanks between them are dropped and "
-                      "their digits run together";
+      // The first number up to its blank; the second is all of the rest, its blanks dropped.
+      const size_t blank = value.find(' ');
+      const std::string_view first = value.substr(0, blank);
+      NoticeNumberField(reader, key, value, first);
+      if (blank == std::string_view::npos || blank + 1 >= value.size()) break;
+      const std::string_view rest = value.substr(blank + 1);
+      std::string squeezed;
+      for (const char ch : rest) {
+        if (ch != ' ') squeezed += ch;
       }
-      if (k.kind == ValueKind::kWholeNumber && fault.empty() && field_count > 1) {
-        fault = "holds blanks: they are dropped and the digits run together";
+      const int32_t second = ParseNumber(squeezed);
+      const std::string read_as = " is read as " + std::to_string(ParseNumber(std::string(first))) +
+                                  " and " + std::to_string(second);
+      const size_t bad_char = rest.find_first_not_of("0123456789 ", rest[0] == '-' ? 1 : 0);
+      if (bad_char != std::string_view::npos) {
+        reader.Notice(NoticeCode::kBadNumber,
+                      key + " " + Quoted(value) + read_as +
+                          ": each character of the second value that is no digit counts as "
+                          "the digit 0",
+                      0, ColumnOf(reader, value, rest) + static_cast<int32_t>(bad_char));
+      } else if (const size_t inner = rest.find(' ');
+                 inner != std::string_view::npos && !squeezed.empty() &&
+                 rest.find_first_not_of(' ', inner) != std::string_view::npos) {
+        reader.Notice(NoticeCode::kBadNumber,
+                      key + " " + Quoted(value) + read_as +
+                          ": it takes two values, and the blanks after the first are dropped, "
+                          "so the digits of the rest run together",
+                      0, ColumnOf(reader, value, rest) + static_cast<int32_t>(inner));
       }
-      if (!fault.empty()) reader.Notice(NoticeCode::kBadNumber, key + " " + fault);
       break;
     }
     case ValueKind::kLevelList: {
       const int32_t levels = reader.Levels();
       bool empty_field = false;
+      const bool seeds = k.number == reader.state().RandSeed;
+      size_t index = 0;
       for (const std::string_view field : fields) {
+        const bool read = static_cast<int64_t>(index++) < levels;
         if (field.empty()) {
-          empty_field = true;
-        } else if (const std::string fault = NumberFault(field, true); !fault.empty()) {
-          reader.Notice(NoticeCode::kBadNumber, key + " " + fault);
+          if (!empty_field && read) {
+            reader.Notice(NoticeCode::kLevelCount,
+                          key + " has an empty value between two blanks, which reads as 0", 0,
+                          ColumnOf(reader, value, field));
+          }
+          empty_field = empty_field || read;
+          continue;
+        }
+        NoticeNumberField(reader, key, value, field);
+        const int32_t number = ParseNumber(std::string(field));
+        if (seeds && read && (number < 0 || number > 255)) {
+          reader.Notice(NoticeCode::kOutOfRange,
+                        key + std::to_string(number) +
+                            " is outside 0..255: the random fill takes its low 8 bits, " +
+                            std::to_string(number & 0xFF),
+                        0, ColumnOf(reader, value, field));
         }
       }
       if (empty_field) {
-        reader.Notice(NoticeCode::kLevelCount,
-                      key + " has an empty value between two blanks, which reads as 0");
+        // named above
       } else if (static_cast<int64_t>(field_count) < levels) {
         reader.Notice(NoticeCode::kLevelCount, key + " gives " + std::to_string(field_count) +
                                                    " values for " + std::to_string(levels) +
                                                    " levels: the rest get 0");
       } else if (static_cast<int64_t>(field_count) > levels && levels > 0) {
-        reader.Notice(NoticeCode::kLevelCount, key + " gives " + (more ? "more than " : "") +
-                                                   std::to_string(fields.size()) + " values for " +
-                                                   std::to_string(levels) +
-                                                   " levels: the rest are ignored");
+        reader.Notice(NoticeCode::kLevelCount,
+                      key + " gives " + (more ? "more than " : "") + std::to_string(fields.size()) +
+                          " values for " + std::to_string(levels) + " levels: the rest are ignored",
+                      0, ColumnOf(reader, value, fields[static_cast<size_t>(levels)]));
       }
-      if (k.number == reader.state().RandSeed) reader.marks().CaveGivesSeed = true;
+      if (seeds) reader.marks().CaveGivesSeed = true;
       break;
     }
     case ValueKind::kFlag:
@@ -187,24 +265,40 @@ void NoticeValue(CaveFileReader& reader, const CaveKey& k, std::string_view valu
                 (StartsWith(std::string(value), "true") || StartsWith(std::string(value), "True")
                      ? "true"
                      : "false") +
-                ": only \"true\", \"True\", \"false\" and \"False\" are meant");
+                ": only \"true\", \"True\", \"false\" and \"False\" are meant",
+            0, reader.value_column());
       }
       break;
     case ValueKind::kColorList:
       if (field_count > static_cast<size_t>(kColorSlots)) {
         reader.Notice(NoticeCode::kOutOfRange,
-                      "Colors= gives more than 5 names: only the first 5 are read");
+                      "Colors= gives more than 5 names: only the first 5 are read", 0,
+                      ColumnOf(reader, value, fields[kColorSlots]));
       }
       break;
     case ValueKind::kRandomFill: {
       reader.marks().RandomFillLine = reader.file().LineNumber();
       if (field_count > 2 * static_cast<size_t>(kRandomFillEntries)) {
         reader.Notice(NoticeCode::kOutOfRange,
-                      "RandomFill= gives more than 10 pairs: those past the tenth are dropped");
+                      "RandomFill= gives more than 10 pairs: those past the tenth are dropped", 0,
+                      ColumnOf(reader, value, fields[2 * kRandomFillEntries]));
+      } else if (field_count > 8) {
+        reader.Notice(NoticeCode::kOutOfRange,
+                      "RandomFill= gives " + std::to_string((field_count + 1) / 2) +
+                          " pairs: only the first 4 take part in the fill, the rest are kept "
+                          "and never used",
+                      0, ColumnOf(reader, value, fields[8]));
       }
       for (size_t i = 1; i < fields.size(); i += 2) {
-        if (const std::string fault = NumberFault(fields[i], true); !fault.empty()) {
-          reader.Notice(NoticeCode::kBadNumber, key + " " + fault);
+        NoticeNumberField(reader, key, value, fields[i]);
+        const int32_t threshold = ParseNumber(std::string(fields[i]));
+        if (i < 8 && (threshold < 0 || threshold > 255)) {
+          reader.Notice(NoticeCode::kOutOfRange,
+                        "RandomFill= threshold " + std::to_string(threshold) +
+                            " is outside 0..255: " +
+                            (threshold > 255 ? "the pair takes no part in the fill"
+                                             : "its item is never placed"),
+                        0, ColumnOf(reader, value, fields[i]));
         }
       }
       break;
@@ -223,17 +317,13 @@ template <typename Keys>
 void NoticeCaveLine(CaveFileReader& reader, const CaveKey* k, const std::string& line,
                     size_t key_length, const Keys& keys, bool (&given)[15]) {
   if (k == nullptr) {
+    if (IsTag(line, kMapTag) || IsTag(line, kObjectsTag)) return;  // the block's end
     const std::string_view near = NearKey(line, keys);
     if (!near.empty()) {
       reader.Notice(NoticeCode::kIgnoredKey,
                     Quoted(line) + " sets nothing: did you mean " + std::string(near) + "?");
-    }
-    for (const TagSpellings* tag : {&kMapTag, &kObjectsTag}) {
-      if (LooksLikeTag(line, *tag)) {
-        reader.Notice(NoticeCode::kNotATag,
-                      Quoted(line) + " is not the tag " + std::string(tag->spelling[0]) +
-                          ": a tag is a whole line in one of its three spellings");
-      }
+    } else {
+      reader.NoticePassedLine(line, CaveFileReader::LineSpot::kInProperties);
     }
     return;
   }
@@ -277,6 +367,7 @@ void HandleCaveLine(CaveFileReader& reader, std::string& line, CaveRecord& recor
   for (const CaveKey& k : keys) {
     const size_t key_length = KeyLength(line, k.key, k.lower);
     if (key_length == 0) continue;
+    reader.set_value_column(static_cast<int32_t>(key_length) + 1);
     if (reader.WantsNotices()) NoticeCaveLine(reader, &k, line, key_length, keys, given);
     line.erase(0, key_length);
     StoreValue(reader, k, std::move(line), record, names);
@@ -287,6 +378,31 @@ void HandleCaveLine(CaveFileReader& reader, std::string& line, CaveRecord& recor
 }
 
 }  // namespace
+
+bool StartsWithCaveKey(const std::string& line) {
+  // The keys of HandleCaveLine's table, in its order.
+  static constexpr std::string_view kKeys[][2] = {
+      {"Name=", "name="},
+      {"Remark=", "remark="},
+      {"Description=", "description="},
+      {"InitialFill=", "initialfill="},
+      {"CaveDelay=", "cavedelay="},
+      {"CaveTime=", "cavetime="},
+      {"DiamondsRequired=", "diamondsrequired="},
+      {"DiamondValue=", "diamondvalue="},
+      {"SlimePermeability=", "slimepermeability="},
+      {"AmoebaTime=", "amoebatime="},
+      {"MagicWallTime=", "magicwalltime="},
+      {"Intermission=", "intermission="},
+      {"Colors=", "colors="},
+      {"RandSeed=", "randseed="},
+      {"RandomFill=", "randomfill="},
+  };
+  for (const auto& key : kKeys) {
+    if (KeyLength(line, key[0], key[1]) > 0) return true;
+  }
+  return false;
+}
 
 void CaveFileReader::ReadCaveProperties() {
   CaveRecord& record = game_->CaveTable[CaveBeingRead()];

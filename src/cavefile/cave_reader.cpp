@@ -29,9 +29,10 @@ CaveFileReader::CaveFileReader(const SettingsRecord& settings, MessageSink& sink
   game_->CavesRead = 0;
 }
 
-void CaveFileReader::Notice(NoticeCode code, std::string_view text, int64_t line) {
+void CaveFileReader::Notice(NoticeCode code, std::string_view text, int64_t line, int32_t column) {
   MessagePlace place = Place();
   if (line > 0) place.Line = line;
+  place.Column = column;
   sink_.ReportNotice(code, place, text);
 }
 
@@ -68,14 +69,17 @@ void CaveFileReader::RaiseHere(ErrorCode code, std::string_view what) const {
   Raise(code, Place(), what);
 }
 
-ItemCode CaveFileReader::ItemFromName(const std::string& word) {
+ItemCode CaveFileReader::ItemFromName(const std::string& word, int32_t column) {
   ItemCode item;
   if (FindItemName(word, item)) return item;
-  return UnknownItemName(word);
+  return UnknownItemName(word, column);
 }
 
-ItemCode CaveFileReader::UnknownItemName(const std::string& word) {
-  const MessagePlace& place = WarningPlace();
+ItemCode CaveFileReader::UnknownItemName(const std::string& word, int32_t column) {
+  // The word's column only for a check: a conversion's warnings name the line alone.
+  const MessagePlace& place = WarningPlace(!notices_                ? 0
+                                           : initial_fill_line_ > 0 ? initial_fill_column_
+                                                                    : column);
   // The detail is made only when it is shown: an unknown word of a large command is reported
   // for every cell and level.
   if (sink_.WantsDetails()) {
@@ -109,10 +113,12 @@ std::string CaveFileReader::ReadWordBeforeBlank(const std::string& line, int32_t
 }
 
 int32_t CaveFileReader::ReadNumberBeforeBlank(const std::string& line, int32_t& position) {
+  const int32_t start = position;
   const std::string field = ReadWordBeforeBlank(line, position);
   if (notices_) {
-    if (const std::string fault = NumberFault(field, true); !fault.empty()) {
-      Notice(NoticeCode::kBadNumber, "a coordinate, count or step " + fault);
+    if (const std::string fault = NumberFault(field); !fault.empty()) {
+      Notice(NoticeCode::kBadNumber, "a coordinate, count or step " + fault, 0,
+             value_column_ + start + static_cast<int32_t>(FirstNonDigit(field)));
     }
   }
   return ParseNumber(field);

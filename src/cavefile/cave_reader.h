@@ -99,17 +99,38 @@ class CaveFileReader {
   [[noreturn]] void RaiseHere(ErrorCode code, std::string_view what) const;
   // The item of an object word (exact, with case). An unknown word gives warning 4, at the line
   // just read, and Space.
-  ItemCode ItemFromName(const std::string& word);
+  // column: where the word begins in its line, in bytes from 1 (0: not known), for a check.
+  ItemCode ItemFromName(const std::string& word, int32_t column = 0);
   // What ItemFromName gives for word, already known to be unknown: warning 4 and Space.
-  ItemCode UnknownItemName(const std::string& word);
+  ItemCode UnknownItemName(const std::string& word, int32_t column = 0);
   // The item of a map character in a column (from 1) of the row just read. An unknown one gives
   // warning 3 and Space.
   ItemCode ItemFromMapChar(char ch, int32_t column);
   // Whether the sink wants the reader's notices (a check of the file): only then are they looked
   // for.
   bool WantsNotices() const { return notices_; }
-  // A notice with its text, at the line just read, or at line when it is above 0.
-  void Notice(NoticeCode code, std::string_view text, int64_t line = 0);
+  // A notice with its text, at the line just read, or at line when it is above 0; at column
+  // (bytes from 1) of that line, 0 when it is about the whole line.
+  void Notice(NoticeCode code, std::string_view text, int64_t line = 0, int32_t column = 0);
+  // Where the reader stands when it passes over a line without reading it.
+  enum class LineSpot {
+    kBeforeFile,    // before "[BDCFF]"
+    kBeforeGame,    // before "[game]"
+    kInGame,        // in the game block
+    kBetweenCaves,  // after the game block, outside caves
+    kInProperties,  // among a cave's properties
+    kInObjects,     // in an objects section
+    kAfterContent,  // after a cave's map or objects, before its "[/cave]"
+    kAfterGame,     // after "[/game]"
+  };
+  // The notices of a line that the reader passes over at spot: a tag in the wrong place, one
+  // written otherwise or unknown, an object command, a key or map rows outside the section where
+  // they act, a cave that is never read. At most one for the line.
+  void NoticePassedLine(const std::string& line, LineSpot spot);
+  // Where the text that the field scanners read begins in its line, in bytes from 1: the
+  // columns of the notices about its fields count from there.
+  int32_t value_column() const { return value_column_; }
+  void set_value_column(int32_t column) { value_column_ = column; }
   // Where the notices of the game block look back to.
   struct NoticeMarks {
     int64_t GameTagLine = 0;  // the "[game]" line
@@ -120,8 +141,14 @@ class CaveFileReader {
     // Of the cave being read:
     bool CaveGivesSeed = false;
     int64_t RandomFillLine = 0;
-    int64_t InitialFillLine = 0;  // the "InitialFill=" line; 0: none
-    int32_t ColorsLineCount = 0;  // the names of the last "Colors=" line
+    int64_t InitialFillLine = 0;   // the "InitialFill=" line; 0: none
+    int32_t ColorsLineCount = 0;   // the names of the last "Colors=" line
+    int64_t GameBlockEndLine = 0;  // the empty line that ends the game block
+    bool LostLevels = false;       // a "Levels=" after that line, which is never read
+    bool LostCaves = false;        // the same of "Caves="
+    int64_t MapRowsEnd = 0;        // the last line of the map rows met outside a map
+    bool Quiet = false;            // what follows is part of a mistake already named
+    bool UnreadCave = false;       // in a cave that the reader never reaches
   };
   NoticeMarks& marks() { return marks_; }
 
@@ -139,10 +166,15 @@ class CaveFileReader {
   };
   // The notices of a line of a map, which the rows before it have reached row.
   void NoticeMapLine(const std::string& line, int64_t row, MapNotices& map);
-  // The notices of a line met while the reader looks for the end of a cave.
-  void NoticeBeforeCaveEnd(const std::string& line);
+  // The notices of the game block once its first cave (or its end) is met: no levels, a
+  // count of caves.
+  void NoticeLevels();
   // The notice of a "Caves=" that is not the number of caves read.
   void NoticeCaveCount();
+  // The notices of what follows the file end tag, which the reader never reads.
+  void NoticeAfterFileEnd();
+  // The notices of the map's characters in a row, as the reader stores them.
+  void NoticeMapCells(const std::string& line, int64_t row, MapNotices& map);
   // Reads the file from its start tag to its end tag; error 40 where the memory runs out.
   void ReadWholeFile();
   void ReadSections();
@@ -156,9 +188,19 @@ class CaveFileReader {
   int32_t cave_number_ = 0;        // the cave being read, from 1, for the messages; 0: none
   const bool notices_;             // the sink wants notices
   int64_t initial_fill_line_ = 0;  // while the inside's word is converted: its line
-  MessagePlace warning_place_;     // see WarningPlace
+  int32_t initial_fill_column_ = 0;
+  int32_t value_column_ = 0;    // see value_column
+  MessagePlace warning_place_;  // see WarningPlace
   NoticeMarks marks_;
 };
+
+// Whether line begins with an object command ("Point=", "point=", ...).
+bool StartsWithCommand(const std::string& line);
+// Whether line begins with a key of a cave's properties, in one of its two spellings.
+bool StartsWithCaveKey(const std::string& line);
+// The key of the game block that begins line ("Levels="), in its listed spelling; empty when
+// none does.
+std::string_view GameKeyOf(const std::string& line);
 
 }  // namespace cavalith
 

@@ -59,6 +59,8 @@ void NoticeGameLine(CaveFileReader& reader, const GameKey* k, const std::string&
     if (!near.empty()) {
       reader.Notice(NoticeCode::kIgnoredKey,
                     Quoted(line) + " sets nothing: did you mean " + std::string(near) + "?");
+    } else {
+      reader.NoticePassedLine(line, CaveFileReader::LineSpot::kInGame);
     }
     return;
   }
@@ -71,15 +73,44 @@ void NoticeGameLine(CaveFileReader& reader, const GameKey* k, const std::string&
   given[index] = true;
   if (k->count == nullptr) return;
   const std::string_view value = std::string_view(line).substr(key_length);
-  if (const std::string fault = NumberFault(value, true); !fault.empty()) {
-    reader.Notice(NoticeCode::kBadNumber, std::string(k->key) + " " + fault);
-  }
   int32_t position = 0;
   const int32_t number = ReadNumberRest(std::string(value), position);
+  const int32_t value_column = static_cast<int32_t>(key_length) + 1;
+  // The whole value is one number, its blanks dropped.
+  if (value.empty()) {
+    reader.Notice(NoticeCode::kBadNumber, std::string(k->key) + " is empty and reads as 0", 0,
+                  value_column);
+  } else {
+    // Blanks around the number change nothing; inside it, they are dropped.
+    const size_t first = value.find_first_not_of(' ');
+    const size_t last = value.find_last_not_of(' ');
+    const size_t inner_blank =
+        first == std::string_view::npos ? std::string_view::npos : value.find(' ', first);
+    const bool run_together = inner_blank != std::string_view::npos && inner_blank < last;
+    size_t bad = std::string_view::npos;
+    for (size_t p = 0; p < value.size(); ++p) {
+      const char ch = value[p];
+      if (ch == ' ' || (ch >= '0' && ch <= '9') || (ch == '-' && p == first)) continue;
+      bad = p;
+      break;
+    }
+    if (bad != std::string_view::npos || run_together) {
+      reader.Notice(
+          NoticeCode::kBadNumber,
+          std::string(k->key) + " " + Quoted(value) + " is read as " + std::to_string(number) +
+              (bad == std::string_view::npos
+                   ? ": its blanks are dropped and its digits run together"
+                   : ": its blanks are dropped, and each other character that is no "
+                     "digit counts as the digit 0"),
+          0,
+          value_column + static_cast<int32_t>(bad != std::string_view::npos ? bad : inner_blank));
+    }
+  }
   if (number > k->limit) {
-    reader.Notice(NoticeCode::kOutOfRange, std::string(k->key) + std::to_string(number) +
-                                               " is above " + std::to_string(k->limit) +
-                                               ": it is held to " + std::to_string(k->limit));
+    reader.Notice(NoticeCode::kOutOfRange,
+                  std::string(k->key) + std::to_string(number) + " is above " +
+                      std::to_string(k->limit) + ": it is held to " + std::to_string(k->limit),
+                  0, value_column);
   }
   if (k->count == &reader.game().GameInfo.Caves) {
     reader.marks().CavesLine = reader.file().LineNumber();
@@ -103,6 +134,14 @@ void StoreGameValue(const GameKey& k, std::string& line, size_t key_length) {
 }
 
 }  // namespace
+
+std::string_view GameKeyOf(const std::string& line) {
+  GameInfoRecord unused;
+  for (const GameKey& k : GameKeys(unused)) {
+    if (KeyLength(line, k.key, k.lower) > 0) return k.key;
+  }
+  return {};
+}
 
 void CaveFileReader::ReadGameProperties() {
   GameInfoRecord& g = game_->GameInfo;

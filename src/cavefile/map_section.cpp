@@ -9,10 +9,12 @@
 namespace cavalith {
 
 void CaveFileReader::NoticeMapLine(const std::string& line, int64_t row, MapNotices& map) {
-  if (map.tag_met || row > CaveHeight) return;  // what follows is no map the author meant
+  if (map.tag_met) return;  // what follows is no map the author meant
   if (line.empty()) {
-    Notice(NoticeCode::kMapEmptyLine,
-           "an empty line in the map, which the reader skips: the rows after it close up");
+    if (row <= CaveHeight) {
+      Notice(NoticeCode::kMapEmptyLine,
+             "an empty line in the map, which the reader skips: the rows after it close up");
+    }
     return;
   }
   if (IsTag(line, kCaveEndTag) || IsTag(line, kCaveTag)) {
@@ -21,26 +23,85 @@ void CaveFileReader::NoticeMapLine(const std::string& line, int64_t row, MapNoti
            Quoted(line) + " inside the map: its \"[/map]\" is missing, and the map runs on");
     return;
   }
+  if (row >= CaveHeight) {
+    if (row == CaveHeight) {
+      Notice(NoticeCode::kMapTooTall,
+             "the map has more than 22 rows: the rows from this one on are dropped");
+    }
+    return;
+  }
+  // A line meant as something else is named as that, and its cells are not named again.
   if (LooksLikeTag(line, kMapEndTag)) {
     Notice(NoticeCode::kNotATag, Quoted(line) +
                                      " is not the tag [/map]: it is read as a map row; a tag is a "
                                      "whole line in one of its three spellings");
+    return;
+  }
+  if (NearTag(line) == &kMapEndTag) {
+    Notice(NoticeCode::kUnknownTag,
+           Quoted(line) +
+               " is no tag the reader knows, and it reads the line as a map row: did "
+               "you mean [/map]?");
+    return;
+  }
+  if (StartsWithCommand(line)) {
+    Notice(NoticeCode::kMisplacedCommand,
+           Quoted(line) +
+               " in the map draws nothing: it is read as a map row, each character a "
+               "cell; object commands act only between [objects] and [/objects]");
+    return;
+  }
+  NoticeMapCells(line, row, map);
+}
+
+void CaveFileReader::NoticeMapCells(const std::string& line, int64_t row, MapNotices& map) {
+  const size_t width = CaveWidth;
+  // Each byte of the row's first 40 is a cell; the author counts characters.
+  size_t characters = 0;
+  size_t bytes_read_off = 0;      // where the 41st character begins
+  size_t extra_at = line.size();  // where the characters past the first row's length begin
+  for (size_t at = 0; at < line.size();) {
+    const size_t length = CharacterLength(line, at);
+    ++characters;
+    ItemCode item;
+    if (at < width && !(length == 1 && FindMapChar(line[at], item))) {
+      const std::string_view ch = std::string_view(line).substr(at, length);
+      std::string text =
+          Quoted(ch) + " in column " + std::to_string(characters) + " is no map character: ";
+      if (length == 1) {
+        text += "Space is put there";
+      } else {
+        text += "its " + std::to_string(length) + " bytes are read as " + std::to_string(length) +
+                " cells of Space";
+        if (line.size() > width && CharacterCount(line) <= width) {
+          text += ", which push the row past 40 cells: its cells past the 40th are not read";
+        }
+      }
+      Notice(NoticeCode::kMapChar, text, 0, static_cast<int32_t>(at + 1));
+    }
+    if (characters == width) bytes_read_off = at + length;
+    if (characters == map.first_length && row > 0) extra_at = at + length;
+    at += length;
+  }
+  if (characters > width) {
+    Notice(NoticeCode::kMapTooWide,
+           "map row " + std::to_string(row + 1) + " has " + std::to_string(characters) +
+               " characters: those past the 40th are not read",
+           0, static_cast<int32_t>(bytes_read_off + 1));
+    if (row == 0) map.first_length = width;
+    return;  // one finding: its length against the first row's is no second mistake
   }
   if (row == 0) {
-    map.first_length = line.size();
-  } else if (line.size() != map.first_length && row < CaveHeight) {
-    const char* what = line.size() < map.first_length ? ": the cells it lacks keep steel wall"
-                       : map.first_length < static_cast<size_t>(CaveWidth)
-                           ? ": its extra cells show"
-                           : ": its characters past the 40th are not read";
-    Notice(NoticeCode::kMapRagged, "map row " + std::to_string(row + 1) + " has " +
-                                       std::to_string(line.size()) + " characters, the first row " +
-                                       std::to_string(map.first_length) + what);
+    map.first_length = characters;
+    return;
   }
-  if (row == CaveHeight) {
-    Notice(NoticeCode::kMapTooTall,
-           "the map has more than 22 rows: the rows from this one on are dropped");
-  }
+  if (characters == map.first_length) return;
+  const char* what = characters < map.first_length ? ": the cells it lacks keep steel wall"
+                                                   : ": its extra cells show";
+  Notice(NoticeCode::kMapRagged,
+         "map row " + std::to_string(row + 1) + " has " + std::to_string(characters) +
+             " characters, the first row " + std::to_string(map.first_length) + what,
+         0, static_cast<int32_t>(extra_at + 1));
 }
 
 void CaveFileReader::ReadMapSection(int32_t cave) {

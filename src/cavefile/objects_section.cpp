@@ -24,10 +24,12 @@ namespace {
 // every cell and level does.
 class CommandItem {
  public:
-  CommandItem(CaveFileReader& reader, std::string word) : reader_(reader), word_(std::move(word)) {
+  // column: where the word begins in its line (bytes from 1), for a check.
+  CommandItem(CaveFileReader& reader, std::string word, int32_t column = 0)
+      : reader_(reader), word_(std::move(word)), column_(column) {
     known_ = FindItemName(word_, item_);
   }
-  ItemCode Convert() const { return known_ ? item_ : reader_.UnknownItemName(word_); }
+  ItemCode Convert() const { return known_ ? item_ : reader_.UnknownItemName(word_, column_); }
   // True for a known word: converting it reports nothing, so converting once is enough.
   bool known() const { return known_; }
   bool empty() const { return word_.empty(); }
@@ -35,9 +37,18 @@ class CommandItem {
  private:
   CaveFileReader& reader_;
   std::string word_;
+  int32_t column_;
   ItemCode item_ = Space;
   bool known_ = false;
 };
+
+// The column (bytes from 1) of the word that the scanners read next from args at position: past
+// the blanks there.
+int32_t WordColumn(const CaveFileReader& reader, const std::string& args, int32_t position) {
+  size_t at = args.find_first_not_of(' ', static_cast<size_t>(position));
+  if (at == std::string::npos) at = static_cast<size_t>(position);
+  return reader.value_column() + static_cast<int32_t>(at);
+}
 
 // Indexes first..last (inclusive) of a run of count positions start + i * step, i = 0 ..
 // count - 1, that lie in 0 .. size - 1. Empty when first > last.
@@ -137,7 +148,8 @@ bool InGrid(int64_t x, int64_t y) { return x >= 0 && x < CaveWidth && y >= 0 && 
 void NoticeOutside(CaveFileReader& reader) {
   if (reader.WantsNotices()) {
     reader.Notice(NoticeCode::kOutsideCave,
-                  "the command names cells outside the 40 x 22 cells, which are skipped");
+                  "the command names cells outside the 40 x 22 cells, which are skipped", 0,
+                  reader.value_column());
   }
 }
 
@@ -151,7 +163,8 @@ void DrawPoint(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int32_t position = 0;
   const int32_t x = reader.ReadNumberBeforeBlank(args, position);
   const int32_t y = reader.ReadNumberBeforeBlank(args, position);
-  const CommandItem item(reader, ReadWordRest(args, position));
+  const int32_t column = WordColumn(reader, args, position);
+  const CommandItem item(reader, ReadWordRest(args, position), column);
   if (InGrid(x, y)) {
     Draw(canvas, Brush(item), x, y);
   } else {
@@ -163,7 +176,8 @@ void DrawLine(CaveFileReader& reader, int32_t cave, const std::string& args) {
   const Canvas canvas(reader, cave);
   int32_t position = 0;
   const auto [x1, y1, x2, y2] = ReadCorners(reader, args, position);
-  const CommandItem item(reader, ReadWordRest(args, position));
+  const int32_t column = WordColumn(reader, args, position);
+  const CommandItem item(reader, ReadWordRest(args, position), column);
   const int64_t sx = Sign(x2 - x1);
   const int64_t sy = Sign(y2 - y1);
   const int64_t width = Abs(x2 - x1);
@@ -232,7 +246,8 @@ void DrawRectangle(CaveFileReader& reader, int32_t cave, const Corners& corners,
 void DrawOutline(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int32_t position = 0;
   const Corners corners = ReadCorners(reader, args, position);
-  const CommandItem item(reader, ReadWordRest(args, position));
+  const int32_t column = WordColumn(reader, args, position);
+  const CommandItem item(reader, ReadWordRest(args, position), column);
   if (corners.x1 > corners.x2 || corners.y1 > corners.y2) {
     reader.RaiseHere(ErrorCode::kRectangleCorner, CornersText(corners));
   }
@@ -242,8 +257,10 @@ void DrawOutline(CaveFileReader& reader, int32_t cave, const std::string& args) 
 void DrawFilledRectangle(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int32_t position = 0;
   const Corners corners = ReadCorners(reader, args, position);
-  const CommandItem border(reader, ReadWordToBlankOrEnd(args, position));
-  const CommandItem fill(reader, ReadWordRest(args, position));
+  const int32_t border_column = reader.value_column() + position;
+  const CommandItem border(reader, ReadWordToBlankOrEnd(args, position), border_column);
+  const int32_t fill_column = WordColumn(reader, args, position);
+  const CommandItem fill(reader, ReadWordRest(args, position), fill_column);
   if (corners.x1 > corners.x2 || corners.y1 > corners.y2) {
     reader.RaiseHere(ErrorCode::kFillRectCorner, CornersText(corners));
   }
@@ -259,7 +276,8 @@ void DrawRaster(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int64_t count_y = reader.ReadNumberBeforeBlank(args, position);
   const int64_t step_x = reader.ReadNumberBeforeBlank(args, position);
   const int64_t step_y = reader.ReadNumberBeforeBlank(args, position);
-  const CommandItem item(reader, ReadWordRest(args, position));
+  const int32_t column = WordColumn(reader, args, position);
+  const CommandItem item(reader, ReadWordRest(args, position), column);
   // A step of 0 draws the same cell again for every count: held to the grid's size there. For a
   // known word the repeats change nothing (an unknown one is reported at each), so one will do.
   const int64_t repeats_x = item.known() ? 1 : CaveWidth;
@@ -283,8 +301,10 @@ void AddNextTo(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int32_t position = 0;
   const int64_t dx = reader.ReadNumberBeforeBlank(args, position);
   const int64_t dy = reader.ReadNumberBeforeBlank(args, position);
-  const CommandItem searched(reader, reader.ReadWordBeforeBlank(args, position));
-  const CommandItem added(reader, ReadWordRest(args, position));
+  const int32_t searched_column = reader.value_column() + position;
+  const CommandItem searched(reader, reader.ReadWordBeforeBlank(args, position), searched_column);
+  const int32_t added_column = WordColumn(reader, args, position);
+  const CommandItem added(reader, ReadWordRest(args, position), added_column);
   const int64_t last_row = LastInnerRow(reader.game().CaveTable[cave]);
   const int64_t last_column = LastInnerColumn(reader.game().CaveTable[cave]);
   LevelGrid(&cells)[MaxLevels] = reader.game().CaveCells[cave];
@@ -347,25 +367,16 @@ constexpr CommandKey kCommandKeys[] = {{"Point="},    {"Line="},   {"Rectangle="
 
 // The notices of a line of the section that is no command.
 void NoticeOtherLine(CaveFileReader& reader, const std::string& line) {
-  if (IsTag(line, kCaveEndTag) || IsTag(line, kCaveTag)) {
-    reader.Notice(NoticeCode::kUnclosedSection,
-                  Quoted(line) +
-                      " inside the objects: their \"[/objects]\" is missing, and "
-                      "the section runs on");
-    return;
+  // A tag first, then a command written otherwise, then what else the line may be.
+  if (WhichTag(line) == nullptr && TagWrittenOtherwise(line) == nullptr && !IsTagShaped(line)) {
+    const std::string_view near = NearKey(line, kCommandKeys);
+    if (!near.empty()) {
+      reader.Notice(NoticeCode::kIgnoredKey,
+                    Quoted(line) + " draws nothing: did you mean " + std::string(near) + "?");
+      return;
+    }
   }
-  if (LooksLikeTag(line, kObjectsEndTag)) {
-    reader.Notice(NoticeCode::kNotATag,
-                  Quoted(line) +
-                      " is not the tag [/objects]: a tag is a whole line in one of "
-                      "its three spellings");
-    return;
-  }
-  const std::string_view near = NearKey(line, kCommandKeys);
-  if (!near.empty()) {
-    reader.Notice(NoticeCode::kIgnoredKey,
-                  Quoted(line) + " draws nothing: did you mean " + std::string(near) + "?");
-  }
+  reader.NoticePassedLine(line, CaveFileReader::LineSpot::kInObjects);
 }
 
 // Runs the command of line; false when the line holds none.
@@ -373,6 +384,7 @@ bool RunCommand(CaveFileReader& reader, int32_t cave, const std::string& line) {
   for (const Command& command : kCommands) {
     const size_t length = KeyLength(line, command.keyword, command.lower);
     if (length == 0) continue;
+    reader.set_value_column(static_cast<int32_t>(length) + 1);
     command.run(reader, cave, line.substr(length));
     return true;
   }
@@ -380,6 +392,13 @@ bool RunCommand(CaveFileReader& reader, int32_t cave, const std::string& line) {
 }
 
 }  // namespace
+
+bool StartsWithCommand(const std::string& line) {
+  for (const Command& command : kCommands) {
+    if (KeyLength(line, command.keyword, command.lower) > 0) return true;
+  }
+  return false;
+}
 
 void CaveFileReader::ReadObjectsSection(int32_t cave) {
   std::string line;

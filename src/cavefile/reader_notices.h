@@ -38,10 +38,44 @@ std::string_view NearKey(const std::string& line, const Keys& keys) {
   return {};
 }
 
-// Why a value that should hold whole numbers does not, as the reader takes it: empty when each
-// of its fields (between single blanks, or the whole value when one_number) is a decimal number
-// with at most one leading "-"; otherwise the text of the fault.
-std::string NumberFault(std::string_view value, bool one_number);
+// Why a field that should be a whole number is not, as the reader takes it: empty when it is a
+// decimal number with at most one leading "-"; otherwise the text of the fault, with the number
+// that is read ("\"1O\" is read as 10: ...").
+std::string NumberFault(std::string_view field);
+
+// The byte offset in text of the first character that keeps it from being a decimal number with
+// at most one leading "-"; npos when it is one.
+size_t FirstNonDigit(std::string_view text);
+
+// Every tag of the cave file, in the order of the file's structure.
+inline constexpr const TagSpellings* kAllTags[] = {
+    &kFileTag,    &kGameTag,       &kCaveTag,    &kMapTag,     &kMapEndTag,
+    &kObjectsTag, &kObjectsEndTag, &kCaveEndTag, &kGameEndTag, &kFileEndTag,
+};
+
+// The tag line is exactly (in one of its spellings); null when it is none.
+const TagSpellings* WhichTag(const std::string& line);
+// The tag that line would be in other capitals or without its blanks; null when none.
+const TagSpellings* TagWrittenOtherwise(const std::string& line);
+// Whether line, blanks around it aside, has the shape of a tag: "[", a name of letters and
+// digits (after an optional "/"), "]".
+bool IsTagShaped(const std::string& line);
+// The tag that a tag-shaped line is one letter off from, in any capitals; null when none.
+const TagSpellings* NearTag(const std::string& line);
+
+// Whether line looks like a row of a map: at least 10 characters, each of them a map character,
+// and at least 5 of them no blank.
+bool LooksLikeMapRow(const std::string& line);
+
+// The number of UTF-8 characters in text (a byte that begins no valid character counts as one).
+size_t CharacterCount(std::string_view text);
+// The length in bytes of the character that begins at text[at] (1 for a byte that begins no
+// valid UTF-8 character).
+size_t CharacterLength(std::string_view text, size_t at);
+
+// text as a check shows it: valid UTF-8 kept, a tab as "\t", a carriage return as "\r", every
+// other control character and every byte that begins no UTF-8 character as "\xHH".
+std::string Escaped(std::string_view text);
 
 }  // namespace cavalith
 

@@ -1,5 +1,5 @@
 // The check of cave files for their authors: every decision the reader makes without a word in a
-// conversion, named at its line in the form that editors and build tools read.
+// conversion, named at its line and column in the form that editors and build tools read.
 #ifndef CAVALITH_DRIVER_CAVE_CHECK_H_
 #define CAVALITH_DRIVER_CAVE_CHECK_H_
 
@@ -7,10 +7,11 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 #include "base/console.h"
+#include "base/text_files.h"
 #include "report/message_sink.h"
 
 namespace cavalith {
@@ -18,13 +19,21 @@ namespace cavalith {
 // One finding of a check: at a line of a file, a notice's identifier or "error-N", and its text.
 struct Finding {
   int64_t Line = 1;
+  // Where on the line, from 1; 0: the whole line. In bytes as the reader gives it, in
+  // characters once PlaceFindings has read the line back.
+  int32_t Column = 0;
   bool Error = false;
   std::string Id;
   std::string Text;
+  // The line's text once read back (around the column, "..." where a long line is cut), and
+  // the column's character in it, from 1; 0: the line was not read back.
+  std::string Source;
+  int32_t SourceColumn = 0;
 };
 
 // The sink of a check: gathers the notices and warnings of one file as findings, each once at
-// its line (a warning repeated for every level or cell is one finding), and nothing else.
+// its line and column (a warning repeated for every level or cell is one finding), and nothing
+// else.
 class CheckSink : public MessageSink {
  public:
   void ReportWarning(WarningCode code, const MessagePlace& place,
@@ -38,21 +47,35 @@ class CheckSink : public MessageSink {
 
   // The fault that ended the reading, as the last finding.
   void AddError(const Fault& fault);
-  // The findings by line, each line's in the order they were met.
+  // The findings by line and column, each place's in the order they were met.
   std::vector<Finding> Findings() const;
 
  private:
-  void Add(int64_t line, int32_t cave, bool error, std::string id, std::string_view text);
+  void Add(int64_t line, int32_t column, int32_t cave, bool error, std::string id,
+           std::string_view text);
   std::vector<Finding> findings_;
-  std::set<std::pair<int64_t, std::string>> found_;  // the line and identifier of each finding
+  // The line, column and identifier of each finding.
+  std::set<std::tuple<int64_t, int32_t, std::string>> found_;
 };
 
-// Checks the cave files names in the order given, writing each finding as
-// "FILE:LINE: warning: TEXT [ID]" or "FILE:LINE: error: TEXT [error-N]" and, last, "Checked N
-// files: W warnings, E errors.". Reads each file as a conversion with the default preferences
-// would, and writes no file. Returns the exit status: 0 without findings, 1 with warnings only,
-// 2 when a file could not be opened or read to its end (or no name was given: a usage text).
-int CheckCaveFiles(const std::vector<std::string>& names, Console& console);
+// Reads the lines of findings (sorted by line) back from source, opened at the start of the
+// text that was checked: each finding gets its line's text, and its column counted in UTF-8
+// characters (a byte that begins no character counts as one).
+void PlaceFindings(std::vector<Finding>& findings, LineReader& source);
+
+// A finding in the form compilers use: "FILE:LINE:COLUMN: warning: TEXT [ID]" (or "error:"),
+// then, when its line was read, the line and a caret under the column, indented, each line
+// with its line end.
+std::string FindingLines(const std::string& name, const Finding& finding);
+
+// Checks the cave files named by arguments (options first: "--ignore ID[,ID...]",
+// "--check-format text|sarif"; a folder gives its .bd files and those of its subfolders), in the
+// order given, writing each finding as FindingLines says and, last, "Checked N files: W
+// warnings, E errors." (or the findings as one SARIF 2.1.0 log). Reads each file as a conversion
+// with the default preferences would, and writes no file. Returns the exit status: 0 without
+// findings, 1 with warnings only, 2 when a file could not be opened or read to its end (or the
+// arguments are wrong: a usage text).
+int CheckCaveFiles(const std::vector<std::string>& arguments, Console& console);
 
 }  // namespace cavalith
 

@@ -98,6 +98,12 @@ constexpr MessageText<NoticeCode> kNoticeIds[] = {
     {NoticeCode::kUnknownColor, "unknown-color"},
     {NoticeCode::kOutsideCave, "outside-cave"},
     {NoticeCode::kSeedCarried, "seed-carried"},
+    {NoticeCode::kUnknownTag, "unknown-tag"},
+    {NoticeCode::kStrayTag, "stray-tag"},
+    {NoticeCode::kMisplacedCommand, "misplaced-command"},
+    {NoticeCode::kMisplacedMapRow, "misplaced-map-row"},
+    {NoticeCode::kMisplacedKey, "misplaced-key"},
+    {NoticeCode::kNeverRead, "never-read"},
 };
 static_assert(std::size(kNoticeIds) == kNoticeCount);
 

@@ -94,8 +94,14 @@ enum class NoticeCode : int {
   kUnknownColor,
   kOutsideCave,
   kSeedCarried,
+  kUnknownTag,
+  kStrayTag,
+  kMisplacedCommand,
+  kMisplacedMapRow,
+  kMisplacedKey,
+  kNeverRead,
 };
-inline constexpr int kNoticeCount = 21;
+inline constexpr int kNoticeCount = 27;
 
 // The identifier of a notice, as a check names it ("not-a-tag").
 std::string_view NoticeId(NoticeCode code);

@@ -135,7 +135,7 @@ TEST(CaveCheckTest, CleanGamesGiveNothing) {
   for (const std::string& text : clean) EXPECT_TRUE(FindingsOf(text).empty()) << text;
 }
 
-TEST(CaveCheckTest, AWarningRepeatedForEveryLevelIsOneFinding) {
+TEST(CaveCheckTest, AWarningRepeatedForEveryLevelIsOneFindingAtEachColumn) {
   std::vector<std::string> rows = Rows();
   rows[3][2] = rows[3][7] = 'Z';
   CheckSink sink;
@@ -143,11 +143,15 @@ TEST(CaveCheckTest, AWarningRepeatedForEveryLevelIsOneFinding) {
   CaveFileReader reader(settings, sink);
   reader.ReadCaveText(Game(MapCave(rows), "Levels=5\nCaves=1\n"));
   const std::vector<Finding> findings = sink.Findings();
-  ASSERT_EQ(findings.size(), 1u);
-  EXPECT_EQ(findings[0].Id, "map-char");
-  EXPECT_EQ(findings[0].Line, 14);
+  ASSERT_EQ(findings.size(), 2u);
+  for (const Finding& finding : findings) {
+    EXPECT_EQ(finding.Id, "map-char");
+    EXPECT_EQ(finding.Line, 14);
+    EXPECT_EQ(finding.Text.substr(0, 8), "cave 1: ");
+  }
+  EXPECT_EQ(findings[0].Column, 3);
   EXPECT_NE(findings[0].Text.find("column 3"), std::string::npos) << findings[0].Text;
-  EXPECT_EQ(findings[0].Text.substr(0, 8), "cave 1: ");
+  EXPECT_EQ(findings[1].Column, 8);
 }
 
 TEST(CaveCheckTest, AFaultEndsTheFileAsAnError) {

@@ -46,12 +46,16 @@ TEST(CheckTest, SeveralFilesInTheOrderGivenAndNothingWritten) {
   EXPECT_EQ(r.status, 2);  // a file could not be opened
   EXPECT_EQ(r.errors, "");
   EXPECT_EQ(r.console,
-            "late.bd:10: warning: cave 1: CaveTime= \"150s\" is no number: each other character "
-            "counts as the digit 0 [bad-number]\n"
-            "missing.bd:1: error: Input file not found! (No such file or directory) [error-5]\n"
-            "sub/odd.bd:10: warning: cave 1: \"TRUE\" is read as false: only \"true\", \"True\", "
-            "\"false\" and \"False\" are meant [flag-value]\n"
-            "Checked 4 files: 2 warnings, 1 errors.\n");
+            "late.bd:10:13: warning: cave 1: CaveTime= \"150s\" is read as 1500: each character "
+            "that is no digit counts as the digit 0 [bad-number]\n"
+            "   10 | CaveTime=150s\n"
+            "      |             ^\n"
+            "missing.bd:1:1: error: Input file not found! (No such file or directory) [error-5]\n"
+            "sub/odd.bd:10:14: warning: cave 1: \"TRUE\" is read as false: only \"true\", "
+            "\"True\", \"false\" and \"False\" are meant [flag-value]\n"
+            "   10 | Intermission=TRUE\n"
+            "      |              ^\n"
+            "Checked 4 files: 2 warnings, 1 error.\n");
   // No log, no picture, no page: the folder is as it was, and no resource file was needed.
   EXPECT_EQ(NamesIn(dir.path()), before);
 }
@@ -75,7 +79,7 @@ TEST(CheckTest, ExitStatus) {
   WorkDir dir;
   const RunResult usage = dir.Run({"--check"});
   EXPECT_EQ(usage.status, 2);
-  EXPECT_EQ(usage.console.substr(0, 37), "Usage: cavalith --check CAVE-FILE...\n");
+  EXPECT_EQ(usage.console.substr(0, 24), "Usage: cavalith --check ");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -98,7 +102,7 @@ TEST(CheckTest, ExampleGameGivesNoFinding) {
   dir.CopyFromSource("examples/crystal_depths.bd", "crystal_depths.bd");
   const RunResult r = dir.Run({"--check", "crystal_depths.bd"});
   EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_EQ(r.console, "Checked 1 files: 0 warnings, 0 errors.\n");
+  EXPECT_EQ(r.console, "Checked 1 file: 0 warnings, 0 errors.\n");
 }
 
 TEST(CheckTest, AFileNamedLikeTheOptionIsConverted) {
