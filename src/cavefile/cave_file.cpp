@@ -118,6 +118,10 @@ void CaveFileReader::NoticePassedLine(const std::string& line, LineSpot spot) {
   if (IsTagShaped(line)) {
     const TagSpellings* near = NearTag(line);
     if (near == &kCaveTag && outside_caves) marks_.UnreadCave = true;
+    // A misspelt map or objects tag among the properties: they run on past it, one mistake.
+    if ((near == &kMapTag || near == &kObjectsTag) && spot == LineSpot::kInProperties) {
+      marks_.Quiet = true;
+    }
     Notice(NoticeCode::kUnknownTag,
            Quoted(line) + " is no tag the reader knows, and it passes the line over" +
                (near != nullptr ? ": did you mean " + std::string(near->spelling[0]) + "?"
@@ -159,6 +163,8 @@ void CaveFileReader::NoticePassedLine(const std::string& line, LineSpot spot) {
   if (LooksLikeMapRow(line)) {
     const bool more = number == marks_.MapRowsEnd + 1;
     marks_.MapRowsEnd = number;
+    // Among the properties, the rows show a cave without its [map]: they run on past them.
+    if (spot == LineSpot::kInProperties) marks_.Quiet = true;
     if (!more) {
       Notice(NoticeCode::kMisplacedMapRow,
              "a map row " + where +

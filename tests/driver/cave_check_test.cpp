@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "cavefile/cave_reader.h"
+#include "cavefile/reader_notices.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -124,6 +128,243 @@ TEST(CaveCheckTest, EachFindingAtItsLine) {
   }
 }
 
+// The findings of a check of text with their lines read back, as (line, column in characters,
+// id).
+std::set<std::tuple<int64_t, int32_t, std::string>> PlacedFindingsOf(const std::string& text) {
+  CheckSink sink;
+  const SettingsRecord settings;
+  try {
+    CaveFileReader reader(settings, sink);
+    reader.ReadCaveText(text, "check.bd");
+  } catch (const Fault& fault) {
+    sink.AddError(fault);
+  }
+  std::vector<Finding> findings = sink.Findings();
+  LineReader source;
+  source.OpenText(text, "check.bd");
+  PlaceFindings(findings, source);
+  std::set<std::tuple<int64_t, int32_t, std::string>> found;
+  for (const Finding& finding : findings) found.insert({finding.Line, finding.Column, finding.Id});
+  return found;
+}
+
+using Placed = std::tuple<int64_t, int32_t, std::string>;
+
+// Mistakes as authors make them, each with every finding the check must give, and no other.
+struct MistakeCase {
+  const char* what;
+  std::string text;
+  std::set<Placed> findings;
+};
+
+std::vector<MistakeCase> MistakeCases() {
+  std::vector<std::string> tabs = Rows(), wide = Rows(), letter = Rows(), ragged = Rows();
+  tabs[1].replace(1, 4, "\t\t\t\t");                     // line 12, columns 2..5
+  wide[2] += "W";                                        // line 13: 41 characters
+  letter[2] = "W\xC3\xA9" + std::string(37, '.') + "W";  // line 13: 40 characters, 41 bytes
+  ragged[3].pop_back();                                  // line 14: 39 characters
+  std::string rows_without_tag;
+  for (const std::string& row : Rows()) rows_without_tag += row + "\n";
+  const std::string end = "[/game]\n[/BDCFF]\n";
+  return {
+      {"three unknown colours on one line",
+       Game("[cave]\nName=A\nColors=Blck Rde Whte\n[objects]\n[/objects]\n[/cave]\n"),
+       {{9, 8, "unknown-color"}, {9, 13, "unknown-color"}, {9, 17, "unknown-color"}}},
+      {"four tabs in a map row",
+       Game(MapCave(tabs)),
+       {{12, 2, "map-char"}, {12, 3, "map-char"}, {12, 4, "map-char"}, {12, 5, "map-char"}}},
+      {"a row of 41 characters", Game(MapCave(wide)), {{13, 41, "map-too-wide"}}},
+      {"a letter of two bytes in a row of 40", Game(MapCave(letter)), {{13, 2, "map-char"}}},
+      {"a row of 39 characters", Game(MapCave(ragged)), {{14, 40, "map-ragged"}}},
+      {"a command before the first cave",
+       Game("Point=1 1 DIRT\n" + ObjectsCave()),
+       {{7, 1, "misplaced-command"}}},
+      {"a command among the properties",
+       Game(ObjectsCave("Point=1 1 DIRT\n")),
+       {{10, 1, "misplaced-command"}}},
+      {"a command between caves",
+       Game(ObjectsCave() + "Point=1 1 DIRT\n" + ObjectsCave(), "Levels=1\nCaves=2\n"),
+       {{13, 1, "misplaced-command"}}},
+      {"a command in a map",
+       Game(MapCave({Rows()[0], "Point=1 1 DIRT"})),
+       {{12, 1, "misplaced-command"}}},
+      {"map rows without their tag",
+       "[BDCFF]\n[game]\nName=Check\nLevels=1\nCaves=1\n\n[cave]\nName=M\nColors=Black Red "
+       "White\n" +
+           rows_without_tag + "[/map]\n[/cave]\n" + end,
+       {{10, 1, "misplaced-map-row"}, {35, 1, "error-16"}}},
+      {"a misspelt map tag",
+       "[BDCFF]\n[game]\nName=Check\nLevels=1\nCaves=1\n\n[cave]\nName=M\nColors=Black Red "
+       "White\n[maps]\n" +
+           rows_without_tag + "[/map]\n[/cave]\n" + end,
+       {{10, 1, "unknown-tag"}, {36, 1, "error-16"}}},
+      {"a misspelt objects end tag",
+       Game(ObjectsCave("", "[/object]\n")),
+       {{11, 1, "unknown-tag"}}},
+      {"an end tag with no section open",
+       Game(ObjectsCave() + "[/objects]\n"),
+       {{13, 1, "stray-tag"}}},
+      {"a cave after [/game]",
+       Game(ObjectsCave()).substr(0, Game(ObjectsCave()).size() - 9) + ObjectsCave() + "[/BDCFF]\n",
+       {{14, 1, "never-read"}}},
+      {"a cave after [/BDCFF]", Game(ObjectsCave()) + ObjectsCave(), {{15, 1, "never-read"}}},
+      {"Levels= after the game block's empty line",
+       Game(ObjectsCave(), "Caves=1\n\nLevels=2\n"),
+       {{6, 1, "never-read"}}},
+      {"a seed outside 0..255", Game(ObjectsCave("RandSeed=300\n")), {{10, 10, "out-of-range"}}},
+      {"a threshold above 255",
+       Game(ObjectsCave("RandSeed=3\nRandomFill=DIAMOND 300\n")),
+       {{11, 20, "out-of-range"}}},
+      {"a whole number with a blank after it",
+       Game(ObjectsCave("AmoebaTime=100 \n")),
+       {{10, 15, "bad-number"}}},
+      {"a whole number with a blank inside",
+       Game(ObjectsCave("AmoebaTime=1 0\n")),
+       {{10, 13, "bad-number"}}},
+      {"the inside's word of a random-filled cave is never read",
+       Game(ObjectsCave("InitialFill=NOSUCH\nRandSeed=1\nRandomFill=DIRT 10\n",
+                        "Point=1 1 XX\nPoint=2 2 YY\n")),
+       {{14, 11, "unknown-item"}, {15, 11, "unknown-item"}}},
+      {"the inside's word of a cave filled with it",
+       Game(ObjectsCave("InitialFill=NOSUCH\n", "Point=1 1 XX\n")),
+       {{10, 13, "unknown-item"}, {12, 11, "unknown-item"}}},
+      {"two kinds on one line: a bad digit and an empty value",
+       Game(ObjectsCave("CaveTime=1O  20\n"), "Levels=3\nCaves=1\n"),
+       {{10, 11, "bad-number"}, {10, 13, "level-count"}}},
+      {"two kinds on one line: an unknown colour and a sixth name",
+       Game("[cave]\nName=A\nColors=Blck Red White Blue Green Yellow\n[objects]\n[/objects]\n"
+            "[/cave]\n"),
+       {{9, 8, "unknown-color"}, {9, 34, "out-of-range"}}},
+      {"columns in characters after a letter of two bytes",
+       Game(ObjectsCave("Name=\xC3\xA9t\xC3\xA9\nAmoebaTime=1x\n")),
+       {{10, 1, "duplicate-key"}, {11, 13, "bad-number"}}},
+  };
+}
+
+TEST(CaveCheckTest, EachMistakeOnceWhereItStands) {
+  for (const MistakeCase& c : MistakeCases()) {
+    SCOPED_TRACE(std::string(c.what) + " in:\n" + c.text);
+    EXPECT_EQ(PlacedFindingsOf(c.text), c.findings);
+  }
+}
+
+// What a conversion reads, and what it is told, for the same text.
+struct ConversionRead {
+  std::vector<std::string> warnings;
+  std::unique_ptr<cavalith::Game> game;
+  std::string fault;
+};
+
+class RecordingSink : public MessageSink {
+ public:
+  explicit RecordingSink(bool notices) : notices_(notices) {}
+  void ReportWarning(WarningCode code, const MessagePlace& place, std::string_view what) override {
+    warnings.push_back(std::to_string(Number(code)) + " " + std::to_string(place.Line) + " " +
+                       std::to_string(place.Column) + " " + std::string(what));
+  }
+  void ReportInfo(InfoCode, std::string_view) override {}
+  void Progress(std::string_view) override {}
+  void LogLine(std::string_view) override {}
+  bool WantsDetails() const override { return true; }
+  bool WantsNotices() const override { return notices_; }
+  std::vector<std::string> warnings;
+
+ private:
+  bool notices_;
+};
+
+ConversionRead Read(const std::string& text, bool notices) {
+  RecordingSink sink(notices);
+  const SettingsRecord settings;
+  ConversionRead read;
+  CaveFileReader reader(settings, sink);
+  try {
+    read.game = reader.ReadCaveText(text, "check.bd");
+  } catch (const Fault& fault) {
+    read.fault = std::to_string(Number(fault.Code)) + " " + std::to_string(fault.Place.Line);
+  }
+  read.warnings = sink.warnings;
+  return read;
+}
+
+TEST(CaveCheckTest, ACheckReadsEachFileAsAConversionDoes) {
+  for (const MistakeCase& c : MistakeCases()) {
+    SCOPED_TRACE(std::string(c.what) + " in:\n" + c.text);
+    const ConversionRead converted = Read(c.text, false);
+    const ConversionRead checked = Read(c.text, true);
+    EXPECT_EQ(converted.fault, checked.fault);
+    ASSERT_EQ(converted.game == nullptr, checked.game == nullptr);
+    if (converted.game == nullptr) continue;
+    EXPECT_EQ(converted.game->CavesRead, checked.game->CavesRead);
+    EXPECT_EQ(converted.game->GameInfo.Levels, checked.game->GameInfo.Levels);
+    EXPECT_EQ(std::memcmp(converted.game->CaveCells, checked.game->CaveCells,
+                          sizeof converted.game->CaveCells),
+              0);
+    // The same warnings, and those of words and colours name no column: only a check asks for
+    // theirs.
+    EXPECT_EQ(converted.warnings.size(), checked.warnings.size());
+    for (const std::string& warning : converted.warnings) {
+      if (warning[0] == '0' || warning[0] == '4') {
+        EXPECT_NE(warning.find(" 0 "), std::string::npos) << warning;
+      }
+    }
+  }
+}
+
+// The number a finding's text says is read ("is read as 1000"), or the first of two.
+int64_t NumberSaid(const std::string& text, const std::string& before) {
+  const size_t at = text.find(before);
+  if (at == std::string::npos) return -999999;
+  return std::stoll(text.substr(at + before.size()));
+}
+
+TEST(CaveCheckTest, ANumbersTextSaysWhatAConversionReads) {
+  const struct {
+    std::string property;
+    std::string said_before;
+    int32_t CaveRecord::*field;
+  } cases[] = {
+      {"AmoebaTime=100 ", "is read as ", &CaveRecord::AmoebaTime},
+      {"AmoebaTime=1 0", "is read as ", &CaveRecord::AmoebaTime},
+      {"MagicWallTime=2x", "is read as ", &CaveRecord::MagicWallTime},
+      {"CaveDelay=12 7", "only the first, ", &CaveRecord::CaveDelay},
+      {"CaveDelay=1O", "is read as ", &CaveRecord::CaveDelay},
+      {"DiamondValue=1O 5", "is read as ", &CaveRecord::DiamondValue},
+      {"DiamondValue=10 1 5", " and ", &CaveRecord::BonusDiamondValue},
+      {"DiamondValue=10 1x", " and ", &CaveRecord::BonusDiamondValue},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.property);
+    const std::string text = Game(ObjectsCave(c.property + "\n"));
+    CheckSink sink;
+    const SettingsRecord settings;
+    CaveFileReader reader(settings, sink);
+    reader.ReadCaveText(text, "check.bd");
+    const std::vector<Finding> findings = sink.Findings();
+    ASSERT_EQ(findings.size(), 1u);
+    const ConversionRead converted = Read(text, false);
+    ASSERT_NE(converted.game, nullptr);
+    EXPECT_EQ(NumberSaid(findings[0].Text, c.said_before), converted.game->CaveTable[0].*c.field)
+        << findings[0].Text;
+  }
+}
+
+TEST(CaveCheckTest, TextsAreShownEscapedAndTheCaretUnderTheColumn) {
+  EXPECT_EQ(Escaped("a\tb\rc\x01\x7F"), "a\\tb\\rc\\x01\\x7F");
+  EXPECT_EQ(Escaped("\xC3 \xC3\xA9 \xC2\x85"), "\\xC3 \xC3\xA9 \\xC2\\x85");
+  Finding finding;
+  finding.Line = 12;
+  finding.Column = 4;
+  finding.Id = "map-char";
+  finding.Text = "\"\t\" in column 4";
+  finding.Source = "W\xC3\xA9\t.";
+  finding.SourceColumn = 3;
+  EXPECT_EQ(FindingLines("a b.bd", finding),
+            "a b.bd:12:4: warning: \"\\t\" in column 4 [map-char]\n"
+            "   12 | W\xC3\xA9\\t.\n"
+            "      |   ^\n");
+}
+
 TEST(CaveCheckTest, CleanGamesGiveNothing) {
   const std::string clean[] = {
       Game(ObjectsCave("CaveTime=150\nDiamondsRequired=10\nIntermission=true\n",
@@ -133,6 +374,14 @@ TEST(CaveCheckTest, CleanGamesGiveNothing) {
            "Levels=2\nCaves=1\n"),
   };
   for (const std::string& text : clean) EXPECT_TRUE(FindingsOf(text).empty()) << text;
+  // Every kind of section: a map, drawing commands on an initial fill, a random fill.
+  const std::string sections[] = {
+      Game(MapCave(Rows()) + ObjectsCave("InitialFill=SPACE\n", "FillRect=1 1 5 5 WALL DIRT\n") +
+               ObjectsCave("RandSeed=5\nRandomFill=BOULDER 60 DIAMOND 8\n",
+                           "Add=1 0 DIAMOND SPACE\n"),
+           "Levels=1\nCaves=3\n"),
+  };
+  for (const std::string& text : sections) EXPECT_TRUE(FindingsOf(text).empty()) << text;
 }
 
 TEST(CaveCheckTest, AWarningRepeatedForEveryLevelIsOneFindingAtEachColumn) {
