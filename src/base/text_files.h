@@ -51,6 +51,8 @@ class LineReader {
 
   // Reads the next line into line. After the read, AtEnd() tells whether the file has ended.
   void ReadLine(std::string& line);
+  // Reads past the next line as ReadLine does, keeping nothing of it.
+  void SkipLine();
   // True once a read has met the end of the file.
   bool AtEnd() const { return at_end_; }
   // The line last read, from 1; at the end of the file the file's last line (1 for an empty

@@ -163,6 +163,7 @@ class CaveFileReader {
   struct MapNotices {
     size_t first_length = 0;  // the first row's length
     bool tag_met = false;     // a cave tag met inside the map
+    bool unknown = false;     // the row just read holds a byte that is no map character
   };
   // The notices of a line of a map, which the rows before it have reached row.
   void NoticeMapLine(const std::string& line, int64_t row, MapNotices& map);

@@ -1,4 +1,5 @@
 // Map section: a cave drawn as text, one line per row and one character per cell.
+#include <algorithm>
 #include <string>
 
 #include "cavefile/cave_reader.h"
@@ -44,7 +45,7 @@ void CaveFileReader::NoticeMapLine(const std::string& line, int64_t row, MapNoti
                "you mean [/map]?");
     return;
   }
-  if (StartsWithCommand(line)) {
+  if (line.find('=') != std::string::npos && StartsWithCommand(line)) {
     Notice(NoticeCode::kMisplacedCommand,
            Quoted(line) +
                " in the map draws nothing: it is read as a map row, each character a "
@@ -57,37 +58,48 @@ void CaveFileReader::NoticeMapLine(const std::string& line, int64_t row, MapNoti
 void CaveFileReader::NoticeMapCells(const std::string& line, int64_t row, MapNotices& map) {
   const size_t width = CaveWidth;
   // Each byte of the row's first 40 is a cell; the author counts characters.
-  size_t characters = 0;
-  size_t bytes_read_off = 0;      // where the 41st character begins
+  const size_t characters = CharacterCount(line);
+  // The characters are looked at one by one only as far as a notice needs: the unknown ones
+  // among the cells, the 41st (where a row too wide is cut) and the one past the first row's
+  // length.
+  const size_t needed = map.unknown ? std::max(width + 1, map.first_length + 1)
+                                    : std::max(width, map.first_length) + 1;
+  size_t counted = 0;
+  size_t cut_at = line.size();    // where the 41st character begins
   size_t extra_at = line.size();  // where the characters past the first row's length begin
-  for (size_t at = 0; at < line.size();) {
+  if (characters == line.size() && !map.unknown) {  // ASCII: a character a byte
+    cut_at = std::min(width, line.size());
+    if (row > 0) extra_at = std::min(map.first_length, line.size());
+    counted = needed;
+  }
+  for (size_t at = 0; at < line.size() && counted < needed;) {
     const size_t length = CharacterLength(line, at);
-    ++characters;
+    ++counted;
     ItemCode item;
-    if (at < width && !(length == 1 && FindMapChar(line[at], item))) {
+    if (map.unknown && at < width && !(length == 1 && FindMapChar(line[at], item))) {
       const std::string_view ch = std::string_view(line).substr(at, length);
       std::string text =
-          Quoted(ch) + " in column " + std::to_string(characters) + " is no map character: ";
+          Quoted(ch) + " in column " + std::to_string(counted) + " is no map character: ";
       if (length == 1) {
         text += "Space is put there";
       } else {
         text += "its " + std::to_string(length) + " bytes are read as " + std::to_string(length) +
                 " cells of Space";
-        if (line.size() > width && CharacterCount(line) <= width) {
+        if (line.size() > width && characters <= width) {
           text += ", which push the row past 40 cells: its cells past the 40th are not read";
         }
       }
       Notice(NoticeCode::kMapChar, text, 0, static_cast<int32_t>(at + 1));
     }
-    if (characters == width) bytes_read_off = at + length;
-    if (characters == map.first_length && row > 0) extra_at = at + length;
     at += length;
+    if (counted == width) cut_at = at;
+    if (counted == map.first_length && row > 0) extra_at = at;
   }
   if (characters > width) {
     Notice(NoticeCode::kMapTooWide,
            "map row " + std::to_string(row + 1) + " has " + std::to_string(characters) +
                " characters: those past the 40th are not read",
-           0, static_cast<int32_t>(bytes_read_off + 1));
+           0, static_cast<int32_t>(cut_at + 1));
     if (row == 0) map.first_length = width;
     return;  // one finding: its length against the first row's is no second mistake
   }
@@ -114,7 +126,7 @@ void CaveFileReader::ReadMapSection(int32_t cave) {
     file_.ReadLine(line);
     if (IsTag(line, kMapEndTag)) return;
     if (file_.AtEnd()) RaiseHere(ErrorCode::kMapEndTagNotFound, kEndOfFile);
-    if (notices_) NoticeMapLine(line, row, map_notices);
+    map_notices.unknown = false;
     if (row < CaveHeight) {
       // Only the first 40 characters of a row are cells; the rest is not even converted.
       const size_t length = line.size() < static_cast<size_t>(CaveWidth) ? line.size() : CaveWidth;
@@ -122,6 +134,7 @@ void CaveFileReader::ReadMapSection(int32_t cave) {
         // Looked up once for all the levels; an unknown character is reported for each.
         ItemCode item = Space;
         if (!FindMapChar(line[column], item)) {
+          map_notices.unknown = true;
           for (int32_t level = 0; level < levels; ++level) {
             item = ItemFromMapChar(line[column], static_cast<int32_t>(column + 1));
           }
@@ -129,6 +142,7 @@ void CaveFileReader::ReadMapSection(int32_t cave) {
         for (int32_t level = 0; level < levels; ++level) cells[level][row][column] = item;
       }
     }
+    if (notices_) NoticeMapLine(line, row, map_notices);
     if (line.size() > static_cast<size_t>(CaveWidth)) {
       sink_.ReportWarning(
           WarningCode::kCaveTooWide, Place(),

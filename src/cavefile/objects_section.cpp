@@ -24,10 +24,17 @@ namespace {
 // every cell and level does.
 class CommandItem {
  public:
-  // column: where the word begins in its line (bytes from 1), for a check.
-  CommandItem(CaveFileReader& reader, std::string word, int32_t column = 0)
+  // column: where the word begins in its line (bytes from 1), for a check; or, when args is
+  // given, found in args from column on, past its blanks, once the word is known to be unknown.
+  CommandItem(CaveFileReader& reader, std::string word, int32_t column = 0,
+              const std::string* args = nullptr)
       : reader_(reader), word_(std::move(word)), column_(column) {
     known_ = FindItemName(word_, item_);
+    if (!known_ && args != nullptr && reader.WantsNotices()) {
+      size_t at = args->find_first_not_of(' ', static_cast<size_t>(column));
+      if (at == std::string::npos) at = static_cast<size_t>(column);
+      column_ = reader.value_column() + static_cast<int32_t>(at);
+    }
   }
   ItemCode Convert() const { return known_ ? item_ : reader_.UnknownItemName(word_, column_); }
   // True for a known word: converting it reports nothing, so converting once is enough.
@@ -41,14 +48,6 @@ class CommandItem {
   ItemCode item_ = Space;
   bool known_ = false;
 };
-
-// The column (bytes from 1) of the word that the scanners read next from args at position: past
-// the blanks there.
-int32_t WordColumn(const CaveFileReader& reader, const std::string& args, int32_t position) {
-  size_t at = args.find_first_not_of(' ', static_cast<size_t>(position));
-  if (at == std::string::npos) at = static_cast<size_t>(position);
-  return reader.value_column() + static_cast<int32_t>(at);
-}
 
 // Indexes first..last (inclusive) of a run of count positions start + i * step, i = 0 ..
 // count - 1, that lie in 0 .. size - 1. Empty when first > last.
@@ -163,8 +162,8 @@ void DrawPoint(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int32_t position = 0;
   const int32_t x = reader.ReadNumberBeforeBlank(args, position);
   const int32_t y = reader.ReadNumberBeforeBlank(args, position);
-  const int32_t column = WordColumn(reader, args, position);
-  const CommandItem item(reader, ReadWordRest(args, position), column);
+  const int32_t start = position;
+  const CommandItem item(reader, ReadWordRest(args, position), start, &args);
   if (InGrid(x, y)) {
     Draw(canvas, Brush(item), x, y);
   } else {
@@ -176,8 +175,8 @@ void DrawLine(CaveFileReader& reader, int32_t cave, const std::string& args) {
   const Canvas canvas(reader, cave);
   int32_t position = 0;
   const auto [x1, y1, x2, y2] = ReadCorners(reader, args, position);
-  const int32_t column = WordColumn(reader, args, position);
-  const CommandItem item(reader, ReadWordRest(args, position), column);
+  const int32_t start = position;
+  const CommandItem item(reader, ReadWordRest(args, position), start, &args);
   const int64_t sx = Sign(x2 - x1);
   const int64_t sy = Sign(y2 - y1);
   const int64_t width = Abs(x2 - x1);
@@ -246,8 +245,8 @@ void DrawRectangle(CaveFileReader& reader, int32_t cave, const Corners& corners,
 void DrawOutline(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int32_t position = 0;
   const Corners corners = ReadCorners(reader, args, position);
-  const int32_t column = WordColumn(reader, args, position);
-  const CommandItem item(reader, ReadWordRest(args, position), column);
+  const int32_t start = position;
+  const CommandItem item(reader, ReadWordRest(args, position), start, &args);
   if (corners.x1 > corners.x2 || corners.y1 > corners.y2) {
     reader.RaiseHere(ErrorCode::kRectangleCorner, CornersText(corners));
   }
@@ -259,8 +258,8 @@ void DrawFilledRectangle(CaveFileReader& reader, int32_t cave, const std::string
   const Corners corners = ReadCorners(reader, args, position);
   const int32_t border_column = reader.value_column() + position;
   const CommandItem border(reader, ReadWordToBlankOrEnd(args, position), border_column);
-  const int32_t fill_column = WordColumn(reader, args, position);
-  const CommandItem fill(reader, ReadWordRest(args, position), fill_column);
+  const int32_t fill_start = position;
+  const CommandItem fill(reader, ReadWordRest(args, position), fill_start, &args);
   if (corners.x1 > corners.x2 || corners.y1 > corners.y2) {
     reader.RaiseHere(ErrorCode::kFillRectCorner, CornersText(corners));
   }
@@ -276,8 +275,8 @@ void DrawRaster(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int64_t count_y = reader.ReadNumberBeforeBlank(args, position);
   const int64_t step_x = reader.ReadNumberBeforeBlank(args, position);
   const int64_t step_y = reader.ReadNumberBeforeBlank(args, position);
-  const int32_t column = WordColumn(reader, args, position);
-  const CommandItem item(reader, ReadWordRest(args, position), column);
+  const int32_t start = position;
+  const CommandItem item(reader, ReadWordRest(args, position), start, &args);
   // A step of 0 draws the same cell again for every count: held to the grid's size there. For a
   // known word the repeats change nothing (an unknown one is reported at each), so one will do.
   const int64_t repeats_x = item.known() ? 1 : CaveWidth;
@@ -303,8 +302,8 @@ void AddNextTo(CaveFileReader& reader, int32_t cave, const std::string& args) {
   const int64_t dy = reader.ReadNumberBeforeBlank(args, position);
   const int32_t searched_column = reader.value_column() + position;
   const CommandItem searched(reader, reader.ReadWordBeforeBlank(args, position), searched_column);
-  const int32_t added_column = WordColumn(reader, args, position);
-  const CommandItem added(reader, ReadWordRest(args, position), added_column);
+  const int32_t added_start = position;
+  const CommandItem added(reader, ReadWordRest(args, position), added_start, &args);
   const int64_t last_row = LastInnerRow(reader.game().CaveTable[cave]);
   const int64_t last_column = LastInnerColumn(reader.game().CaveTable[cave]);
   LevelGrid(&cells)[MaxLevels] = reader.game().CaveCells[cave];

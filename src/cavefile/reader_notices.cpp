@@ -122,7 +122,8 @@ const TagSpellings* NearTag(const std::string& line) {
 }
 
 bool LooksLikeMapRow(const std::string& line) {
-  if (line.size() < 10) return false;
+  // A map row is about 40 characters: a longer line is text of another kind.
+  if (line.size() < 10 || line.size() > 100) return false;
   size_t filled = 0;
   for (const char ch : line) {
     ItemCode item;
@@ -156,6 +157,10 @@ size_t CharacterLength(std::string_view text, size_t at) {
 }
 
 size_t CharacterCount(std::string_view text) {
+  // Most text is ASCII, a character a byte: that is found in one quick pass.
+  unsigned char high = 0;
+  for (const char ch : text) high |= static_cast<unsigned char>(ch);
+  if (high < 0x80) return text.size();
   size_t count = 0;
   for (size_t at = 0; at < text.size(); at += CharacterLength(text, at)) ++count;
   return count;

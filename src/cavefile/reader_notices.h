@@ -63,7 +63,7 @@ bool IsTagShaped(const std::string& line);
 // The tag that a tag-shaped line is one letter off from, in any capitals; null when none.
 const TagSpellings* NearTag(const std::string& line);
 
-// Whether line looks like a row of a map: at least 10 characters, each of them a map character,
+// Whether line looks like a row of a map: 10 to 100 characters, each of them a map character,
 // and at least 5 of them no blank.
 bool LooksLikeMapRow(const std::string& line);
 

@@ -46,12 +46,20 @@ std::string Counted(int64_t count, std::string_view one, std::string_view many) 
 
 }  // namespace
 
-void CheckSink::Add(int64_t line, int32_t column, int32_t cave, bool error, std::string id,
-                    std::string_view text) {
+namespace {
+
+bool Before(const Finding& a, const Finding& b) {
+  return a.Line != b.Line ? a.Line < b.Line : a.Column < b.Column;
+}
+
+}  // namespace
+
+void CheckSink::Add(int64_t line, int32_t column, int32_t cave, bool error, int kind,
+                    std::string id, std::string_view text) {
   if (line < 1) line = 1;
   if (column < 0) column = 0;
   // Once, not once per level or cell.
-  if (!found_.insert({line, column, id}).second) return;
+  if (!found_.insert({line, column, kind}).second) return;
   std::string said = cave > 0 ? "cave " + std::to_string(cave) + ": " : std::string();
   said += text;
   Finding finding;
@@ -60,6 +68,7 @@ void CheckSink::Add(int64_t line, int32_t column, int32_t cave, bool error, std:
   finding.Error = error;
   finding.Id = std::move(id);
   finding.Text = std::move(said);
+  if (!findings_.empty() && Before(finding, findings_.back())) in_order_ = false;
   findings_.push_back(std::move(finding));
 }
 
@@ -70,12 +79,13 @@ void CheckSink::ReportWarning(WarningCode code, const MessagePlace& place, std::
     text += what.empty() ? "" : ": ";
     text += w.says;
     Add(place.SourceLine > 0 ? place.SourceLine : place.Line, place.Column, place.Cave, false,
-        std::string(NoticeId(w.notice)), text);
+        static_cast<int>(w.notice), std::string(NoticeId(w.notice)), text);
   }
 }
 
 void CheckSink::ReportNotice(NoticeCode code, const MessagePlace& place, std::string_view text) {
-  Add(place.Line, place.Column, place.Cave, false, std::string(NoticeId(code)), text);
+  Add(place.Line, place.Column, place.Cave, false, static_cast<int>(code),
+      std::string(NoticeId(code)), text);
 }
 
 void CheckSink::AddError(const Fault& fault) {
@@ -84,15 +94,21 @@ void CheckSink::AddError(const Fault& fault) {
       !fault.Place.FaultReason.empty() ? fault.Place.FaultReason : fault.What;
   if (!detail.empty()) text += " (" + detail + ")";
   const int64_t line = fault.Place.FaultReason.empty() ? fault.Place.Line : 1;
-  Add(line, 0, fault.Place.Cave, true, "error-" + std::to_string(Number(fault.Code)), text);
+  Add(line, 0, fault.Place.Cave, true, kNoticeCount + Number(fault.Code),
+      "error-" + std::to_string(Number(fault.Code)), text);
 }
 
 std::vector<Finding> CheckSink::Findings() const {
   std::vector<Finding> sorted = findings_;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Finding& a, const Finding& b) {
-    return a.Line != b.Line ? a.Line < b.Line : a.Column < b.Column;
-  });
+  if (!in_order_) std::stable_sort(sorted.begin(), sorted.end(), Before);
   return sorted;
+}
+
+std::vector<Finding> CheckSink::TakeFindings() {
+  if (!in_order_) std::stable_sort(findings_.begin(), findings_.end(), Before);
+  in_order_ = true;
+  found_.clear();
+  return std::move(findings_);
 }
 
 void PlaceFindings(std::vector<Finding>& findings, LineReader& source) {
@@ -100,6 +116,10 @@ void PlaceFindings(std::vector<Finding>& findings, LineReader& source) {
   size_t next = 0;
   try {
     while (next < findings.size() && source.IsOpen() && !source.AtEnd()) {
+      if (source.LineNumber() + 1 < findings[next].Line) {
+        source.SkipLine();
+        continue;
+      }
       source.ReadLine(line);
       const int64_t number = source.LineNumber();
       // The findings of this line, by byte column: the characters before each are counted on
@@ -223,7 +243,7 @@ std::vector<Finding> CheckFile(const std::string& name, const SettingsRecord& se
   } catch (const std::bad_alloc&) {
     sink.AddError(Fault{ErrorCode::kOutOfMemory, std::string(kOutOfMemoryWhat), {}, {}});
   }
-  std::vector<Finding> findings = sink.Findings();
+  std::vector<Finding> findings = sink.TakeFindings();
   if (!ignored.empty()) {
     findings.erase(std::remove_if(findings.begin(), findings.end(),
                                   [&](const Finding& f) { return ignored.count(f.Id) > 0; }),

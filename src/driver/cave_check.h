@@ -49,13 +49,17 @@ class CheckSink : public MessageSink {
   void AddError(const Fault& fault);
   // The findings by line and column, each place's in the order they were met.
   std::vector<Finding> Findings() const;
+  // The same, handed over: the sink holds none after it.
+  std::vector<Finding> TakeFindings();
 
  private:
-  void Add(int64_t line, int32_t column, int32_t cave, bool error, std::string id,
+  // kind: the notice's code, or an error's number past them all.
+  void Add(int64_t line, int32_t column, int32_t cave, bool error, int kind, std::string id,
            std::string_view text);
   std::vector<Finding> findings_;
-  // The line, column and identifier of each finding.
-  std::set<std::tuple<int64_t, int32_t, std::string>> found_;
+  bool in_order_ = true;  // findings_ is sorted by line and column as it stands
+  // The line, column and kind of each finding.
+  std::set<std::tuple<int64_t, int32_t, int>> found_;
 };
 
 // Reads the lines of findings (sorted by line) back from source, opened at the start of the
