@@ -7,8 +7,8 @@
 
 #include "cavefile/cave_reader.h"
 #include "cavefile/reader_notices.h"
+#include "driver/cave_search.h"
 #include "driver/check_sarif.h"
-#include "driver/collection.h"
 #include "settings/preferences.h"
 
 namespace cavalith {
@@ -232,10 +232,15 @@ std::string ReadCheckRequest(const std::vector<std::string>& arguments, CheckReq
 }
 
 // Checks one file: its findings, the ignored kinds left out, in order, their lines read back.
-std::vector<Finding> CheckFile(const std::string& name, const SettingsRecord& settings,
+std::vector<Finding> CheckFile(const FoundCaveFile& file, const SettingsRecord& settings,
                                const std::set<std::string>& ignored, size_t& not_shown) {
+  const std::string& name = file.Name;
   CheckSink sink;
   try {
+    // An entry that is no regular file is never opened, as in a collection.
+    if (!file.Refusal.empty()) {
+      Raise(ErrorCode::kInputFileNotFound, FileFaultPlace(name, file.Refusal));
+    }
     CaveFileReader reader(settings, sink);
     reader.ReadCaveFile(name);
   } catch (const Fault& fault) {
@@ -284,14 +289,25 @@ int CheckCaveFiles(const std::vector<std::string>& arguments, Console& console) 
     console.Write(kCheckUsage);
     return 2;
   }
-  const std::vector<std::string> names = CollectionGames(request.Names);
+  // The files as a collection takes them: a folder gives those of its whole tree.
+  const CaveFileSearch search = FindCaveFiles(request.Names);
   const SettingsRecord settings;  // the defaults: the check needs no resource file
   int64_t warnings = 0;
   int64_t errors = 0;
   SarifLog sarif;
-  for (const std::string& name : names) {
+  for (const std::string& folder : search.Empty) {
+    const std::string text = "No cave file (.bd) in " + folder + ".";
+    if (request.Sarif) {
+      sarif.Add(folder, "error-5", true, text, 1, 1);
+    } else {
+      console.WriteLine(Escaped(text));
+    }
+    ++errors;
+  }
+  for (const FoundCaveFile& file : search.Files) {
+    const std::string& name = file.Name;
     size_t not_shown = 0;
-    const std::vector<Finding> findings = CheckFile(name, settings, request.Ignored, not_shown);
+    const std::vector<Finding> findings = CheckFile(file, settings, request.Ignored, not_shown);
     for (const Finding& finding : findings) {
       (finding.Error ? errors : warnings) += 1;
       if (request.Sarif) {
@@ -311,9 +327,9 @@ int CheckCaveFiles(const std::vector<std::string>& arguments, Console& console) 
   if (request.Sarif) {
     console.Write(sarif.Text());
   } else {
-    console.WriteLine("Checked " + Counted(static_cast<int64_t>(names.size()), "file", "files") +
-                      ": " + Counted(warnings, "warning", "warnings") + ", " +
-                      Counted(errors, "error", "errors") + ".");
+    console.WriteLine(
+        "Checked " + Counted(static_cast<int64_t>(search.Files.size()), "file", "files") + ": " +
+        Counted(warnings, "warning", "warnings") + ", " + Counted(errors, "error", "errors") + ".");
   }
   if (errors > 0) return 2;
   return warnings > 0 ? 1 : 0;

@@ -27,14 +27,17 @@ constexpr const char* kUsageHead =
     "  cavalith --help, -h  shows this text\n"
     "  cavalith --version, -V\n"
     "                       shows the version\n"
-    "  cavalith --check CAVE-FILE...\n"
-    "                       checks cave files for their authors: names, at its line,\n"
-    "                       every decision the reader makes without a word, as\n"
-    "                       FILE:LINE: warning: TEXT [ID] (or error: ... [error-N]);\n"
-    "                       writes no file and needs no resource file. The IDs:\n";
+    "  cavalith --check [--ignore ID[,ID...]] [--check-format sarif] NAME...\n"
+    "                       checks cave files for their authors: names, at its line\n"
+    "                       and column, every decision the reader makes without a\n"
+    "                       word, as FILE:LINE:COLUMN: warning: TEXT [ID] (or\n"
+    "                       error: ... [error-N]) with the line and a caret, or as\n"
+    "                       SARIF 2.1.0; a NAME that is a folder gives the .bd files\n"
+    "                       of its whole tree; writes no file and needs no resource\n"
+    "                       file. --ignore leaves kinds out. The IDs:\n";
 
 // After the IDs, at the end of their last line.
-constexpr std::string_view kUsageIdsEnd = "(the man page says what each means)";
+constexpr std::string_view kUsageIdsEnd = "(docs/checks.md says what each means)";
 
 constexpr const char* kUsageTail =
     "  cavalith --collection [--jobs N] NAME...\n"
