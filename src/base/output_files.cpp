@@ -125,6 +125,20 @@ void RunFiles::AddMade(const FileId& id, const std::string& name, bool is_log) {
   }
 }
 
+std::vector<std::string> RunFiles::InputNames() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> names;
+  for (const Input& input : inputs_) names.push_back(input.name);
+  return names;
+}
+
+std::vector<std::string> RunFiles::MadeNames() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> names;
+  for (const auto& made : made_) names.push_back(made.second);
+  return names;
+}
+
 OutputFile::OutputFile(RunFiles& files, std::string name, OutputBuffering buffering,
                        OutputTurn turn)
     : files_(files), name_(std::move(name)), turn_(turn) {

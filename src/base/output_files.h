@@ -43,6 +43,10 @@ class RunFiles {
   std::string_view Refusal(const FileId& id, bool check_outputs) const;
   // Notes a file made by the run at name; the log once (is_log).
   void AddMade(const FileId& id, const std::string& name, bool is_log);
+  // The names of the run's input files, in the order they were added.
+  std::vector<std::string> InputNames() const;
+  // The names of the outputs made so far, the log left out.
+  std::vector<std::string> MadeNames() const;
 
   // The outputs that may be made ahead of their turn at once, in the whole run (see TurnAhead).
   static constexpr int kTurnsAhead = 16;

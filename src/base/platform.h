@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -287,6 +288,68 @@ std::string FileNameKey(const std::string& name);
 // process affinity mask on Windows), at least 1; the machine's count where the system does not
 // tell.
 size_t UsableProcessorCount();
+
+// --- The preview server's sockets and the watch over its inputs ---
+
+// A socket of the system (a file descriptor on POSIX, a SOCKET on Windows); kNoSocket: none.
+using SocketHandle = int64_t;
+inline constexpr SocketHandle kNoSocket = -1;
+
+// Makes a socket that listens on 127.0.0.1 (never on every address) at port, 0 for any free one,
+// into listener, and sets bound_port to the port it listens on. Its connections are taken
+// without waiting (AcceptConnection). The reason when it cannot: IsAddressInUse tells a port
+// that another program (or another run) holds.
+SystemError ListenOnLoopback(uint16_t port, SocketHandle& listener, uint16_t& bound_port);
+// True when error says that the address asked for is in use.
+bool IsAddressInUse(SystemError error);
+// Takes the next connection waiting at listener, without waiting: connection is kNoSocket when
+// none waits. The connection reads and writes without waiting too (ReceiveSome, SendSome).
+SystemError AcceptConnection(SocketHandle listener, SocketHandle& connection);
+// Connects to 127.0.0.1 at port, waiting; the connection reads and writes waiting for the other
+// end. For a client of the server: the tests and the benchmarks.
+SystemError ConnectToLoopback(uint16_t port, SocketHandle& connection);
+// Reads at most size bytes of socket into buffer; received is 0 without a failure when the
+// other end has closed the connection. WouldBlock(error): nothing to read now.
+SystemError ReceiveSome(SocketHandle socket, char* buffer, size_t size, size_t& received);
+// Writes at most size bytes to socket; sent says how many it took. WouldBlock(error): none now.
+SystemError SendSome(SocketHandle socket, const char* data, size_t size, size_t& sent);
+// True when error only says that the call would have had to wait.
+bool WouldBlock(SystemError error);
+void CloseSocket(SocketHandle socket);
+
+// One socket that WaitForSockets watches, and what it found.
+struct SocketWait {
+  SocketHandle Socket = kNoSocket;
+  bool Read = false;   // wait for something to read (or a connection to take)
+  bool Write = false;  // wait for room to write
+  bool Readable = false;
+  bool Writable = false;
+  bool Broken = false;  // the connection failed or the other end hung up
+};
+// Waits at most timeout_ms milliseconds until one of the sockets is ready as asked; an
+// interruption by a signal counts as a wait that ended without any.
+SystemError WaitForSockets(std::vector<SocketWait>& waits, int timeout_ms);
+
+// A watch over some files by their names: tells when one of them is written, replaced (a new
+// file renamed over it, as editors save), made or removed. On Linux the system says so
+// (inotify on the files' folders); elsewhere, and where the system refuses, the names are
+// looked at every tenth of a second.
+class NameWatch {
+ public:
+  NameWatch();
+  ~NameWatch();
+  NameWatch(const NameWatch&) = delete;
+  NameWatch& operator=(const NameWatch&) = delete;
+
+  // Watches names from now on, instead of those watched before.
+  void Watch(const std::vector<std::string>& names);
+  // Waits at most timeout_ms milliseconds for a change of a watched file; true when one came.
+  bool WaitForChange(int timeout_ms);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace cavalith
 

@@ -23,6 +23,11 @@ std::string TemporaryLeaf(const std::string& leaf, uint64_t process, int attempt
 // name.
 bool ParseTemporaryLeaf(const std::string& entry, std::string& leaf, uint64_t& process);
 
+// What a look at a name finds, as a text that changes whenever the file there is written,
+// replaced or removed: its size and time of last change, empty when there is none. The watch
+// of names where the system tells nothing compares them.
+std::string FileStamp(const std::string& name);
+
 }  // namespace cavalith
 
 #endif  // CAVALITH_BASE_PLATFORM_NAMES_H_

@@ -5,18 +5,24 @@
 #include <linux/magic.h>
 #include <pthread.h>
 #include <sched.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -916,6 +922,209 @@ size_t UsableProcessorCount() {
   }
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<size_t>(online) : 1;
+}
+
+namespace {
+
+sockaddr_in LoopbackAddress(uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+}  // namespace
+
+SystemError ListenOnLoopback(uint16_t port, SocketHandle& listener, uint16_t& bound_port) {
+  listener = kNoSocket;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return Failed();
+  // A port that an ended run's connections still hold (TIME_WAIT) can be taken again; one that
+  // a listening program holds cannot (on Linux SO_REUSEADDR does not share a listening port).
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address = LoopbackAddress(port);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, SOMAXCONN) != 0) {
+    const SystemError error = Failed();
+    ::close(fd);
+    return error;
+  }
+  socklen_t length = sizeof address;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    const SystemError error = Failed();
+    ::close(fd);
+    return error;
+  }
+  bound_port = ntohs(address.sin_port);
+  listener = fd;
+  return SystemError();
+}
+
+bool IsAddressInUse(SystemError error) { return error.Code() == EADDRINUSE; }
+
+SystemError AcceptConnection(SocketHandle listener, SocketHandle& connection) {
+  connection = kNoSocket;
+  const int fd =
+      ::accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd < 0) {
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED ? SystemError()
+                                                                            : Failed();
+  }
+  connection = fd;
+  return SystemError();
+}
+
+SystemError ConnectToLoopback(uint16_t port, SocketHandle& connection) {
+  connection = kNoSocket;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Failed();
+  const sockaddr_in address = LoopbackAddress(port);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const SystemError error = Failed();
+    ::close(fd);
+    return error;
+  }
+  connection = fd;
+  return SystemError();
+}
+
+SystemError ReceiveSome(SocketHandle socket, char* buffer, size_t size, size_t& received) {
+  received = 0;
+  const ssize_t count = ::recv(static_cast<int>(socket), buffer, size, 0);
+  if (count < 0) return Failed();
+  received = static_cast<size_t>(count);
+  return SystemError();
+}
+
+SystemError SendSome(SocketHandle socket, const char* data, size_t size, size_t& sent) {
+  sent = 0;
+  const ssize_t count = ::send(static_cast<int>(socket), data, size, MSG_NOSIGNAL);
+  if (count < 0) return Failed();
+  sent = static_cast<size_t>(count);
+  return SystemError();
+}
+
+bool WouldBlock(SystemError error) {
+  return error.Code() == EAGAIN || error.Code() == EWOULDBLOCK || error.Code() == EINTR;
+}
+
+void CloseSocket(SocketHandle socket) {
+  if (socket != kNoSocket) ::close(static_cast<int>(socket));
+}
+
+SystemError WaitForSockets(std::vector<SocketWait>& waits, int timeout_ms) {
+  std::vector<pollfd> polled(waits.size());
+  for (size_t i = 0; i < waits.size(); ++i) {
+    polled[i].fd = static_cast<int>(waits[i].Socket);
+    polled[i].events = static_cast<short>((waits[i].Read ? POLLIN : 0) |
+                                          (waits[i].Write ? POLLOUT : 0));
+  }
+  const int ready = ::poll(polled.data(), polled.size(), timeout_ms);
+  if (ready < 0) return errno == EINTR ? SystemError() : Failed();
+  for (size_t i = 0; i < waits.size(); ++i) {
+    waits[i].Readable = (polled[i].revents & POLLIN) != 0;
+    waits[i].Writable = (polled[i].revents & POLLOUT) != 0;
+    waits[i].Broken = (polled[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+  }
+  return SystemError();
+}
+
+// The watch: inotify on the folder of each name, which also sees a file renamed over one of
+// them; the names' stamps where inotify cannot be had.
+struct NameWatch::State {
+  int Notify = -1;
+  std::map<int, std::string> Folders;             // watch descriptor -> the folder's name
+  std::set<std::pair<std::string, std::string>> Watched;  // folder, leaf
+  std::vector<std::string> Names;
+  std::vector<std::string> Stamps;  // without inotify: each name's FileStamp
+};
+
+NameWatch::NameWatch() : state_(new State) {}
+
+NameWatch::~NameWatch() {
+  if (state_->Notify >= 0) ::close(state_->Notify);
+}
+
+void NameWatch::Watch(const std::vector<std::string>& names) {
+  State& state = *state_;
+  if (state.Notify >= 0) ::close(state.Notify);
+  state = State();
+  state.Names = names;
+  state.Notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  std::map<std::string, int> folders;
+  for (const std::string& name : names) {
+    const size_t start = FileNamePartStart(name);
+    const std::string folder = start == 0 ? std::string(".") : name.substr(0, start);
+    state.Watched.insert({folder, name.substr(start)});
+    if (state.Notify < 0 || folders.count(folder) != 0) continue;
+    const int descriptor =
+        ::inotify_add_watch(state.Notify, folder.c_str(),
+                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
+                                IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
+    if (descriptor < 0) {
+      // No watch to be had (too many, or no such folder yet): the stamps instead.
+      ::close(state.Notify);
+      state.Notify = -1;
+      continue;
+    }
+    folders[folder] = descriptor;
+    state.Folders[descriptor] = folder;
+  }
+  if (state.Notify < 0) {
+    for (const std::string& name : names) state.Stamps.push_back(FileStamp(name));
+  }
+}
+
+bool NameWatch::WaitForChange(int timeout_ms) {
+  State& state = *state_;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          end - std::chrono::steady_clock::now())
+                          .count();
+    if (state.Notify < 0) {
+      bool changed = false;
+      for (size_t i = 0; i < state.Names.size(); ++i) {
+        std::string stamp = FileStamp(state.Names[i]);
+        if (stamp != state.Stamps[i]) {
+          state.Stamps[i] = std::move(stamp);
+          changed = true;
+        }
+      }
+      if (changed) return true;
+      if (left <= 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 100)));
+      continue;
+    }
+    pollfd polled{state.Notify, POLLIN, 0};
+    const int ready = ::poll(&polled, 1, static_cast<int>(std::max<long long>(left, 0)));
+    if (ready <= 0) {
+      if (ready < 0 && errno == EINTR && left > 0) continue;
+      return false;
+    }
+    alignas(inotify_event) char buffer[16384];
+    bool changed = false;
+    for (;;) {
+      const ssize_t length = ::read(state.Notify, buffer, sizeof buffer);
+      if (length <= 0) break;
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        // Events lost, or a folder itself removed or moved: any name may have changed.
+        if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) != 0) {
+          changed = true;
+          continue;
+        }
+        const auto folder = state.Folders.find(event->wd);
+        if (folder == state.Folders.end()) continue;
+        const std::string leaf = event->len > 0 ? std::string(event->name) : std::string();
+        if (state.Watched.count({folder->second, leaf}) != 0) changed = true;
+      }
+    }
+    if (changed) return true;
+  }
 }
 
 }  // namespace cavalith

@@ -5,8 +5,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "base/platform.h"
+#include "base/platform_names.h"
 
 namespace cavalith {
 
@@ -17,6 +20,16 @@ SystemError GetStreamKind(std::FILE* f, StreamKind& kind) {
          : S_ISDIR(st.st_mode) ? StreamKind::kDirectory
                                : StreamKind::kOther;
   return SystemError();
+}
+
+std::string FileStamp(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::path path = PathFromName(name);
+  const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
+  if (error) return "";
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return "";
+  return std::to_string(size) + " " + std::to_string(time.time_since_epoch().count());
 }
 
 }  // namespace cavalith

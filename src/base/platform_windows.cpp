@@ -5,17 +5,21 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+// Before windows.h, which would bring in the old sockets otherwise.
+#include <winsock2.h>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <new>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "base/platform_names.h"
@@ -800,6 +804,177 @@ size_t UsableProcessorCount() {
   SYSTEM_INFO info;
   ::GetSystemInfo(&info);
   return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
+}
+
+namespace {
+
+// Winsock once for the process, before its first socket; it stays until the process ends.
+bool SocketsReady() {
+  static const bool ready = [] {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return ready;
+}
+
+SystemError LastSocketError() { return SystemError(::WSAGetLastError()); }
+
+sockaddr_in LoopbackAddress(uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+bool MakeNonBlocking(SOCKET socket) {
+  u_long on = 1;
+  return ::ioctlsocket(socket, FIONBIO, &on) == 0;
+}
+
+}  // namespace
+
+SystemError ListenOnLoopback(uint16_t port, SocketHandle& listener, uint16_t& bound_port) {
+  listener = kNoSocket;
+  if (!SocketsReady()) return LastSocketError();
+  const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  if (s == INVALID_SOCKET) return LastSocketError();
+  // No other program may bind the same port beside this one (which SO_REUSEADDR would let it
+  // do on Windows).
+  const BOOL on = TRUE;
+  ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on);
+  sockaddr_in address = LoopbackAddress(port);
+  int length = sizeof address;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(s, SOMAXCONN) != 0 || !MakeNonBlocking(s) ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    const SystemError error = LastSocketError();
+    ::closesocket(s);
+    return error;
+  }
+  bound_port = ntohs(address.sin_port);
+  listener = static_cast<SocketHandle>(s);
+  return SystemError();
+}
+
+bool IsAddressInUse(SystemError error) {
+  return error.Code() == WSAEADDRINUSE || error.Code() == WSAEACCES;
+}
+
+SystemError AcceptConnection(SocketHandle listener, SocketHandle& connection) {
+  connection = kNoSocket;
+  const SOCKET s = ::accept(static_cast<SOCKET>(listener), nullptr, nullptr);
+  if (s == INVALID_SOCKET) {
+    const int code = ::WSAGetLastError();
+    return code == WSAEWOULDBLOCK || code == WSAECONNRESET ? SystemError() : SystemError(code);
+  }
+  if (!MakeNonBlocking(s)) {
+    const SystemError error = LastSocketError();
+    ::closesocket(s);
+    return error;
+  }
+  connection = static_cast<SocketHandle>(s);
+  return SystemError();
+}
+
+SystemError ConnectToLoopback(uint16_t port, SocketHandle& connection) {
+  connection = kNoSocket;
+  if (!SocketsReady()) return LastSocketError();
+  const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return LastSocketError();
+  const sockaddr_in address = LoopbackAddress(port);
+  if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const SystemError error = LastSocketError();
+    ::closesocket(s);
+    return error;
+  }
+  connection = static_cast<SocketHandle>(s);
+  return SystemError();
+}
+
+SystemError ReceiveSome(SocketHandle socket, char* buffer, size_t size, size_t& received) {
+  received = 0;
+  const int count = ::recv(static_cast<SOCKET>(socket), buffer,
+                           static_cast<int>(std::min<size_t>(size, 1 << 30)), 0);
+  if (count == SOCKET_ERROR) return LastSocketError();
+  received = static_cast<size_t>(count);
+  return SystemError();
+}
+
+SystemError SendSome(SocketHandle socket, const char* data, size_t size, size_t& sent) {
+  sent = 0;
+  const int count = ::send(static_cast<SOCKET>(socket), data,
+                           static_cast<int>(std::min<size_t>(size, 1 << 30)), 0);
+  if (count == SOCKET_ERROR) return LastSocketError();
+  sent = static_cast<size_t>(count);
+  return SystemError();
+}
+
+bool WouldBlock(SystemError error) {
+  return error.Code() == WSAEWOULDBLOCK || error.Code() == WSAEINTR;
+}
+
+void CloseSocket(SocketHandle socket) {
+  if (socket != kNoSocket) ::closesocket(static_cast<SOCKET>(socket));
+}
+
+SystemError WaitForSockets(std::vector<SocketWait>& waits, int timeout_ms) {
+  std::vector<WSAPOLLFD> polled(waits.size());
+  for (size_t i = 0; i < waits.size(); ++i) {
+    polled[i].fd = static_cast<SOCKET>(waits[i].Socket);
+    polled[i].events =
+        static_cast<SHORT>((waits[i].Read ? POLLRDNORM : 0) | (waits[i].Write ? POLLWRNORM : 0));
+  }
+  if (polled.empty()) {
+    ::Sleep(static_cast<DWORD>(timeout_ms));
+    return SystemError();
+  }
+  const int ready = ::WSAPoll(polled.data(), static_cast<ULONG>(polled.size()), timeout_ms);
+  if (ready == SOCKET_ERROR) return LastSocketError();
+  for (size_t i = 0; i < waits.size(); ++i) {
+    waits[i].Readable = (polled[i].revents & POLLRDNORM) != 0;
+    waits[i].Writable = (polled[i].revents & POLLWRNORM) != 0;
+    waits[i].Broken = (polled[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+  }
+  return SystemError();
+}
+
+// The watch: the names' stamps, looked at every tenth of a second (Wine's folder changes are
+// not to be relied on, and a few names cost nothing to look at).
+struct NameWatch::State {
+  std::vector<std::string> Names;
+  std::vector<std::string> Stamps;
+};
+
+NameWatch::NameWatch() : state_(new State) {}
+
+NameWatch::~NameWatch() = default;
+
+void NameWatch::Watch(const std::vector<std::string>& names) {
+  state_->Names = names;
+  state_->Stamps.clear();
+  for (const std::string& name : names) state_->Stamps.push_back(FileStamp(name));
+}
+
+bool NameWatch::WaitForChange(int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    bool changed = false;
+    for (size_t i = 0; i < state_->Names.size(); ++i) {
+      std::string stamp = FileStamp(state_->Names[i]);
+      if (stamp != state_->Stamps[i]) {
+        state_->Stamps[i] = std::move(stamp);
+        changed = true;
+      }
+    }
+    if (changed) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          end - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 100)));
+  }
 }
 
 }  // namespace cavalith

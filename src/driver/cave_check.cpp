@@ -65,6 +65,7 @@ void CheckSink::Add(int64_t line, int32_t column, int32_t cave, bool error, int 
   Finding finding;
   finding.Line = line;
   finding.Column = column;
+  finding.Cave = cave > 0 ? cave : 0;
   finding.Error = error;
   finding.Id = std::move(id);
   finding.Text = std::move(said);
@@ -280,6 +281,11 @@ std::vector<Finding> CheckFile(const FoundCaveFile& file, const SettingsRecord& 
 }
 
 }  // namespace
+
+std::vector<Finding> CheckCaveFile(const std::string& name) {
+  size_t not_shown = 0;
+  return CheckFile({name, {}}, SettingsRecord(), {}, not_shown);
+}
 
 int CheckCaveFiles(const std::vector<std::string>& arguments, Console& console) {
   CheckRequest request;

@@ -22,6 +22,7 @@ struct Finding {
   // Where on the line, from 1; 0: the whole line. In bytes as the reader gives it, in
   // characters once PlaceFindings has read the line back.
   int32_t Column = 0;
+  int32_t Cave = 0;  // the cave it is about, from 1; 0: the file
   bool Error = false;
   std::string Id;
   std::string Text;
@@ -71,6 +72,10 @@ void PlaceFindings(std::vector<Finding>& findings, LineReader& source);
 // then, when its line was read, the line and a caret under the column, indented, each line
 // with its line end.
 std::string FindingLines(const std::string& name, const Finding& finding);
+
+// The findings of the cave file name as a check of it alone shows them, read as a conversion with
+// the default preferences would.
+std::vector<Finding> CheckCaveFile(const std::string& name);
 
 // Checks the cave files named by arguments (options first: "--ignore ID[,ID...]",
 // "--check-format text|sarif"; a folder gives its .bd files and those of its subfolders), in the

@@ -194,7 +194,8 @@ bool ReadCollectionRequest(const std::vector<std::string>& arguments, Collection
 }
 
 int RunCollection(const std::vector<std::string>& arguments, Console& console,
-                  const RunEnvironment& environment, RunReport& report) {
+                  const RunEnvironment& environment, RunReport& report,
+                  const std::function<void(const RunFiles&)>& ended) {
   CollectionRequest request;
   if (!ReadCollectionRequest(arguments, request)) {
     console.Write(kCollectionUsageText);
@@ -283,6 +284,7 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
                               std::to_string(slots.size()) + " games.";
   report.ConsoleLine(summary);
   report.LogLine(summary);
+  if (ended) ended(files);
   return status;
 }
 

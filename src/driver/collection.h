@@ -5,6 +5,7 @@
 #define CAVALITH_DRIVER_COLLECTION_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,10 @@ extern const char* const kCollectionUsageText;
 // cave file (FindCaveFiles) is said, and nothing is written. Returns the exit status: 0 when every
 // game converted, 1 otherwise, 2 for a mistake in the arguments (with the usage text, and no log).
 // A fault of the log or a resource file is raised, as in a run of one file.
+// When given, ended is told the run's files (its inputs and the outputs it made) at its end.
 int RunCollection(const std::vector<std::string>& arguments, Console& console,
-                  const RunEnvironment& environment, RunReport& report);
+                  const RunEnvironment& environment, RunReport& report,
+                  const std::function<void(const RunFiles&)>& ended = nullptr);
 
 }  // namespace cavalith
 

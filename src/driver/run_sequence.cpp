@@ -8,6 +8,7 @@
 #include "driver/cave_check.h"
 #include "driver/collection.h"
 #include "driver/run_report.h"
+#include "driver/serve.h"
 #include "picture/png_encoders.h"
 #include "report/message_codes.h"
 #include "settings/preferences.h"
@@ -204,6 +205,9 @@ int RunConversion(const std::vector<std::string>& arguments, Console& console,
     }
     if (!arguments.empty() && IsOption(arguments[0], "--collection")) {
       return RunCollection({arguments.begin() + 1, arguments.end()}, console, environment, report);
+    }
+    if (!arguments.empty() && IsOption(arguments[0], "--serve")) {
+      return RunServe({arguments.begin() + 1, arguments.end()}, console, environment);
     }
     Convert(arguments, console, environment, report);
   } catch (const Fault& fault) {

@@ -66,6 +66,7 @@ constexpr MessageText<ErrorCode> kErrorTexts[] = {
     {ErrorCode::kMessageDetailsValue, "Preferences: MessageDetails must be \"off\" or \"on\"!"},
     {ErrorCode::kUtf16TextFile, "Text file in UTF-16 found, save it as UTF-8!"},
     {ErrorCode::kSharedOutputs, "Outputs of two games would share a name!"},
+    {ErrorCode::kServeFailed, "Cannot serve on the port given!"},
 };
 
 template <typename Code, size_t N>

@@ -51,6 +51,7 @@ enum class ErrorCode : int {
   kMessageDetailsValue = 41,
   kUtf16TextFile = 42,
   kSharedOutputs = 43,
+  kServeFailed = 44,  // the preview's port could not be had
 };
 
 // The warnings: the stage goes on with a fixed replacement.
