@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
-#include <pthread.h>
-#include <sched.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -1018,8 +1018,8 @@ SystemError WaitForSockets(std::vector<SocketWait>& waits, int timeout_ms) {
   std::vector<pollfd> polled(waits.size());
   for (size_t i = 0; i < waits.size(); ++i) {
     polled[i].fd = static_cast<int>(waits[i].Socket);
-    polled[i].events = static_cast<short>((waits[i].Read ? POLLIN : 0) |
-                                          (waits[i].Write ? POLLOUT : 0));
+    polled[i].events =
+        static_cast<short>((waits[i].Read ? POLLIN : 0) | (waits[i].Write ? POLLOUT : 0));
   }
   const int ready = ::poll(polled.data(), polled.size(), timeout_ms);
   if (ready < 0) return errno == EINTR ? SystemError() : Failed();
@@ -1035,7 +1035,7 @@ SystemError WaitForSockets(std::vector<SocketWait>& waits, int timeout_ms) {
 // them; the names' stamps where inotify cannot be had.
 struct NameWatch::State {
   int Notify = -1;
-  std::map<int, std::string> Folders;             // watch descriptor -> the folder's name
+  std::map<int, std::string> Folders;                     // watch descriptor -> the folder's name
   std::set<std::pair<std::string, std::string>> Watched;  // folder, leaf
   std::vector<std::string> Names;
   std::vector<std::string> Stamps;  // without inotify: each name's FileStamp
@@ -1061,8 +1061,8 @@ void NameWatch::Watch(const std::vector<std::string>& names) {
     if (state.Notify < 0 || folders.count(folder) != 0) continue;
     const int descriptor =
         ::inotify_add_watch(state.Notify, folder.c_str(),
-                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
-                                IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
+                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB |
+                                IN_DELETE_SELF | IN_MOVE_SELF);
     if (descriptor < 0) {
       // No watch to be had (too many, or no such folder yet): the stamps instead.
       ::close(state.Notify);

@@ -6,15 +6,15 @@
 #include <io.h>
 #include <sys/stat.h>
 // Before windows.h, which would bring in the old sockets otherwise.
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <new>

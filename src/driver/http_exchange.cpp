@@ -114,22 +114,14 @@ int HexValue(char c) {
 
 std::string_view ReasonPhrase(int status) {
   switch (status) {
-    case 200:
-      return "OK";
-    case 304:
-      return "Not Modified";
-    case 400:
-      return "Bad Request";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 431:
-      return "Request Header Fields Too Large";
-    default:
-      return "Error";
+    case 200: return "OK";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 431: return "Request Header Fields Too Large";
+    default: return "Error";
   }
 }
 
@@ -246,8 +238,7 @@ std::string_view TargetQuery(std::string_view target) {
 bool IsServedHost(std::string_view host, uint16_t port) {
   std::string port_text = ":";
   port_text += std::to_string(port);
-  if (host.size() <= port_text.size() ||
-      host.substr(host.size() - port_text.size()) != port_text) {
+  if (host.size() <= port_text.size() || host.substr(host.size() - port_text.size()) != port_text) {
     return false;
   }
   const std::string_view name = host.substr(0, host.size() - port_text.size());

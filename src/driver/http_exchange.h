@@ -26,12 +26,12 @@ inline constexpr std::string_view kEventsPath = "__cavalith/events";
 // A request's head as read.
 struct HttpRequest {
   std::string Method;
-  std::string Target;          // as the request line gives it
-  bool Http10 = false;         // HTTP/1.0 (otherwise HTTP/1.1)
+  std::string Target;   // as the request line gives it
+  bool Http10 = false;  // HTTP/1.0 (otherwise HTTP/1.1)
   std::optional<std::string> Host;
-  std::string IfNoneMatch;     // the If-None-Match header's value
-  bool HasBody = false;        // a Content-Length above 0 or any Transfer-Encoding
-  bool WantsClose = false;     // Connection: close, or HTTP/1.0
+  std::string IfNoneMatch;  // the If-None-Match header's value
+  bool HasBody = false;     // a Content-Length above 0 or any Transfer-Encoding
+  bool WantsClose = false;  // Connection: close, or HTTP/1.0
 };
 
 enum class HeadState {
@@ -93,11 +93,11 @@ struct ServedSite {
 // The answer to one request.
 struct HttpAnswer {
   int Status = 200;
-  std::string Head;                         // status line and header lines, the empty line too
-  std::shared_ptr<const ServedFile> File;   // the body, unless HEAD or an answer without one
-  std::string Text;                         // the body of a refusal
-  bool Close = false;                       // the connection ends after the answer
-  bool Events = false;                      // the connection goes on as an event stream
+  std::string Head;                        // status line and header lines, the empty line too
+  std::shared_ptr<const ServedFile> File;  // the body, unless HEAD or an answer without one
+  std::string Text;                        // the body of a refusal
+  bool Close = false;                      // the connection ends after the answer
+  bool Events = false;                     // the connection goes on as an event stream
 };
 
 // Answers a request read whole, in this order: a foreign Host 403 (also when none is given),

@@ -28,8 +28,8 @@ struct Connection {
   bool Close = false;
   bool Events = false;
   bool Ended = false;
-  uint64_t Generation = 0;     // of the site the page shows (an event stream)
-  Clock::time_point Since;     // of the last step: a request begun, an answer written on
+  uint64_t Generation = 0;  // of the site the page shows (an event stream)
+  Clock::time_point Since;  // of the last step: a request begun, an answer written on
 
   bool Pending() const { return !Head.empty() || !Text.empty() || File != nullptr; }
 };

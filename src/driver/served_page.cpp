@@ -14,6 +14,13 @@ constexpr std::string_view kScript = R"(<script>
 (function () {
   var events = new EventSource('/__cavalith/events?g=' + cavalithGeneration);
   events.onmessage = function () { location.reload(); };
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', cavalithPlaceNotes);
+  } else {
+    cavalithPlaceNotes();
+  }
+})();
+function cavalithPlaceNotes() {
   var notes = document.querySelectorAll('#cavalith-serve li[data-cave]');
   var pictures = document.images;
   for (var i = 0; i < notes.length; i++) {
@@ -36,7 +43,7 @@ constexpr std::string_view kScript = R"(<script>
       break;
     }
   }
-})();
+}
 </script>
 )";
 

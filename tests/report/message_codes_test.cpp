@@ -22,13 +22,14 @@ TEST(MessageCodesTest, MessageTexts) {
       {41, "Preferences: MessageDetails must be \"off\" or \"on\"!"},
       {42, "Text file in UTF-16 found, save it as UTF-8!"},
       {43, "Outputs of two games would share a name!"},
+      {44, "Cannot serve on the port given!"},
   };
   for (const auto& e : errors) {
     EXPECT_EQ(ErrorText(static_cast<ErrorCode>(e.code)), e.text) << e.code;
     EXPECT_EQ(Number(static_cast<ErrorCode>(e.code)), e.code);
   }
   // Codes the tables do not list have no text.
-  for (int unused : {13, 17, 27, 33, 44}) {
+  for (int unused : {13, 17, 27, 33, 45}) {
     EXPECT_EQ(ErrorText(static_cast<ErrorCode>(unused)), "") << unused;
   }
   EXPECT_EQ(WarningText(WarningCode::kUnknownKeyword),
