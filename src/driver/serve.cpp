@@ -140,8 +140,13 @@ std::optional<Fault> Preview::RunOnce() {
       // As the batch form converts it, without the closing wait.
       RunStart start({names_[0]}, true, environment_, console_, report);
       try {
-        ConvertGame({start.run.settings, start.run.graphics, start.files, start.resources, nullptr,
-                     environment_.EncoderThreads},
+        ConvertGame({start.run.settings,
+                     start.run.graphics,
+                     start.files,
+                     start.resources,
+                     nullptr,
+                     environment_.EncoderThreads,
+                     {}},
                     names_[0], report);
       } catch (...) {
         Ended(start.files);
