@@ -206,8 +206,8 @@ async function main() {
     await loaded;
     const count = await page.textContent('#cavalith-count');
     check(count === '1 finding', `the count at the top: "${count}"`);
-    const finding = await page.textContent('#cavalith-serve li');
-    check(/^game\.bd:23: warning: cave 1: .*CaveDlay=12.* \[ignored-key\]$/.test(finding),
+    const finding = (await page.textContent('#cavalith-serve li')).split('\n')[0];
+    check(/^game\.bd:23:\d+: warning: cave 1: .*CaveDlay=12.* \[ignored-key\]$/.test(finding),
           `the finding as --check prints it: "${finding}"`);
     const beside = await page.evaluate(() => {
       const list = document.querySelector('.cavalith-found');
@@ -221,7 +221,7 @@ async function main() {
     save(game, misspelt.split('\n').slice(0, 40).join('\n') + '\n');
     await loaded;
     const errors = await page.$$eval('#cavalith-serve .cavalith-error', (l) => l.map((e) => e.textContent));
-    check(errors.some((e) => /^game\.bd:\d+: error: .*\[error-\d+\]$/.test(e)),
+    check(errors.some((e) => /^game\.bd:\d+:\d+: error: .*\[error-\d+\]$/.test(e.split('\n')[0])),
           `the error with its line: ${JSON.stringify(errors)}`);
     const kept = await body(port, '/' + picture);
     check(kept.status === 200 && sha(kept.body) === good, 'the last good picture still served');
