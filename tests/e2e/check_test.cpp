@@ -105,6 +105,114 @@ TEST(CheckTest, ExampleGameGivesNoFinding) {
   EXPECT_EQ(r.console, "Checked 1 file: 0 warnings, 0 errors.\n");
 }
 
+// Whether text is valid UTF-8 with no control character but the line end.
+bool IsCleanUtf8(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[at]);
+    size_t length = b < 0x80                 ? 1
+                    : b >= 0xC2 && b <= 0xDF ? 2
+                    : b >= 0xE0 && b <= 0xEF ? 3
+                    : b >= 0xF0 && b <= 0xF4 ? 4
+                                             : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return false;
+    }
+    if (length == 1 && ((b < 0x20 && b != '\n') || b == 0x7F)) return false;
+    if (length == 2 && b == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) return false;
+    at += length;
+  }
+  return true;
+}
+
+TEST(CheckTest, RawBytesAndControlCharactersAreShownEscaped) {
+  WorkDir dir;
+  dir.Write("game.bd", Game("Colors=Black Re\xC3\td\x01 White\n"));
+  const RunResult r = dir.Run({"--check", "game.bd"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(IsCleanUtf8(r.console)) << r.console;
+  EXPECT_NE(r.console.find("\"Re\\xC3\\td\\x01\" is no colour name"), std::string::npos)
+      << r.console;
+  // The caret stands under the name's first character, escapes and all.
+  EXPECT_NE(r.console.find("   10 | Colors=Black Re\\xC3\\td\\x01 White\n"
+                           "      |              ^\n"),
+            std::string::npos)
+      << r.console;
+}
+
+TEST(CheckTest, AFolderGivesTheCaveFilesOfItsTreeAndIgnoredKindsAreLeftOut) {
+  WorkDir dir;
+  dir.Write("caves/a.bd", Game());
+  dir.Write("caves/deep/b.bd", Game("Intermission=TRUE\n"));
+  dir.Write("caves/deep/c.bd", Game("CaveTime=1x\n"));
+  dir.Write("caves/notes.txt", "not a cave file");
+  const RunResult all = dir.Run({"--check", "caves"});
+  EXPECT_EQ(all.status, 1);
+  EXPECT_NE(all.console.find("caves/deep/b.bd:10:14: warning:"), std::string::npos) << all.console;
+  EXPECT_NE(all.console.find("caves/deep/c.bd:10:11: warning:"), std::string::npos) << all.console;
+  EXPECT_NE(all.console.find("Checked 3 files: 2 warnings, 0 errors.\n"), std::string::npos)
+      << all.console;
+  const RunResult ignored = dir.Run({"--check", "--ignore", "flag-value,bad-number", "caves"});
+  EXPECT_EQ(ignored.status, 0) << ignored.console;
+  EXPECT_EQ(ignored.console, "Checked 3 files: 0 warnings, 0 errors.\n");
+  const RunResult wrong = dir.Run({"--check", "--ignore", "flag-valu", "caves"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.console.substr(0, 55),
+            "cavalith --check: --ignore: \"flag-valu\" is no ID of a f");
+  dir.Write("empty/readme.txt", "nothing");
+  const RunResult empty = dir.Run({"--check", "empty"});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_EQ(empty.console, "No cave file (.bd) in empty.\nChecked 0 files: 0 warnings, 1 error.\n");
+}
+
+TEST(CheckTest, AtMost200FindingsOfAFileAreShown) {
+  WorkDir dir;
+  std::string commands;
+  for (int i = 0; i < 250; ++i) commands += "Point=1 1 NOSUCH" + std::to_string(i) + "\n";
+  std::string game = Game();
+  game.insert(game.find("Point=1 1 DIRT"), commands);
+  dir.Write("many.bd", game);
+  const RunResult r = dir.Run({"--check", "many.bd"});
+  EXPECT_EQ(r.status, 1);
+  size_t shown = 0;
+  for (size_t at = r.console.find("[unknown-item]"); at != std::string::npos;
+       at = r.console.find("[unknown-item]", at + 1)) {
+    ++shown;
+  }
+  EXPECT_EQ(shown, 200u);
+  EXPECT_NE(r.console.find("many.bd: 50 further findings not shown\n"
+                           "Checked 1 file: 250 warnings, 0 errors.\n"),
+            std::string::npos)
+      << r.console.substr(r.console.size() - 300);
+}
+
+TEST(CheckTest, BadInputEndsWithItsErrorNeverACrash) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"empty", "", "[error-7]"},
+      {"binary",
+       std::string("\x00\x01\xFF\xFE\x89PNG\r\n\x1A\n\x00\x00", 14) + std::string(5000, '\0'),
+       "[error-7]"},
+      {"UTF-16", std::string("\xFF\xFE[\0B\0D\0C\0F\0F\0]\0\n\0", 20), "[error-42]"},
+      {"50 MB of one line", "[BDCFF]\n[game]\nName=" + std::string(50'000'000, 'x') + "\n",
+       "[error-10]"},
+  };
+  for (const auto& c : cases) {
+    WorkDir dir;
+    dir.Write("bad.bd", c.bytes);
+    const RunResult r = dir.Run({"--check", "bad.bd"});
+    EXPECT_EQ(r.status, 2) << c.what << "\n" << r.console.substr(0, 400);
+    EXPECT_EQ(r.signal, 0) << c.what;
+    EXPECT_NE(r.console.find(c.error), std::string::npos) << c.what << "\n"
+                                                          << r.console.substr(0, 400);
+    EXPECT_TRUE(IsCleanUtf8(r.console)) << c.what;
+    EXPECT_LT(r.console.size(), 2000u) << c.what;  // a window of the long line, not all of it
+  }
+}
+
 TEST(CheckTest, AFileNamedLikeTheOptionIsConverted) {
   WorkDir dir;
   dir.CopyResources();
