@@ -30,6 +30,7 @@ const std::set<std::string> kInstalledFiles = {
     "share/doc/cavalith/copyright",
     "share/doc/cavalith/changelog.gz",
     "share/doc/cavalith/cave-files.md",
+    "share/doc/cavalith/checks.md",
     "share/doc/cavalith/item-graphics.md",
     "share/doc/cavalith/messages.md",
     "share/doc/cavalith/templates.md",
