@@ -10,6 +10,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/platform.h"
+
 namespace cavalith {
 
 namespace {
@@ -41,7 +43,8 @@ void CavalithTest::SetUp() {
 }
 
 void CavalithTest::TearDown() {
-  report_.CloseLog();  // an open file could not be removed on every system
+  SetPlatformFaults(PlatformFaults());  // the failures a test asked of the platform end with it
+  report_.CloseLog();                   // an open file could not be removed on every system
   std::filesystem::current_path(old_dir_);
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);

@@ -89,13 +89,11 @@ std::string_view RunFiles::Refusal(const FileId& id, bool check_outputs) const {
   return {};
 }
 
+RunFiles::RunFiles() : budget_(LimitsFor(UsableProcessorCount())) {}
+
 TurnAhead TurnAhead::Take(RunFiles& files) {
   TurnAhead turn;
-  std::lock_guard<std::mutex> lock(files.mutex_);
-  if (files.turns_ahead_ < RunFiles::kTurnsAhead) {
-    ++files.turns_ahead_;
-    turn.files_ = &files;
-  }
+  if (files.Budget().TryTakeOutputAhead()) turn.files_ = &files;
   return turn;
 }
 
@@ -110,8 +108,7 @@ TurnAhead& TurnAhead::operator=(TurnAhead&& other) noexcept {
 
 void TurnAhead::Return() {
   if (files_ == nullptr) return;
-  std::lock_guard<std::mutex> lock(files_->mutex_);
-  --files_->turns_ahead_;
+  files_->Budget().ReturnOutputAhead();
   files_ = nullptr;
 }
 
@@ -142,6 +139,10 @@ std::vector<std::string> RunFiles::MadeNames() const {
 OutputFile::OutputFile(RunFiles& files, std::string name, OutputBuffering buffering,
                        OutputTurn turn)
     : files_(files), name_(std::move(name)), turn_(turn) {
+  if (turn_ == OutputTurn::kInTurn) {
+    files_.Budget().TakeOutput();
+    holds_output_ = true;
+  }
   const std::string reason = MakeFileFor(files_, name_, true, turn_, place_, made_);
   if (!reason.empty()) {
     Failed(reason);
@@ -168,6 +169,13 @@ void OutputFile::Discard() {
   DiscardNewFile(place_, made_);
   file_ = nullptr;
   ReleasePlace(place_);
+  ReturnOutput();
+}
+
+void OutputFile::ReturnOutput() {
+  if (!holds_output_) return;
+  holds_output_ = false;
+  files_.Budget().ReturnOutput();
 }
 
 bool OutputFile::Write(const char* data, size_t size) {
@@ -220,12 +228,14 @@ bool OutputFile::Commit() {
   }
   made_ = NewFile();
   ReleasePlace(place_);
+  ReturnOutput();
   return true;
 }
 
 std::FILE* CreateLogFile(RunFiles& files, const std::string& name, std::string& reason) {
   FilePlace place;
   NewFile made;
+  files.Budget().TakeOutput();
   reason = MakeFileFor(files, name, false, OutputTurn::kInTurn, place, made);
   if (reason.empty() && place.Kind != FileKind::kOther) {
     // In place at once, so the log's name leads to this run's log from its first line on.
@@ -234,10 +244,12 @@ std::FILE* CreateLogFile(RunFiles& files, const std::string& name, std::string& 
   if (!reason.empty()) {
     DiscardNewFile(place, made);
     ReleasePlace(place);
+    files.Budget().ReturnOutput();
     return nullptr;
   }
   files.AddMade(made.Id, name, true);
   ReleasePlace(place);
+  files.Budget().ReturnOutput();
   return made.File;
 }
 

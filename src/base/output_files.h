@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/platform.h"
+#include "base/run_budget.h"
 
 namespace cavalith {
 
@@ -28,9 +29,18 @@ inline constexpr std::string_view kLogReason = "is the log of this run";
 inline constexpr std::string_view kEarlierOutputReason = "is an output written earlier in this run";
 
 // The files of one run: its input files, over which no output and no log is made, and the
-// outputs it has made, none of which a later output may replace. Safe to share between threads.
+// outputs it has made, none of which a later output may replace; and the run's budget, which
+// every stage that makes outputs is handed with them. Safe to share between threads.
 class RunFiles {
  public:
+  // A run on the processors this process may use (UsableProcessorCount).
+  RunFiles();
+  explicit RunFiles(const BudgetLimits& limits) : budget_(limits) {}
+  RunFiles(const RunFiles&) = delete;
+  RunFiles& operator=(const RunFiles&) = delete;
+
+  RunBudget& Budget() { return budget_; }
+
   // Makes name one of the run's input files: the file it names now (links followed), or, while
   // it names none, whatever file it names when an output is made. Known once, the identity is
   // kept: a collection has hundreds of inputs, and an output must not stat them all.
@@ -48,11 +58,7 @@ class RunFiles {
   // The names of the outputs made so far, the log left out.
   std::vector<std::string> MadeNames() const;
 
-  // The outputs that may be made ahead of their turn at once, in the whole run (see TurnAhead).
-  static constexpr int kTurnsAhead = 16;
-
  private:
-  friend class TurnAhead;
   struct Input {
     std::string name;
     bool known = false;  // id is the file it named
@@ -67,14 +73,14 @@ class RunFiles {
   std::map<FileId, std::string> made_;
   bool log_made_ = false;
   FileId log_id_;
-  int turns_ahead_ = 0;  // held now
+  RunBudget budget_;
 };
 
 // Leave for one output to be made ahead of its turn (OutputTurn::kAhead): written while the
-// outputs before it in the run are still being made. The run gives out at most
-// RunFiles::kTurnsAhead at once, so that with the outputs made in their turn (one per game)
-// they stay well within the new files that the interruption's cleanup holds (platform.h).
-// Held from before the file is made until it is in place or thrown away.
+// outputs before it in the run are still being made. The run's budget gives out at most its
+// OutputsAhead at once, so that with the outputs made in their turn (at most its Outputs) they
+// stay well within the new files that the interruption's cleanup holds (platform.h). Held from
+// before the file is made until it is in place or thrown away.
 class TurnAhead {
  public:
   TurnAhead() = default;
@@ -93,7 +99,8 @@ class TurnAhead {
 // How an output's bytes go to its file.
 enum class OutputBuffering { kBuffered, kUnbuffered };
 
-// When an output is made: in its turn, once every output before it in the run is in place; or
+// When an output is made: in its turn, once every output before it in the run is in place (one
+// of the budget's Outputs held while it is made, waited for when all are taken); or
 // ahead of it (holding a TurnAhead), while earlier outputs are still being written. An output
 // made ahead is written only where nothing outside sees it before Commit: a device or a pipe
 // found at its name is not opened (WritesInPlace), and Commit looks at the name's entry again,
@@ -137,13 +144,15 @@ class OutputFile {
  private:
   bool Failed(std::string reason);
   void Discard();
+  void ReturnOutput();
 
   RunFiles& files_;
   std::string name_;
   OutputTurn turn_;
   std::string reason_;
-  FilePlace place_;  // where the name led when it was looked at
-  NewFile made_;     // the new file; its File is null for a device written in place
+  bool holds_output_ = false;  // one of the budget's Outputs, while made in its turn
+  FilePlace place_;            // where the name led when it was looked at
+  NewFile made_;               // the new file; its File is null for a device written in place
   std::FILE* file_ = nullptr;
 };
 

@@ -286,7 +286,7 @@ std::string FileNameKey(const std::string& name);
 
 // The processors this process may run on (its affinity: `taskset`, a container's CPU set, the
 // process affinity mask on Windows), at least 1; the machine's count where the system does not
-// tell.
+// tell. (As many as PlatformFaults say, when a test says so.)
 size_t UsableProcessorCount();
 
 // --- The preview server's sockets and the watch over its inputs ---
@@ -350,6 +350,34 @@ class NameWatch {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// Whether one more worker thread may be started: true, unless a test has made the platform
+// refuse it (PlatformFaults). The system's own refusal comes as std::system_error.
+bool StartWorkerThread();
+
+// What a new file meets on purpose when a test asks for it (PlatformFaults): the cleanup table
+// refuses its slot (as when all 64 are held), or its making fails with the system's "Resource
+// temporarily unavailable", "No space left on device" or "Too many open files".
+enum class NewFileFault { kNone, kNoCleanupSlot, kTryAgain, kNoSpace, kTooManyFiles };
+
+// The failures a test makes the platform meet on purpose, in the manner of a table of the
+// system's calls that a test replaces: set for the process with SetPlatformFaults, in force for
+// every run until set again (a default PlatformFaults: none). Held in atomics: threads may meet
+// them at once. Nothing of the program sets them.
+struct PlatformFaults {
+  size_t Processors = 0;      // processors UsableProcessorCount reports; 0: the system's count
+  int ThreadsThatStart = -1;  // worker threads that start before every later one is refused
+                              // (StartWorkerThread); -1: every one
+  NewFileFault Fault = NewFileFault::kNone;  // what the FaultAt-th new file from now meets
+  int FaultAt = 0;                           // 1: the next new file; 0: none
+};
+void SetPlatformFaults(const PlatformFaults& faults);
+// The fault that the new file being made now meets (counting it), kNone for most; and the
+// system's errno value for a fault of the making.
+NewFileFault TakeNewFileFault();
+int NewFileFaultErrno(NewFileFault fault);
+// The processors that PlatformFaults report; 0: none set.
+size_t InjectedProcessorCount();
 
 }  // namespace cavalith
 

@@ -593,8 +593,14 @@ SystemError OpenInPlace(const FilePlace& place, std::FILE*& file) {
 
 SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
   file = NewFile();
-  file.Cleanup = HoldSlot();
+  const NewFileFault injected = TakeNewFileFault();
+  file.Cleanup = injected == NewFileFault::kNoCleanupSlot ? -1 : HoldSlot();
   if (file.Cleanup < 0) return SystemError(EAGAIN);  // as many new files as the table holds
+  if (injected != NewFileFault::kNone) {
+    FreeSlot(file.Cleanup);
+    file.Cleanup = -1;
+    return SystemError(NewFileFaultErrno(injected));
+  }
   const int folder = FolderOf(place);
   // A file for a name that is there gets a temporary name beside it, as does every file where
   // files without a name cannot be had.
@@ -914,6 +920,7 @@ std::vector<std::string> ExpandNamePattern(const std::string& name) { return {na
 std::string FileNameKey(const std::string& name) { return name; }
 
 size_t UsableProcessorCount() {
+  if (const size_t injected = InjectedProcessorCount(); injected > 0) return injected;
   cpu_set_t set;
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) == 0) {

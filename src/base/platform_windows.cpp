@@ -638,8 +638,14 @@ SystemError OpenInPlace(const FilePlace& place, std::FILE*& file) {
 
 SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
   file = NewFile();
-  file.Cleanup = HoldSlot();
+  const NewFileFault injected = TakeNewFileFault();
+  file.Cleanup = injected == NewFileFault::kNoCleanupSlot ? -1 : HoldSlot();
   if (file.Cleanup < 0) return OwnError(EAGAIN);  // as many new files as the table holds
+  if (injected != NewFileFault::kNone) {
+    FreeSlot(file.Cleanup);
+    file.Cleanup = -1;
+    return OwnError(NewFileFaultErrno(injected));
+  }
   SystemError error;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
@@ -793,6 +799,7 @@ std::string FileNameKey(const std::string& name) {
 }
 
 size_t UsableProcessorCount() {
+  if (const size_t injected = InjectedProcessorCount(); injected > 0) return injected;
   DWORD_PTR process_mask = 0;
   DWORD_PTR system_mask = 0;
   if (::GetProcessAffinityMask(::GetCurrentProcess(), &process_mask, &system_mask) &&

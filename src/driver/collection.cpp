@@ -2,17 +2,15 @@
 #include "driver/collection.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 #include "base/memory_reserve.h"
+#include "base/ordered_work.h"
 #include "base/output_files.h"
 #include "base/platform.h"
 #include "base/resource_files.h"
@@ -58,11 +56,17 @@ std::string OutputKey(const std::string& base_name) {
   return FileNameKey(folder_key) + '\n' + FileNameKey(base_name.substr(start));
 }
 
-// One game of the collection from its conversion to its print.
+// One game of the collection, before its conversion.
 struct GameSlot {
   std::string Name;
   std::optional<Fault> Refusal;  // refused before anything is written
-  bool Done = false;
+  // Once printed: whether it converted, and what ended it when it did not.
+  bool Converted = false;
+  ErrorCode Failure{};
+};
+
+// What a game's conversion leaves for its print.
+struct GameOutcome {
   bool Converted = false;
   ErrorCode Failure{};  // what ended it, when it did not convert
   std::string Console;  // its messages as a run of its own prints them, up to its last line
@@ -70,93 +74,44 @@ struct GameSlot {
   IndexEntry Entry;
 };
 
-// Converts one game as a run of its own would, its messages gathered in the slot: every error of
-// a run ends only this game, without the closing line and without a wait.
-void ConvertSlot(const GameSources& sources, GameSlot& slot) {
+// Converts one game as a run of its own would, its messages gathered in the outcome: every error
+// of a run ends only this game, without the closing line and without a wait. Out of memory, also
+// while its fault is reported, ends the game with error 40; nothing is thrown.
+GameOutcome ConvertSlot(const GameSources& sources, const GameSlot& slot) {
+  GameOutcome outcome;
   BufferConsole console;
   RunReport report(console);
-  report.SetLogText(&slot.Log);
+  report.SetLogText(&outcome.Log);
   report.SetDetails(sources.settings.MessageDetails);
+  // The messages before the report of a fault, to which a report cut short goes back.
+  size_t console_before = std::string::npos;
+  size_t log_before = std::string::npos;
   try {
-    if (slot.Refusal) throw *slot.Refusal;
-    slot.Entry = ConvertGame(sources, slot.Name, report);
-    slot.Converted = true;
-  } catch (const Fault& fault) {
-    slot.Failure = fault.Code;
-    report.ReportFault(fault);
+    try {
+      if (slot.Refusal) throw *slot.Refusal;
+      outcome.Entry = ConvertGame(sources, slot.Name, report);
+      outcome.Converted = true;
+    } catch (const Fault& fault) {
+      outcome.Failure = fault.Code;
+      console_before = console.Text.size();
+      log_before = outcome.Log.size();
+      report.ReportFault(fault);
+    }
   } catch (const std::bad_alloc&) {
     // What the game held is given back by now.
-    slot.Failure = ErrorCode::kOutOfMemory;
+    outcome.Converted = false;
+    outcome.Failure = ErrorCode::kOutOfMemory;
+    if (console_before != std::string::npos) console.Text.resize(console_before);
+    if (log_before != std::string::npos) outcome.Log.resize(log_before);
     try {
       report.ReportFault(Fault{ErrorCode::kOutOfMemory, std::string(kOutOfMemoryWhat), {}, {}});
     } catch (const std::bad_alloc&) {
     }
     HoldMemoryReserve();
   }
-  slot.Console = std::move(console.Text);
+  outcome.Console = std::move(console.Text);
+  return outcome;
 }
-
-// The games converted on worker threads, each taking the next game not yet begun, and handed to
-// the printer in the order given.
-class GameWorkers {
- public:
-  GameWorkers(std::vector<GameSlot>& slots, const GameSources& sources, size_t workers)
-      : slots_(slots), sources_(sources) {
-    // An interruption is handled by the printing thread; the cleanup of the files in progress
-    // is the process's, whichever thread makes them.
-    StartThreadsWithoutInterrupts([&] {
-      try {
-        threads_.reserve(workers);
-        for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
-      } catch (const std::exception&) {
-        // Fewer threads than asked for (or none): those that run convert every game, and Take
-        // converts the games itself when none runs.
-      }
-    });
-  }
-  ~GameWorkers() {
-    for (std::thread& thread : threads_) thread.join();
-  }
-  GameWorkers(const GameWorkers&) = delete;
-  GameWorkers& operator=(const GameWorkers&) = delete;
-
-  // Waits until game index is done (converting it here when no worker runs) and hands over its
-  // messages, which the slot then no longer holds.
-  GameSlot& Take(size_t index) {
-    if (threads_.empty()) {
-      ConvertSlot(sources_, slots_[index]);
-      return slots_[index];
-    }
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return slots_[index].Done; });
-    return slots_[index];
-  }
-
- private:
-  void Work() {
-    for (;;) {
-      size_t index;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (next_ >= slots_.size()) return;
-        index = next_++;
-      }
-      ConvertSlot(sources_, slots_[index]);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        slots_[index].Done = true;
-      }
-      done_.notify_all();
-    }
-  }
-
-  std::vector<GameSlot>& slots_;
-  const GameSources& sources_;
-  std::mutex mutex_;
-  std::condition_variable done_;
-  size_t next_ = 0;
-  std::vector<std::thread> threads_;
-};
 
 // Refuses, before anything is written, every game whose outputs would be those of an earlier
 // game of the collection (the same folder and stem), or whose page would be the index.
@@ -237,31 +192,43 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
   }
   RefuseSharedOutputs(slots, settings);
 
-  const size_t cores = std::max<size_t>(1, environment.EncoderThreads);
-  const size_t workers = std::max<size_t>(1, std::min({request.Jobs == 0 ? cores : request.Jobs,
-                                                       cores, std::max<size_t>(1, slots.size())}));
+  // At most N games at once: the printing thread converts one while it waits, beside N - 1
+  // workers; the budget of the run gives as many as it has free.
+  const size_t cores = std::max<size_t>(1, environment.Processors);
+  const size_t jobs = request.Jobs == 0 ? cores : request.Jobs;
   const GameSources sources{settings,
                             start.run.graphics,
                             files,
                             start.resources,
                             &page,
-                            std::max<size_t>(1, cores / workers),
+                            cores,
                             settings.MakeHTML ? kIndexFileName : ""};
+  WorkPlan<GameOutcome> work;
+  work.Count = slots.size();
+  work.Threads = jobs - 1;
+  // The messages of later games are held until their game is printed: past the budget's
+  // bound, no worker begins another game before the printing catches up.
+  work.Account = HeldBytes::kMessages;
+  work.Held = [](const GameOutcome& game) { return game.Console.size() + game.Log.size(); };
+  work.Make = [&](size_t i) { return ConvertSlot(sources, slots[i]); };
   std::vector<IndexEntry> converted;
   {
-    GameWorkers games(slots, sources, workers);
+    OrderedWork<GameOutcome> games(std::move(work), files.Budget());
     for (size_t i = 0; i < slots.size(); ++i) {
-      GameSlot& slot = games.Take(i);
+      GameOutcome game = games.Take(i);
+      GameSlot& slot = slots[i];
       const std::string heading = "Game " + std::to_string(i + 1) + " of " +
                                   std::to_string(slots.size()) + ": " + slot.Name;
       report.ConsoleLine(heading);
       report.LogLine(heading);
-      console.Write(slot.Console);
-      report.LogText(slot.Log);
+      console.Write(game.Console);
+      report.LogText(game.Log);
+      slot.Converted = game.Converted;
+      slot.Failure = game.Failure;
       // Printed: only what the index needs stays.
-      std::string().swap(slot.Console);
-      std::string().swap(slot.Log);
-      if (slot.Converted) converted.push_back(std::move(slot.Entry));
+      std::string().swap(game.Console);
+      std::string().swap(game.Log);
+      if (game.Converted) converted.push_back(std::move(game.Entry));
     }
   }
   int status = converted.size() == slots.size() ? 0 : 1;

@@ -9,7 +9,6 @@
 #include "driver/collection.h"
 #include "driver/run_report.h"
 #include "driver/serve.h"
-#include "picture/png_encoders.h"
 #include "report/message_codes.h"
 #include "settings/preferences.h"
 
@@ -129,7 +128,7 @@ void Convert(const std::vector<std::string>& arguments, Console& console,
                start.files,
                start.resources,
                nullptr,
-               environment.EncoderThreads,
+               environment.Processors,
                {}},
               input_file_name, report);
   if (WantsClosingWait(batch, environment.ConsoleProcesses, environment.InputIsConsole)) {
@@ -142,7 +141,7 @@ void Convert(const std::vector<std::string>& arguments, Console& console,
 RunEnvironment ProcessEnvironment() {
   RunEnvironment environment;
   environment.InstalledFolder = InstalledDataFolder();
-  environment.EncoderThreads = PngEncoderCount();
+  environment.Processors = UsableProcessorCount();
   environment.ConsoleProcesses = ConsoleProcessCount();
   environment.InputIsConsole = StandardInputIsConsole();
   return environment;

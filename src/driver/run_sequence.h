@@ -14,8 +14,8 @@
 
 namespace cavalith {
 
-// The environment of the running process: its installed data folder, one encoder thread per
-// core, its console.
+// The environment of the running process: its installed data folder, the processors it may
+// use, its console.
 RunEnvironment ProcessEnvironment();
 
 // The program's run in its process: holds memory back for the report of a run that runs out,

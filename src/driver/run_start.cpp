@@ -86,7 +86,7 @@ RunSettings ReadRunSettings(ResourceFiles& resources, RunFiles& files, RunReport
 
 RunStart::RunStart(const std::vector<std::string>& inputs, bool short_banner,
                    const RunEnvironment& environment, Console& console, RunReport& report)
-    : resources(environment.InstalledFolder, &files) {
+    : files(LimitsFor(environment.Processors)), resources(environment.InstalledFolder, &files) {
   files.AddInput(kPreferencesFileName);
   files.AddInput(kHtmlStructureFileName);
   // The item graphics file's default name counts before the preferences are read, so that the

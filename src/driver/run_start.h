@@ -26,8 +26,9 @@ class RunReport;
 struct RunEnvironment {
   // The installed data folder (see InstalledDataFolder), with its closing separator; empty: none.
   std::string InstalledFolder;
-  // The most threads that encode PNG pictures at once.
-  size_t EncoderThreads = 1;
+  // The processors the run may use: its budget's worker threads, and the most threads that
+  // write one game's pictures.
+  size_t Processors = 1;
   // Whether the console is the program's own, one that vanishes with it (see WantsClosingWait).
   uint32_t ConsoleProcesses = 0;
   bool InputIsConsole = false;
@@ -64,7 +65,7 @@ class RunStart {
   RunStart(const RunStart&) = delete;
   RunStart& operator=(const RunStart&) = delete;
 
-  RunFiles files;
+  RunFiles files;  // with the run's budget, for its processors
   ResourceFiles resources;
   RunSettings run;
 };

@@ -145,7 +145,7 @@ std::optional<Fault> Preview::RunOnce() {
                      start.files,
                      start.resources,
                      nullptr,
-                     environment_.EncoderThreads,
+                     environment_.Processors,
                      {}},
                     names_[0], report);
       } catch (...) {

@@ -2,36 +2,28 @@
 #include "picture/cave_picture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/ordered_work.h"
+#include "base/platform.h"
 #include "picture/bmp_file.h"
-#include "picture/bmp_writers.h"
 #include "picture/cave_png.h"
 #include "picture/file_sink.h"
-#include "picture/png_encoders.h"
 #include "report/fault.h"
 
 namespace cavalith {
 
 namespace {
 
+constexpr const char* kEncoderFailed = "the PNG encoder failed";
+
 [[noreturn]] void PictureFailed(const std::string& name, const std::string& reason) {
   Raise(ErrorCode::kPictureFailed, FileFaultPlace(name, reason));
-}
-
-// The pictures of the run in their order, for the encoders.
-std::vector<EncodedPicture> RunPictures(const RunPlan& plan) {
-  std::vector<EncodedPicture> pictures;
-  for (const RunPlan::Picture& at : plan.Pictures) {
-    EncodedPicture picture;
-    picture.cave = at.Cave;
-    picture.level = at.Level;
-    pictures.push_back(std::move(picture));
-  }
-  return pictures;
 }
 
 void ShowCaveNumber(MessageSink& sink, int32_t cave) {
@@ -40,29 +32,208 @@ void ShowCaveNumber(MessageSink& sink, int32_t cave) {
   sink.Progress(number);
 }
 
+// The bytes an encoder holds while it encodes a picture of layout: the deflate encoder takes its
+// input half a megabyte at a time and needs about 24 bytes for each byte of a piece; the rows
+// come at most 4 bits a pixel (five colours at the most); its own buffers come on top, and the
+// picture it makes, at most about the size of its rows.
+uint64_t PngEncodingBytes(const PictureLayout& layout) {
+  constexpr uint64_t kPiece = uint64_t{512} << 10;
+  constexpr uint64_t kPerByte = 24;
+  constexpr uint64_t kFixed = uint64_t{2} << 20;
+  if (!layout.Fits) return kFixed;
+  const uint64_t rows =
+      static_cast<uint64_t>(layout.Width + 1) / 2 * static_cast<uint64_t>(layout.Height);
+  return kFixed + kPerByte * std::min(rows, kPiece) + rows / 4;
+}
+
+// One PNG of the run, encoded into memory ahead of its writing.
+struct EncodedPicture {
+  bool ok = false;              // encoded in full
+  const char* fault = nullptr;  // why the encoding failed, when it did
+  // The same cave as the picture before it in the run, with the same cells (the levels of a
+  // map cave): the same bytes, so it is not encoded again.
+  bool same_as_previous = false;
+  std::string bytes;
+};
+
+// The PNGs of the plan, encoded ahead on the run's worker threads (compression takes most of a
+// PNG's time) as far as their memory fits in the run's budget, and written here in the run's
+// order, so that one picture file is open at a time and the progress comes in order.
+void WritePngs(const PictureSources& sources, const RunPlan& plan, const PictureLayout& layout,
+               RunFiles& files, MessageSink& sink, size_t threads) {
+  const std::vector<RunPlan::Picture>& order = plan.Pictures;
+  const Game& game = sources.game;
+  std::vector<bool> same_as_previous(order.size(), false);
+  for (size_t i = 1; i < order.size(); ++i) {
+    same_as_previous[i] =
+        order[i].Cave == order[i - 1].Cave &&
+        std::memcmp(game.CaveCells[order[i].Cave][order[i].Level],
+                    game.CaveCells[order[i - 1].Cave][order[i - 1].Level], sizeof(LevelGrid)) == 0;
+  }
+  const uint64_t encoding = PngEncodingBytes(layout);
+  WorkPlan<EncodedPicture> work;
+  work.Count = order.size();
+  work.Threads = threads;
+  work.Account = HeldBytes::kPictures;
+  work.Cost = [&](size_t i) { return same_as_previous[i] ? 0 : encoding; };
+  work.Held = [](const EncodedPicture& picture) { return picture.bytes.size(); };
+  work.Make = [&](size_t i) {
+    EncodedPicture picture;
+    picture.same_as_previous = same_as_previous[i];
+    if (picture.same_as_previous) return picture;
+    try {
+      const CaveRecord& cave = game.CaveTable[order[i].Cave];
+      CaveItemRows rows;
+      PrepareCaveItemRows(cave, sources.graphics, sources.settings.ColorModificationMode, rows);
+      MemoryPictureSink out;
+      picture.ok = DrawPng(cave, game.CaveCells[order[i].Cave][order[i].Level], rows, layout,
+                           sources.settings.BorderWidth, PngCompression(), out);
+      picture.bytes = std::move(out.Bytes);
+    } catch (const std::bad_alloc&) {
+      throw;  // out of memory ends the run as anywhere else, from the writing thread
+    } catch (...) {
+      picture.ok = false;
+      picture.bytes = std::string();
+    }
+    if (!picture.ok) picture.fault = kEncoderFailed;
+    return picture;
+  };
+  OrderedWork<EncodedPicture> encoders(std::move(work), files.Budget());
+  // The bytes of the picture taken last, when the next one is the same.
+  EncodedPicture kept;
+  const int32_t caves = PicturedCaves(game.GameInfo);
+  size_t next = 0;
+  for (int32_t cave = 0; cave < caves; ++cave) {
+    for (; next < order.size() && order[next].Cave == cave; ++next) {
+      EncodedPicture picture = encoders.Take(next);
+      if (picture.same_as_previous) {
+        picture = kept;
+      } else if (next + 1 < order.size() && same_as_previous[next + 1]) {
+        kept = picture;
+      }
+      WriteLevelPicture(order[next].FileName, layout, files, [&](PictureSink& out) {
+        // A failed encoding is reported with its own reason.
+        if (!picture.ok) {
+          PictureFailed(order[next].FileName,
+                        picture.fault != nullptr ? picture.fault : kEncoderFailed);
+        }
+        out.Expect(picture.bytes.size());
+        return out.Write(picture.bytes.data(), picture.bytes.size());
+      });
+    }
+    ShowCaveNumber(sink, cave);
+  }
+}
+
+// One BMP of the run as it was made ahead: its file made and written, not yet named; or
+// nothing, when it is to be made in its turn (no turn ahead was free, its name leads to a
+// device or a pipe, or there was no memory for it).
+struct WrittenBmp {
+  TurnAhead turn;                    // the run's leave to make it ahead (returned after file)
+  std::unique_ptr<OutputFile> file;  // null: to be made in its turn
+  bool drawn = false;                // DrawBmp wrote the whole picture into file
+};
+
+// The pictures of one cave, from the first of them in the plan.
+struct CavePictures {
+  size_t first = 0;
+  std::vector<WrittenBmp> pictures;
+};
+
+// Makes the BMPs of one cave's levels ahead of their turn, drawing a level the same as the one
+// before it only once.
+CavePictures WriteCaveAhead(const PictureSources& sources, const RunPlan& plan,
+                            const PictureLayout& layout, RunFiles& files, size_t first,
+                            size_t end) {
+  CavePictures made;
+  made.first = first;
+  made.pictures.resize(end - first);
+  BmpDrawer drawer;
+  CaveItemRows rows;
+  PrepareCaveItemRows(sources.game.CaveTable[plan.Pictures[first].Cave], sources.graphics,
+                      sources.settings.ColorModificationMode, rows);
+  for (size_t i = first; i < end; ++i) {
+    WrittenBmp& picture = made.pictures[i - first];
+    try {
+      picture.turn = TurnAhead::Take(files);
+      if (!picture.turn.held()) continue;  // the run's turns ahead are all taken
+      const RunPlan::Picture& at = plan.Pictures[i];
+      auto file = std::make_unique<OutputFile>(files, at.FileName, OutputBuffering::kUnbuffered,
+                                               OutputTurn::kAhead);
+      if (file->WritesInPlace()) {
+        picture.turn = TurnAhead();
+        continue;
+      }
+      if (file->ok()) {
+        FilePictureSink sink(*file);
+        picture.drawn = drawer.DrawBmp(sources.game.CaveCells[at.Cave][at.Level], rows, layout,
+                                       sources.settings.BorderWidth, sink);
+      }
+      picture.file = std::move(file);
+    } catch (...) {
+      // Out of memory, say: made in its turn.
+      picture = WrittenBmp();
+    }
+  }
+  return made;
+}
+
 // The BMPs of the plan, each put in place in the run's order, the cave's number shown once its
-// levels are. With more than one thread they are drawn and written ahead on writer threads; from
-// the first picture that fails ahead of its turn on, the writers are stopped, and every picture is
-// drawn and written here in its turn, as with one thread.
+// levels are. Most of a BMP run's time is the system's copying of the pictures' bytes into their
+// files, which goes on side by side for files of their own; so with more than one thread the
+// caves are drawn and written into new files ahead on the run's worker threads, as far as their
+// bytes fit in the run's budget, and put in place here. From the first picture that fails ahead
+// of its turn on (a full disk, say, which the pictures written ahead may have filled), the work
+// ahead is stopped and thrown away without a trace (a new file has no name before it is put in
+// place, where the system has such files), and every picture is drawn and written here in its
+// turn, as with one thread; so a failure ends the run as it would have then.
 void WriteBmps(const PictureSources& sources, const RunPlan& plan, const PictureLayout& layout,
                RunFiles& files, MessageSink& sink, size_t threads) {
   const std::vector<RunPlan::Picture>& order = plan.Pictures;
   const int32_t caves = PicturedCaves(sources.game.GameInfo);
-  std::unique_ptr<BmpWriters> writers;
+  std::vector<size_t> cave_starts;  // the first picture of each cave with pictures, then the end
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i == 0 || order[i].Cave != order[i - 1].Cave) cave_starts.push_back(i);
+  }
+  cave_starts.push_back(order.size());
+  std::unique_ptr<OrderedWork<CavePictures>> writers;
   if (threads > 1 && layout.Fits && order.size() > 1) {
-    writers = std::make_unique<BmpWriters>(sources, plan, layout, files, threads);
+    WorkPlan<CavePictures> work;
+    work.Count = cave_starts.size() - 1;
+    work.Threads = threads;
+    work.Account = HeldBytes::kPictures;
+    const auto bytes = [&](size_t k) {
+      return static_cast<uint64_t>(cave_starts[k + 1] - cave_starts[k]) *
+             static_cast<uint64_t>(layout.FileSize);
+    };
+    work.Cost = bytes;
+    work.Held = [&](const CavePictures& made) {
+      uint64_t held = 0;
+      for (const WrittenBmp& picture : made.pictures) {
+        if (picture.file != nullptr) held += static_cast<uint64_t>(layout.FileSize);
+      }
+      return held;
+    };
+    work.Make = [&](size_t k) {
+      return WriteCaveAhead(sources, plan, layout, files, cave_starts[k], cave_starts[k + 1]);
+    };
+    writers = std::make_unique<OrderedWork<CavePictures>>(std::move(work), files.Budget());
+    if (writers->Workers() == 0) writers.reset();  // no thread of its own: one after the other
   }
   BmpDrawer drawer;
   CaveItemRows rows;
   int32_t rows_cave = -1;  // the cave rows holds
   size_t next = 0;
+  size_t taken_cave = 0;  // the entry of cave_starts taken next
+  CavePictures ahead;
   for (int32_t cave = 0; cave < caves; ++cave) {
     for (; next < order.size() && order[next].Cave == cave; ++next) {
       if (writers != nullptr) {
-        WrittenBmp picture = writers->Take(next);
+        if (next == cave_starts[taken_cave]) ahead = writers->Take(taken_cave++);
+        WrittenBmp& picture = ahead.pictures[next - ahead.first];
         if (picture.file != nullptr) {
           if (picture.drawn && picture.file->ok() && picture.file->Commit()) continue;
-          picture = WrittenBmp();  // thrown away, its room given back, before the writers'
+          ahead = CavePictures();  // thrown away, its room given back, before the writers'
           writers.reset();
         }
       }
@@ -98,37 +269,17 @@ void WriteLevelPicture(const std::string& name, const PictureLayout& layout, Run
   if (!file.ok() || !file.Commit()) PictureFailed(name, file.Reason());
 }
 
+size_t PngEncoderCount() { return UsableProcessorCount(); }
+
 void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFiles& files,
                        MessageSink& sink, size_t encoder_threads) {
   sink.Progress("Creating pics of caves ");
   const SettingsRecord& settings = sources.settings;
   const PictureLayout layout = PictureLayoutOf(settings);
-  // Every cave shows its number once its levels are written, also a cave with none listed.
-  const int32_t caves = PicturedCaves(sources.game.GameInfo);
-  const std::vector<RunPlan::Picture>& order = plan.Pictures;
   if (settings.PictureFormat == PictureFormat::kPng) {
-    // One encoder per processor, as few as the pictures' memory allows.
-    const size_t threads = std::min(encoder_threads, PngEncoderMemoryLimit(layout));
-    PngEncoders encoders(RunPictures(plan), sources, threads);
-    size_t next = 0;
-    for (int32_t cave = 0; cave < caves; ++cave) {
-      for (; next < order.size() && order[next].Cave == cave; ++next) {
-        const EncodedPicture picture = encoders.Take(next);
-        WriteLevelPicture(order[next].FileName, layout, files, [&](PictureSink& out) {
-          // A failed encoding is reported with its own reason.
-          if (!picture.ok) {
-            PictureFailed(order[next].FileName,
-                          picture.fault != nullptr ? picture.fault : "the PNG encoder failed");
-          }
-          out.Expect(picture.bytes.size());
-          return out.Write(picture.bytes.data(), picture.bytes.size());
-        });
-      }
-      ShowCaveNumber(sink, cave);
-    }
+    WritePngs(sources, plan, layout, files, sink, encoder_threads);
   } else {
-    WriteBmps(sources, plan, layout, files, sink,
-              std::min(encoder_threads, BmpWriters::kMostThreads));
+    WriteBmps(sources, plan, layout, files, sink, std::min(encoder_threads, kMostBmpThreads));
   }
   sink.Progress(".\n");
   sink.LogLine(settings.PictureFormat == PictureFormat::kPng ? "PNG pics created."

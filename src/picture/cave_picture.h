@@ -15,9 +15,18 @@
 
 namespace cavalith {
 
+// The number of worker threads that a run's pictures ask for: one per processor the process may
+// use. The bytes of every picture are the same whatever the number.
+size_t PngEncoderCount();
+
+// The most threads that write a run's BMPs: from four to eight a run gains little more
+// (bench/picture_bench, its writer threads), and each holds pictures ahead on the disk.
+inline constexpr size_t kMostBmpThreads = 8;
+
 // Draws every picture of the plan as a BMP or, when PictureFormat is png, a PNG file (on at
-// most encoder_threads threads), each made as an output of files, shows the progress line and
-// writes "BMP pics created." (or "PNG pics created.") into the log. Error 11.
+// most encoder_threads threads, as far as the run's budget has them), each made as an output of
+// files, shows the progress line and writes "BMP pics created." (or "PNG pics created.") into
+// the log. Error 11.
 void WriteCavePictures(const PictureSources& sources, const RunPlan& plan, RunFiles& files,
                        MessageSink& sink, size_t encoder_threads);
 

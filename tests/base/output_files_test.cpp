@@ -278,7 +278,7 @@ TEST_F(OutputFilesTest, OutputMadeAheadIsRefusedOverAnOutputPutInPlaceMeanwhile)
 // The run gives out its turns ahead a few at a time, each back once let go of.
 TEST_F(OutputFilesTest, TurnsAheadAreFewAndComeBack) {
   std::vector<TurnAhead> held;
-  for (int i = 0; i < RunFiles::kTurnsAhead; ++i) {
+  for (int i = 0; i < files_.Budget().Limits().OutputsAhead; ++i) {
     held.push_back(TurnAhead::Take(files_));
     ASSERT_TRUE(held.back().held()) << i;
   }
@@ -293,4 +293,43 @@ TEST_F(OutputFilesTest, TurnsAheadAreFewAndComeBack) {
 }
 
 }  // namespace
+// The platform made to fail on purpose at the third new file: that output is refused with the
+// system's reason, nothing of it is left, and the outputs before and after it are made.
+TEST_F(OutputFilesTest, NewFileThatTheSystemRefusesIsRefusedWithItsReason) {
+  struct Case {
+    NewFileFault fault;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {NewFileFault::kNoCleanupSlot, "Resource temporarily unavailable"},
+      {NewFileFault::kTryAgain, "Resource temporarily unavailable"},
+      {NewFileFault::kNoSpace, "No space left on device"},
+      {NewFileFault::kTooManyFiles, "Too many open files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    RunFiles files;
+    PlatformFaults faults;
+    faults.Fault = c.fault;
+    faults.FaultAt = 3;
+    SetPlatformFaults(faults);
+    for (int i = 1; i <= 4; ++i) {
+      const std::string name = "out" + std::to_string(i) + ".bmp";
+      OutputFile out(files, name);
+      if (i == 3) {
+        EXPECT_FALSE(out.ok());
+        EXPECT_EQ(out.Reason(), c.reason);
+        continue;
+      }
+      ASSERT_TRUE(out.ok()) << i << " " << out.Reason();
+      ASSERT_TRUE(out.Write("x", 1));
+      ASSERT_TRUE(out.Commit()) << out.Reason();
+    }
+    SetPlatformFaults(PlatformFaults());
+    EXPECT_EQ(Names(), (std::set<std::string>{"out1.bmp", "out2.bmp", "out4.bmp"}));
+    for (const char* name : {"out1.bmp", "out2.bmp", "out4.bmp"}) std::filesystem::remove(name);
+    EXPECT_EQ(files.Budget().Now().Outputs, 0);
+  }
+}
+
 }  // namespace cavalith

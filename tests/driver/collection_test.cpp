@@ -10,13 +10,79 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "driver/cave_search.h"
+#include "driver/run_sequence.h"
+#include "settings/item_graphics.h"
+#include "settings/preferences.h"
 #include "test_support.h"
 
 namespace cavalith {
 namespace {
 
-class CollectionTest : public CavalithTest {};
+class CollectionTest : public CavalithTest {
+ protected:
+  // Small resource files in the working directory: the preferences text given, an item
+  // graphics file, a page and an index template.
+  static void WriteResources(const std::string& preferences) {
+    WriteFile(kPreferencesFileName, preferences);
+    std::string graphics;
+    for (const char* name : ItemDisplayName) {
+      graphics += std::string("[") + name + "]\n";
+      for (int row = 0; row < 16; ++row) graphics += "0123401234012340\n";
+    }
+    WriteFile("graphics_original.txt", graphics);
+    const std::string structure =
+        "# # # # # # # # #HTML-begin#<h1>[GameName]</h1>\n#Caves-begin#<p>[Filename]</p>\n"
+        "#Caves-end#</body>\n#HTML-end#\n";
+    WriteFile("html_structure.txt", structure);
+    WriteFile("index_structure.txt", structure);
+  }
+
+  // A game of one small map cave of its own, of five levels.
+  static std::string TinyGame(int number) {
+    std::string text =
+        "[BDCFF]\n[game]\nName=G" + std::to_string(number) +
+        "\nLevels=5\nCaves=1\n\n[cave]\nName=C\nColors=Black Gray1 Brown Red White\n[map]\n";
+    for (int row = 0; row < 22; ++row) {
+      std::string line(40, 'W');
+      if (row > 0 && row < 21) line.replace(1, 38, std::string(38, ".d "[number % 3]));
+      text += line + "\n";
+    }
+    return text + "[/map]\n[/cave]\n[/game]\n[/BDCFF]\n";
+  }
+};
+
+// On a machine of 128 processors every game of a large collection converts, in BMP and in PNG:
+// the games, their pictures and the outputs they have in flight at once all come out of the
+// run's one budget, which stays within what the interruption's cleanup holds.
+TEST_F(CollectionTest, EveryGameConvertsOn128Processors) {
+  PlatformFaults faults;
+  faults.Processors = 128;
+  SetPlatformFaults(faults);
+  constexpr int kGames = 150;
+  std::vector<std::string> arguments = {"--collection"};
+  for (int game = 0; game < kGames; ++game) {
+    const std::string name = std::string("g").append(std::to_string(game)).append(".bd");
+    WriteFile(name, TinyGame(game));
+    arguments.push_back(name);
+  }
+  for (const char* format : {"bmp", "png"}) {
+    SCOPED_TRACE(format);
+    WriteResources(std::string("ConvertAllLevels=on\nPictureFormat=") + format + "\n");
+    BufferConsole console;
+    const RunEnvironment environment = ProcessEnvironment();
+    ASSERT_EQ(environment.Processors, 128u);
+    EXPECT_EQ(RunConversion(arguments, console, environment), 0) << console.Text;
+    EXPECT_NE(console.Text.find("Converted 150 of 150 games.\n"), std::string::npos);
+    EXPECT_EQ(console.Text.find("Error"), std::string::npos) << console.Text;
+    for (int game = 0; game < kGames; ++game) {
+      const std::string picture =
+          std::string("g").append(std::to_string(game)).append("_cave01_level5.").append(format);
+      EXPECT_TRUE(std::filesystem::is_regular_file(picture)) << picture;
+    }
+  }
+}
 
 TEST_F(CollectionTest, ArgumentsAreReadOrRefused) {
   struct Case {

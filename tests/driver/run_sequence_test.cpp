@@ -63,7 +63,7 @@ class RunSequenceTest : public CavalithTest {
   static RunResult Run(const std::vector<std::string>& arguments, const std::string& input = "") {
     BufferConsole console(input);
     RunEnvironment environment;
-    environment.EncoderThreads = 1;
+    environment.Processors = 1;
     RunResult result;
     result.status = RunConversion(arguments, console, environment);
     result.console = console.Text;
