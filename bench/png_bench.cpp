@@ -17,7 +17,9 @@
 // program's PNGs, of ImageMagick's PNGs of the same pictures, of ImageMagick's PNGs after
 // `optipng -o2` (which keeps a file that it cannot make smaller, so it is not given ours) and of
 // the program's PNGs after `zopflipng`, each as a ratio to optipng's. Needs mogrify (Debian
-// imagemagick), optipng and zopflipng (Debian zopfli) on PATH.
+// imagemagick), optipng and zopflipng (Debian zopfli) on PATH. Before the rounds, the PNG run of
+// the program on 1, 4 and 8 of the machine's cores (taskset, as many as it has), as many rounds
+// of each side by side, and the efficiency of each: the one-core time / its time / its cores.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -307,6 +309,34 @@ double TimeCommand(const fs::path& dir, const std::string& command) {
   return Seconds(start);
 }
 
+// The PNG run of the program on 1, 4 and 8 cores (those the machine has), rounds rounds of each
+// in turn, each in a fresh folder; prints each count's median time and its efficiency.
+void CompareCores(const fs::path& root, const std::string& game, const std::string& graphics,
+                  const std::string& program, int rounds, unsigned cores) {
+  std::vector<unsigned> counts;
+  for (unsigned count : {1u, 4u, 8u}) {
+    if (count <= cores) counts.push_back(count);
+  }
+  std::vector<std::vector<double>> times(counts.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < counts.size(); ++i) {
+      const fs::path dir = FreshInputs(root, "cores", game, graphics, "PictureFormat=png\n");
+      ::sync();
+      const std::string pinned = "taskset -c 0-" + std::to_string(counts[i] - 1) + " " + program;
+      times[i].push_back(TimeCommand(dir, pinned));
+    }
+  }
+  const double one = Median(times[0]);
+  std::printf(
+      "the PNG run on cores (median of %d rounds; efficiency: 1-core time / time / cores):\n",
+      rounds);
+  for (size_t i = 0; i < counts.size(); ++i) {
+    const double median = Median(times[i]);
+    std::printf("  %u cores: %7.1f ms   efficiency %.3f\n", counts[i], median * 1e3,
+                one / median / counts[i]);
+  }
+}
+
 // The number and total size of the files in dir with the extension.
 std::pair<int, uintmax_t> Files(const fs::path& dir, const std::string& extension) {
   std::pair<int, uintmax_t> files{0, 0};
@@ -360,6 +390,8 @@ int main(int argc, char** argv) {
 
   if (asked >= 0) CompareCandidates(FreshInputs(root, "candidates", game, graphics));
   if (rounds == 0) return 0;
+
+  CompareCores(root, game, graphics, program, rounds, cores);
 
   std::vector<double> ratios;
   std::pair<int, uintmax_t> ours, magick, optipng, zopflipng;
