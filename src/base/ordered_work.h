@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -108,21 +108,24 @@ class OrderedWork {
       }
       ready_.wait(lock);
     }
-    Item item = std::move(items_[i]);
-    items_[i] = Item();
+    Item& item = items_[i];
+    const std::unique_ptr<T> value = std::move(item.value);
+    const std::exception_ptr error = std::move(item.error);
+    const uint64_t bytes = item.bytes;
+    item.bytes = 0;
     taken_.store(i + 1);
     lock.unlock();
     // Wakes the workers waiting for bytes, also when none are given back: the next item is now
     // the head.
-    budget_.ReturnBytes(plan_.Account, item.share, item.bytes);
-    if (item.error) std::rethrow_exception(item.error);
-    return std::move(*item.value);
+    budget_.ReturnBytes(plan_.Account, item.share, bytes);
+    if (error) std::rethrow_exception(error);
+    return std::move(*value);
   }
 
  private:
   struct Item {
     bool done = false;
-    std::optional<T> value;
+    std::unique_ptr<T> value;
     std::exception_ptr error;
     uint64_t bytes = 0;  // held in the budget for it, in share
     RunBudget::Share share = RunBudget::Share::kNone;
@@ -150,7 +153,7 @@ class OrderedWork {
   void MakeItem(size_t i, uint64_t cost, RunBudget::Share share) {
     Item& item = items_[i];  // only this thread touches it until it is done
     try {
-      item.value.emplace(plan_.Make(i));
+      item.value = std::make_unique<T>(plan_.Make(i));
     } catch (...) {
       item.value.reset();
       item.error = std::current_exception();

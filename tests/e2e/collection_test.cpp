@@ -5,9 +5,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -429,6 +433,49 @@ TEST(CollectionTest, GameThatRunsOutOfMemoryEndsAloneAndTheNextConverts) {
   EXPECT_TRUE(dir.Exists("a.html"));
   EXPECT_TRUE(dir.Exists("b.html"));
   EXPECT_NE(dir.Read("index.html").find("<a href=\"b.html\">B</a>"), std::string::npos);
+}
+
+// The messages of later games, held behind a first game that takes its time (a pipe that gives
+// its cave file only later), stay within the run's bound: under a memory limit that all of them
+// together would pass, every game converts and the run ends as it should, by no signal.
+TEST(CollectionTest, HeldMessagesStayBoundedBehindASlowGame) {
+  const std::string sanitizer = ProgramSanitizer();
+  if (!sanitizer.empty()) GTEST_SKIP() << "built with " << sanitizer << ": no memory limit";
+  WorkDir dir;
+  Lay(dir, "MakeHTML=off\nBorderWidth=-175\n", {});
+  // Games whose cave draws 10,000 points of an unknown item: as many warnings as a game shows,
+  // about 1.1 MB of console and log text each, 220 MB for the two hundred.
+  std::string noisy =
+      "[BDCFF]\n[game]\nName=Noisy\nLevels=1\nCaves=1\n\n[cave]\nName=N\n"
+      "Colors=Black Gray1 Brown Red White\n[objects]\n";
+  for (int point = 0; point < 10000; ++point) noisy += "Point=1 1 FOO\n";
+  noisy += "[/objects]\n[/cave]\n[/game]\n[/BDCFF]\n";
+  constexpr int kNoisy = 200;
+  // Four at once: the printing thread waits in the first game, three workers convert the others.
+  std::vector<std::string> args = {"--collection", "--jobs", "4", "first.bd"};
+  for (int game = 0; game < kNoisy; ++game) {
+    args.push_back("noisy" + std::to_string(game) + ".bd");
+    dir.Write(args.back(), noisy);
+  }
+  const fs::path first = dir.path() / "first.bd";
+  ASSERT_EQ(mkfifo(first.c_str(), 0666), 0);
+  // The limit counts address space, of which each thread's own heap would reserve 64 MB.
+  setenv("MALLOC_ARENA_MAX", "1", 1);
+  const int pid = dir.Start(args, "", -1, int64_t{200} << 20);
+  unsetenv("MALLOC_ARENA_MAX");
+  // The first game's file is opened once something writes into the pipe: until then the others
+  // are converted, as far as the bound lets them, and held.
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  {
+    std::ofstream pipe(first, std::ios::binary);
+    pipe << Game("First");
+  }
+  const RunResult r = dir.Wait(pid, 120);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.status, 0);
+  const std::string end = "Converted 201 of 201 games.\n";
+  ASSERT_GE(r.console.size(), end.size());
+  EXPECT_EQ(r.console.substr(r.console.size() - end.size()), end);
 }
 
 TEST(CollectionTest, InterruptedCollectionLeavesNoTemporaryFileAndEveryPictureWhole) {
