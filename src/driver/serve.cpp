@@ -19,6 +19,7 @@
 #include "driver/run_report.h"
 #include "driver/run_start.h"
 #include "driver/served_page.h"
+#include "html/html_text.h"
 #include "html/index_page.h"
 #include "plan/run_plan.h"
 #include "report/fault.h"
@@ -42,11 +43,25 @@ namespace {
 // (written, then renamed over the old file).
 constexpr int kSettleMs = 40;
 
-// The page of a run that has no page of its own yet (its first conversion failed): the panel
-// of the served page says why, and it loads itself again with the next conversion.
-constexpr std::string_view kEmptyPage =
-    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-    "<title>Cavalith</title>\n</head>\n<body>\n</body>\n</html>\n";
+// Where "/" leads while the run has no page of its own (MakeHTML off, or its first conversion
+// failed): a page of the preview's own, among its own paths, that shows every picture.
+constexpr std::string_view kOwnHome = "__cavalith/home.html";
+
+// The preview's own page: the pictures served, each by its path from the top; the panel of the
+// served page says what was found, and it loads itself again with the next conversion.
+std::string OwnHomePage(const std::map<std::string, std::shared_ptr<const ServedFile>>& files) {
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>Cavalith</title>\n</head>\n<body>\n";
+  for (const auto& [path, file] : files) {
+    page += "<p><img src=\"/";
+    AppendUrlPath(page, path, true);
+    page += "\" alt=\"";
+    AppendHtmlText(page, path);
+    page += "\"></p>\n";
+  }
+  return page + "</body>\n</html>\n";
+}
 
 // A whole number up to 65535, in decimal digits alone.
 bool ReadPort(const std::string& text, uint16_t& port) {
@@ -234,10 +249,11 @@ void Preview::Convert() {
   const std::optional<std::string> home =
       single_ ? ServedPathOf(PageFileName(BaseNameOf(names_[0]))) : kIndexFileName;
   site->Home = home.value_or("");
-  // A page not made yet shows its notes on a page of their own until it is.
   std::map<std::string, std::string> pages = pages_;
-  if (!site->Home.empty() && pages.count(site->Home) == 0) {
-    pages[site->Home] = std::string(kEmptyPage);
+  if (pages.count(site->Home) == 0) {
+    notes[std::string(kOwnHome)] = notes[site->Home];
+    site->Home = std::string(kOwnHome);
+    pages[site->Home] = OwnHomePage(files_);
   }
   for (const auto& [path, bytes] : pages) {
     site->Files[path] = MakeServedFile(ServedPage(bytes, notes[path], generation_), path);

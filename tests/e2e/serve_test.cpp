@@ -190,6 +190,21 @@ TEST_F(ServeTest, ASaveIsConvertedAgainAndAnInterruptionLeavesEveryOutputWhole) 
   EXPECT_NE(served_.Read("game.html").find("</html>"), std::string::npos);
 }
 
+// Without a page of the run's (MakeHTML off), "/" shows every picture on a page of the preview's
+// own, which is no file on disk.
+TEST_F(ServeTest, WithoutAPageTheHomeShowsThePictures) {
+  served_.Write("preferences.txt", served_.Read("preferences.txt") + "\nMakeHTML=off\n");
+  const int pid = served_.Start({"--serve", "--port", "0", "game.bd"});
+  const int port = AwaitPort(served_);
+  ASSERT_NE(port, 0) << StartedConsole(served_);
+  const std::string home = BodyOf(Raw(port, Get(port, "/")));
+  EXPECT_NE(home.find("<img src=\"/game_cave01_level1.bmp\""), std::string::npos) << home;
+  EXPECT_NE(home.find("<img src=\"/game_cave16_level1.bmp\""), std::string::npos);
+  EXPECT_FALSE(served_.Exists("game.html"));
+  EXPECT_EQ(StatusOf(Raw(port, Get(port, "/game.html"))), 404);
+  Interrupt(pid);
+}
+
 TEST_F(ServeTest, APortInUseIsAnErrorThatNamesIt) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
