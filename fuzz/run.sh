@@ -7,7 +7,8 @@
 #
 # SECONDS: time per target (default 60). TARGET: cave_reader (the cave file read into the cave
 # table), cave_file (read and drawn), preferences, item_graphics, template, deflate (the deflate
-# encoder on any bytes with any options; default: all six).
+# encoder on any bytes with any options), http_request (the preview's reading and answering of a
+# request; default: all seven).
 # Environment: FUZZ_BUILD_DIR (default build-fuzz in the repository), FUZZ_FORKS (worker
 # processes per target, default 1), FUZZ_SEED (libFuzzer's random seed, for a repeatable run;
 # default: a new one each run), CXX (a clang++; default clang++-14 or clang++).
@@ -22,7 +23,7 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(cave_reader cave_file preferences item_graphics template deflate)
+[ ${#targets[@]} -gt 0 ] || targets=(cave_reader cave_file preferences item_graphics template deflate http_request)
 build="${FUZZ_BUILD_DIR:-$repo/build-fuzz}"
 build="$(mkdir -p "$build" && cd "$build" && pwd)"
 forks="${FUZZ_FORKS:-1}"
@@ -38,6 +39,7 @@ max_len() {
     item_graphics) echo 8192 ;;
     template) echo 12288 ;;
     deflate) echo 70000 ;;
+    http_request) echo 9000 ;;
     *) echo "unknown fuzz target: $1" >&2; exit 2 ;;
   esac
 }

@@ -214,6 +214,7 @@ std::optional<std::string> TargetPath(std::string_view target) {
   std::string path;
   path.reserve(target.size());
   for (size_t i = 0; i < target.size(); ++i) {
+    if (target[i] == '\0') return std::nullopt;
     if (target[i] != '%') {
       path += target[i];
       continue;

@@ -50,9 +50,10 @@ HeadState ReadRequestHead(std::string_view data, HttpRequest& request, size_t& h
 
 // The path of a request target among the served names: the target must begin with "/"; its
 // query ("?...") is left out, every "%XX" is decoded (a "%" not followed by two hex digits
-// makes no path) and the "/" at its start taken off. Nothing else is changed: "." and ".."
-// segments, backslashes and repeated slashes stay as they are, so that they can only match a
-// served name that holds them, and no served name does. Empty: no path (the request gets 404).
+// makes no path, nor does a NUL byte, raw or decoded) and the "/" at its start taken off. Nothing
+// else is changed: "." and ".." segments, backslashes and repeated slashes stay as they are, so
+// that they can only match a served name that holds them, and no served name does. Empty: no path
+// (the request gets 404).
 std::optional<std::string> TargetPath(std::string_view target);
 
 // The query of a request target, after its "?"; empty when it has none.
