@@ -131,6 +131,11 @@ std::vector<std::string_view> Fields(std::string_view value, size_t most, bool& 
   return fields;
 }
 
+// A count and what it counts, in the singular for one ("1 level", "2 levels").
+std::string Count(int64_t count, const std::string& what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 // The column (bytes from 1) of a field of the value, given where it begins in the value.
 int32_t ColumnOf(const CaveFileReader& reader, std::string_view value, std::string_view field) {
   return reader.value_column() + static_cast<int32_t>(field.data() - value.data());
@@ -245,13 +250,15 @@ void NoticeValue(CaveFileReader& reader, const CaveKey& k, std::string_view valu
       if (empty_field) {
         // named above
       } else if (static_cast<int64_t>(field_count) < levels) {
-        reader.Notice(NoticeCode::kLevelCount, key + " gives " + std::to_string(field_count) +
-                                                   " values for " + std::to_string(levels) +
-                                                   " levels: the rest get 0");
+        reader.Notice(NoticeCode::kLevelCount,
+                      key + " gives " + Count(static_cast<int64_t>(field_count), "value") +
+                          " for " + Count(levels, "level") + ": the rest get 0",
+                      0, ColumnOf(reader, value, value.substr(value.size())));
       } else if (static_cast<int64_t>(field_count) > levels && levels > 0) {
         reader.Notice(NoticeCode::kLevelCount,
-                      key + " gives " + (more ? "more than " : "") + std::to_string(fields.size()) +
-                          " values for " + std::to_string(levels) + " levels: the rest are ignored",
+                      key + " gives " + (more ? "more than " : "") +
+                          Count(static_cast<int64_t>(fields.size()), "value") + " for " +
+                          Count(levels, "level") + ": the rest are ignored",
                       0, ColumnOf(reader, value, fields[static_cast<size_t>(levels)]));
       }
       if (seeds) reader.marks().CaveGivesSeed = true;

@@ -349,6 +349,53 @@ TEST(CaveCheckTest, ANumbersTextSaysWhatAConversionReads) {
   }
 }
 
+// The one finding of a check of text.
+Finding OnlyFinding(const std::string& text) {
+  CheckSink sink;
+  const SettingsRecord settings;
+  CaveFileReader reader(settings, sink);
+  reader.ReadCaveText(text, "check.bd");
+  const std::vector<Finding> findings = sink.Findings();
+  EXPECT_EQ(findings.size(), 1u) << text;
+  return findings.empty() ? Finding() : findings[0];
+}
+
+TEST(CaveCheckTest, WhatATextSaysIsReadIsWhatAConversionReads) {
+  // A flag: what the text says it is read as.
+  for (const char* value : {"TRUE", "yes", "trueish", "True "}) {
+    SCOPED_TRACE(value);
+    const std::string text = Game(ObjectsCave("Intermission=" + std::string(value) + "\n"));
+    const Finding finding = OnlyFinding(text);
+    const ConversionRead converted = Read(text, false);
+    ASSERT_NE(converted.game, nullptr);
+    const bool said_true = finding.Text.find("is read as true") != std::string::npos;
+    EXPECT_NE(finding.Text.find(said_true ? "is read as true" : "is read as false"),
+              std::string::npos)
+        << finding.Text;
+    EXPECT_EQ(converted.game->CaveTable[0].Intermission, said_true);
+  }
+  // A seed outside 0..255: the cells are those of the seed the text names.
+  const auto fill = [](const std::string& seed) {
+    return Game(ObjectsCave("RandSeed=" + seed + "\nRandomFill=BOULDER 100 DIAMOND 20\n"));
+  };
+  const Finding seed = OnlyFinding(fill("300"));
+  const std::string named = std::to_string(NumberSaid(seed.Text, "low 8 bits, "));
+  EXPECT_EQ(named, "44") << seed.Text;
+  const ConversionRead outside = Read(fill("300"), false);
+  const ConversionRead inside = Read(fill(named), false);
+  ASSERT_NE(outside.game, nullptr);
+  ASSERT_NE(inside.game, nullptr);
+  EXPECT_EQ(std::memcmp(outside.game->CaveCells[0], inside.game->CaveCells[0],
+                        sizeof outside.game->CaveCells[0]),
+            0);
+  // Too few values for the levels: the rest get 0.
+  const std::string few = Game(ObjectsCave("CaveTime=150\n"), "Levels=2\nCaves=1\n");
+  EXPECT_NE(OnlyFinding(few).Text.find("1 value for 2 levels: the rest get 0"), std::string::npos);
+  const ConversionRead converted = Read(few, false);
+  ASSERT_NE(converted.game, nullptr);
+  EXPECT_EQ(converted.game->CaveTable[0].CaveTime[1], 0);
+}
+
 TEST(CaveCheckTest, TextsAreShownEscapedAndTheCaretUnderTheColumn) {
   EXPECT_EQ(Escaped("a\tb\rc\x01\x7F"), "a\\tb\\rc\\x01\\x7F");
   EXPECT_EQ(Escaped("\xC3 \xC3\xA9 \xC2\x85"), "\\xC3 \xC3\xA9 \\xC2\\x85");
