@@ -196,7 +196,7 @@ TEST(CheckTest, BadInputEndsWithItsErrorNeverACrash) {
       {"binary",
        std::string("\x00\x01\xFF\xFE\x89PNG\r\n\x1A\n\x00\x00", 14) + std::string(5000, '\0'),
        "[error-7]"},
-      {"UTF-16", std::string("\xFF\xFE[\0B\0D\0C\0F\0F\0]\0\n\0", 20), "[error-42]"},
+      {"UTF-16", std::string("\xFF\xFE[\0B\0D\0C\0F\0F\0]\0\n\0", 18), "[error-42]"},
       {"50 MB of one line", "[BDCFF]\n[game]\nName=" + std::string(50'000'000, 'x') + "\n",
        "[error-10]"},
   };
