@@ -335,7 +335,7 @@ void NoticeCaveLine(CaveFileReader& reader, const CaveKey* k, const std::string&
     return;
   }
   const size_t index = static_cast<size_t>(k - std::begin(keys));
-  if (given[index]) {
+  if (given[index] && !reader.marks().Quiet) {  // a cave run on into the next: named
     reader.Notice(NoticeCode::kDuplicateKey,
                   std::string(k->key) + " is given again in the cave: " +
                       (k->kind == ValueKind::kColorList

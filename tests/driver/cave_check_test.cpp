@@ -193,6 +193,11 @@ std::vector<MistakeCase> MistakeCases() {
        "White\n" +
            rows_without_tag + "[/map]\n[/cave]\n" + end,
        {{10, 1, "misplaced-map-row"}, {35, 1, "error-16"}}},
+      {"map rows without their tag, the next cave swallowed",
+       "[BDCFF]\n[game]\nName=Check\nLevels=1\nCaves=1\n\n[cave]\nName=M\nColors=Black Red "
+       "White\n" +
+           rows_without_tag + "[/map]\n[/cave]\n" + ObjectsCave() + end,
+       {{10, 1, "misplaced-map-row"}}},
       {"a misspelt map tag",
        "[BDCFF]\n[game]\nName=Check\nLevels=1\nCaves=1\n\n[cave]\nName=M\nColors=Black Red "
        "White\n[maps]\n" +
