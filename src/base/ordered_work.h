@@ -33,6 +33,10 @@ struct WorkPlan {
   // of work ahead, or in the heads' share once the taker waits for it (see RunBudget).
   std::function<uint64_t(size_t)> Cost;
   std::function<uint64_t(const T&)> Held;
+  // Whether the taker, while it waits, makes items ahead of the one it waits for (when none has
+  // begun them and their bytes fit): off where the taker's own work between items (putting
+  // files in place) is what the others wait for.
+  bool TakerWorksAhead = true;
 };
 
 // The items of a plan made ahead on worker threads, each begun in order by the next free worker,
@@ -93,7 +97,7 @@ class OrderedWork {
       if (next_ < plan_.Count) {
         const size_t j = next_;
         const uint64_t cost = CostOf(j);
-        if (j == i || budget_.TryTakeBytes(plan_.Account, cost)) {
+        if (j == i || (plan_.TakerWorksAhead && budget_.TryTakeBytes(plan_.Account, cost))) {
           ++next_;
           lock.unlock();
           RunBudget::Share share = RunBudget::Share::kAhead;

@@ -22,8 +22,8 @@ struct BudgetLimits {
   size_t Threads = 0;
   // New files in flight in their turn at once, and ahead of their turn: together, with the log
   // and the index, well within the interruption's cleanup table of 64 (platform.h).
-  int Outputs = 40;
-  int OutputsAhead = 16;
+  int Outputs = 24;
+  int OutputsAhead = 32;
   uint64_t PictureBytes = uint64_t{64} << 20;
   uint64_t MessageBytes = uint64_t{64} << 20;
 };

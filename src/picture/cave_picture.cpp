@@ -134,106 +134,81 @@ struct WrittenBmp {
   bool drawn = false;                // DrawBmp wrote the whole picture into file
 };
 
-// The pictures of one cave, from the first of them in the plan.
-struct CavePictures {
-  size_t first = 0;
-  std::vector<WrittenBmp> pictures;
-};
-
-// Makes the BMPs of one cave's levels ahead of their turn, drawing a level the same as the one
-// before it only once.
-CavePictures WriteCaveAhead(const PictureSources& sources, const RunPlan& plan,
-                            const PictureLayout& layout, RunFiles& files, size_t first,
-                            size_t end) {
-  CavePictures made;
-  made.first = first;
-  made.pictures.resize(end - first);
-  BmpDrawer drawer;
-  CaveItemRows rows;
-  PrepareCaveItemRows(sources.game.CaveTable[plan.Pictures[first].Cave], sources.graphics,
-                      sources.settings.ColorModificationMode, rows);
-  for (size_t i = first; i < end; ++i) {
-    WrittenBmp& picture = made.pictures[i - first];
-    try {
-      picture.turn = TurnAhead::Take(files);
-      if (!picture.turn.held()) continue;  // the run's turns ahead are all taken
-      const RunPlan::Picture& at = plan.Pictures[i];
-      auto file = std::make_unique<OutputFile>(files, at.FileName, OutputBuffering::kUnbuffered,
-                                               OutputTurn::kAhead);
-      if (file->WritesInPlace()) {
-        picture.turn = TurnAhead();
-        continue;
-      }
-      if (file->ok()) {
-        FilePictureSink sink(*file);
-        picture.drawn = drawer.DrawBmp(sources.game.CaveCells[at.Cave][at.Level], rows, layout,
-                                       sources.settings.BorderWidth, sink);
-      }
-      picture.file = std::move(file);
-    } catch (...) {
-      // Out of memory, say: made in its turn.
-      picture = WrittenBmp();
+// Makes BMP i of the plan ahead of its turn, when the run has a turn ahead for it.
+WrittenBmp WriteBmpAhead(const PictureSources& sources, const RunPlan& plan,
+                         const PictureLayout& layout, RunFiles& files, size_t i) {
+  WrittenBmp picture;
+  try {
+    picture.turn = TurnAhead::Take(files);
+    if (!picture.turn.held()) return picture;  // the run's turns ahead are all taken
+    const RunPlan::Picture& at = plan.Pictures[i];
+    auto file = std::make_unique<OutputFile>(files, at.FileName, OutputBuffering::kUnbuffered,
+                                             OutputTurn::kAhead);
+    if (file->WritesInPlace()) return WrittenBmp();
+    if (file->ok()) {
+      CaveItemRows rows;
+      PrepareCaveItemRows(sources.game.CaveTable[at.Cave], sources.graphics,
+                          sources.settings.ColorModificationMode, rows);
+      BmpDrawer drawer;
+      FilePictureSink sink(*file);
+      picture.drawn = drawer.DrawBmp(sources.game.CaveCells[at.Cave][at.Level], rows, layout,
+                                     sources.settings.BorderWidth, sink);
     }
+    picture.file = std::move(file);
+  } catch (...) {
+    // Out of memory, say: made in its turn.
+    return WrittenBmp();
   }
-  return made;
+  return picture;
 }
 
 // The BMPs of the plan, each put in place in the run's order, the cave's number shown once its
 // levels are. Most of a BMP run's time is the system's copying of the pictures' bytes into their
 // files, which goes on side by side for files of their own; so with more than one thread the
-// caves are drawn and written into new files ahead on the run's worker threads, as far as their
-// bytes fit in the run's budget, and put in place here. From the first picture that fails ahead
-// of its turn on (a full disk, say, which the pictures written ahead may have filled), the work
-// ahead is stopped and thrown away without a trace (a new file has no name before it is put in
-// place, where the system has such files), and every picture is drawn and written here in its
-// turn, as with one thread; so a failure ends the run as it would have then.
+// pictures are drawn and written into new files ahead on the run's worker threads, as far as
+// their bytes fit in the run's budget, and put in place here. From the first picture that fails
+// ahead of its turn on (a full disk, say, which the pictures written ahead may have filled), the
+// work ahead is stopped and thrown away without a trace (a new file has no name before it is put
+// in place, where the system has such files), and every picture is drawn and written here in its
+// turn, as with one thread (a level the same as the one before it not drawn again); so a failure
+// ends the run as it would have then.
 void WriteBmps(const PictureSources& sources, const RunPlan& plan, const PictureLayout& layout,
                RunFiles& files, MessageSink& sink, size_t threads) {
   const std::vector<RunPlan::Picture>& order = plan.Pictures;
   const int32_t caves = PicturedCaves(sources.game.GameInfo);
-  std::vector<size_t> cave_starts;  // the first picture of each cave with pictures, then the end
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (i == 0 || order[i].Cave != order[i - 1].Cave) cave_starts.push_back(i);
-  }
-  cave_starts.push_back(order.size());
-  std::unique_ptr<OrderedWork<CavePictures>> writers;
+  std::unique_ptr<OrderedWork<WrittenBmp>> writers;
   if (threads > 1 && layout.Fits && order.size() > 1) {
-    WorkPlan<CavePictures> work;
-    work.Count = cave_starts.size() - 1;
+    // A picture made ahead holds its bytes on the disk and one of the run's outputs ahead: it
+    // counts at least its share of the bytes ahead for each of those outputs, so that it is
+    // begun ahead only while it can have one.
+    const BudgetLimits& limits = files.Budget().Limits();
+    const uint64_t per_picture = std::max<uint64_t>(
+        static_cast<uint64_t>(layout.FileSize),
+        limits.PictureBytes / 2 / static_cast<uint64_t>(std::max(1, limits.OutputsAhead - 1)));
+    WorkPlan<WrittenBmp> work;
+    work.Count = order.size();
     work.Threads = threads;
     work.Account = HeldBytes::kPictures;
-    const auto bytes = [&](size_t k) {
-      return static_cast<uint64_t>(cave_starts[k + 1] - cave_starts[k]) *
-             static_cast<uint64_t>(layout.FileSize);
+    work.Cost = [per_picture](size_t) { return per_picture; };
+    work.Held = [per_picture](const WrittenBmp& made) {
+      return made.file != nullptr ? per_picture : 0;
     };
-    work.Cost = bytes;
-    work.Held = [&](const CavePictures& made) {
-      uint64_t held = 0;
-      for (const WrittenBmp& picture : made.pictures) {
-        if (picture.file != nullptr) held += static_cast<uint64_t>(layout.FileSize);
-      }
-      return held;
-    };
-    work.Make = [&](size_t k) {
-      return WriteCaveAhead(sources, plan, layout, files, cave_starts[k], cave_starts[k + 1]);
-    };
-    writers = std::make_unique<OrderedWork<CavePictures>>(std::move(work), files.Budget());
+    work.TakerWorksAhead = false;  // it puts the pictures in place as they come
+    work.Make = [&](size_t i) { return WriteBmpAhead(sources, plan, layout, files, i); };
+    writers = std::make_unique<OrderedWork<WrittenBmp>>(std::move(work), files.Budget());
     if (writers->Workers() == 0) writers.reset();  // no thread of its own: one after the other
   }
   BmpDrawer drawer;
   CaveItemRows rows;
   int32_t rows_cave = -1;  // the cave rows holds
   size_t next = 0;
-  size_t taken_cave = 0;  // the entry of cave_starts taken next
-  CavePictures ahead;
   for (int32_t cave = 0; cave < caves; ++cave) {
     for (; next < order.size() && order[next].Cave == cave; ++next) {
       if (writers != nullptr) {
-        if (next == cave_starts[taken_cave]) ahead = writers->Take(taken_cave++);
-        WrittenBmp& picture = ahead.pictures[next - ahead.first];
+        WrittenBmp picture = writers->Take(next);
         if (picture.file != nullptr) {
           if (picture.drawn && picture.file->ok() && picture.file->Commit()) continue;
-          ahead = CavePictures();  // thrown away, its room given back, before the writers'
+          picture = WrittenBmp();  // thrown away, its room given back, before the writers'
           writers.reset();
         }
       }
