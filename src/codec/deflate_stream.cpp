@@ -4,8 +4,9 @@
 // is the cheapest path from the first byte to the last, found forward place by place; its bit
 // costs come first from deflate's fixed codes and then, round after round, from the symbol
 // counts of the parse before. The kept parse is cut into blocks where that makes the stream
-// smaller; each block takes the cheapest of its own codes, the fixed codes or stored bytes
-// (codec/deflate_blocks.h).
+// smaller; then, round after round while the piece gets smaller, each block is parsed again
+// under the costs of its own symbols and the blocks are chosen again. Each block takes the
+// cheapest of its own codes, the fixed codes or stored bytes (codec/deflate_blocks.h).
 //
 // Everything is integer arithmetic in a fixed order, so the bytes are the same on every platform.
 #include "codec/deflate_stream.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "codec/deflate_blocks.h"
 #include "codec/deflate_format.h"
@@ -30,6 +32,10 @@ using namespace deflate;
 // Costs are in 1/kScale bits.
 constexpr uint32_t kScale = 64;
 constexpr int kScaleBits = 6;
+
+// The largest piece of input compressed at once, so that the cost of a path through it fits 32
+// bits.
+constexpr size_t kMostChunkBytes = size_t{1} << 20;
 
 // log2(value) in 1/kScale bits, by integer arithmetic: the whole part from the highest bit, each
 // bit of the fraction from squaring the normalised value.
@@ -98,42 +104,50 @@ CostModel CountedCosts(const Counts& counts) {
 }
 
 // The tokens of the path that ends at the last place, read back from the step that reached
-// each place.
-void TracePath(const std::vector<Token>& step, std::vector<Token>& tokens) {
+// each place (length << 16 | distance for a match, the byte for a literal).
+void TracePath(const std::vector<uint32_t>& step, std::vector<Token>& tokens) {
   tokens.clear();
   for (size_t p = step.size() - 1; p > 0;) {
-    const Token token = step[p];
+    const Token token{static_cast<uint16_t>(step[p] >> 16), static_cast<uint16_t>(step[p])};
     tokens.push_back(token);
     p -= token.Length == 0 ? 1 : token.Length;
   }
   std::reverse(tokens.begin(), tokens.end());
 }
 
-// The cheapest path under model through the input from first to size, as tokens.
-void ShortestParse(const uint8_t* data, size_t first, size_t size, const MatchTable& matches,
+// The cheapest path under model through the input from first to end, as tokens; no match
+// reaches past end. A path's cost fits 32 bits: a byte costs less than 2^11 in a piece of at
+// most kMostChunkBytes.
+void ShortestParse(const uint8_t* data, size_t first, size_t end, const MatchTable& matches,
                    const CostModel& model, std::vector<Token>& tokens) {
-  constexpr uint64_t kUnreached = std::numeric_limits<uint64_t>::max();
-  std::vector<uint64_t> cost(size - first + 1, kUnreached);
-  std::vector<Token> step(size - first + 1, Token{0, 0});
+  constexpr uint32_t kUnreached = std::numeric_limits<uint32_t>::max();
+  std::vector<uint32_t> cost(end - first + 1, kUnreached);
+  std::vector<uint32_t> step(end - first + 1, 0);
   cost[0] = 0;
-  // A step from p (counted from first) to the place that a literal or a match reaches, when it
-  // reaches it more cheaply than before.
-  auto reach = [&](size_t p, uint64_t total, Token token) {
-    const size_t to = p + (token.Length == 0 ? 1 : token.Length);
-    if (total < cost[to]) cost[to] = total, step[to] = token;
-  };
-  for (size_t p = 0; p + first < size; ++p) {
-    const uint64_t here = cost[p];
+  for (size_t p = 0; p + first < end; ++p) {
+    const uint32_t here = cost[p];
     const uint8_t byte = data[first + p];
-    reach(p, here + model.Literal[byte], Token{0, byte});
+    const uint32_t literal = here + model.Literal[byte];
+    if (literal < cost[p + 1]) cost[p + 1] = literal, step[p + 1] = byte;
+    const uint32_t room = static_cast<uint32_t>(std::min<size_t>(end - first - p, kMaxMatch));
     uint32_t length = kMinMatch;
+    // Each length's place from p on, reached more cheaply or not: the loop has no branch, so
+    // that the compiler may do several lengths at once.
+    uint32_t* const reached = cost.data() + p;
+    uint32_t* const by = step.data() + p;
     for (const uint32_t* pair = matches.begin(first + p); pair != matches.end(first + p); ++pair) {
-      const uint32_t longest = *pair >> 16;
+      const uint32_t longest = std::min(*pair >> 16, room);
       const uint32_t distance = *pair & 0xFFFF;
-      const uint64_t base = here + model.Distance[DistanceCode(static_cast<int>(distance))];
+      if (distance == 0) {  // the lengths up to longest are not worth weighing here
+        length = std::max(length, longest + 1);
+        continue;
+      }
+      const uint32_t base = here + model.Distance[DistanceCode(static_cast<int>(distance))];
       for (; length <= longest; ++length) {
-        reach(p, base + model.Length[length],
-              Token{static_cast<uint16_t>(length), static_cast<uint16_t>(distance)});
+        const uint32_t total = base + model.Length[length];
+        const bool cheaper = total < reached[length];
+        reached[length] = cheaper ? total : reached[length];
+        by[length] = cheaper ? (length << 16 | distance) : by[length];
       }
     }
   }
@@ -220,11 +234,17 @@ Counts Difference(const Counts& to, const Counts& from) {
   return range;
 }
 
+// The blocks of a piece: the indexes of the cuts where they begin, and the end's, and the bits
+// they take.
+struct Blocks {
+  std::vector<size_t> Cuts;
+  uint64_t Bits = 0;
+};
+
 // The cuts that make the blocks' bits fewest, from the first to the end, as indexes of cuts:
 // for each cut, the fewest bits of the pieces before it and where the last block before it
 // begins, a block spanning at most kMostPiecesInABlock pieces.
-std::vector<size_t> CheapestBlocks(const std::vector<Token>& tokens, const CutPlaces& cuts,
-                                   BlockWork& work) {
+Blocks CheapestBlocks(const std::vector<Token>& tokens, const CutPlaces& cuts, BlockWork& work) {
   const std::vector<Counts> prefix = PrefixCounts(tokens, cuts);
   const size_t pieces = prefix.size() - 1;
   std::vector<uint64_t> least(pieces + 1, std::numeric_limits<uint64_t>::max());
@@ -238,11 +258,28 @@ std::vector<size_t> CheapestBlocks(const std::vector<Token>& tokens, const CutPl
       if (bits < least[j]) least[j] = bits, from[j] = i;
     }
   }
-  std::vector<size_t> blocks;
-  for (size_t j = pieces; j > 0; j = from[j]) blocks.push_back(j);
-  blocks.push_back(0);
-  std::reverse(blocks.begin(), blocks.end());
+  Blocks blocks;
+  blocks.Bits = least[pieces];
+  for (size_t j = pieces; j > 0; j = from[j]) blocks.Cuts.push_back(j);
+  blocks.Cuts.push_back(0);
+  std::reverse(blocks.Cuts.begin(), blocks.Cuts.end());
   return blocks;
+}
+
+// The parse of the piece of input from first on, block by block, each block's path under the
+// costs of its own symbols in the parse before (tokens, cut into blocks as blocks says).
+std::vector<Token> ParseByBlocks(const uint8_t* data, size_t first, const MatchTable& matches,
+                                 const std::vector<Token>& tokens, const CutPlaces& cuts,
+                                 const Blocks& blocks) {
+  std::vector<Token> parse, part;
+  for (size_t b = 0; b + 1 < blocks.Cuts.size(); ++b) {
+    const size_t i = blocks.Cuts[b], j = blocks.Cuts[b + 1];
+    const Counts counts = CountsOf(tokens.data() + cuts.Token[i], cuts.Token[j] - cuts.Token[i]);
+    ShortestParse(data, first + cuts.Byte[i], first + cuts.Byte[j], matches, CountedCosts(counts),
+                  part);
+    parse.insert(parse.end(), part.begin(), part.end());
+  }
+  return parse;
 }
 
 // A piece of input where the full search does not pay: the quick parse makes it smaller than
@@ -261,7 +298,7 @@ bool FullSearchDoesNotPay(const std::vector<Token>& quick, size_t bytes, BlockWo
 struct DeflateEncoder::State {
   State(const DeflateOptions& given, bool zlib_stream, std::vector<uint8_t>& out)
       : options(given), zlib(zlib_stream), bits(out) {
-    chunk = std::max<size_t>(1, options.ChunkBytes);
+    chunk = std::clamp<size_t>(options.ChunkBytes, 1, kMostChunkBytes);
     if (options.SplitBytes > 0 && options.SplitBytes < chunk) {
       chunk = chunk / options.SplitBytes * options.SplitBytes;
     }
@@ -269,24 +306,31 @@ struct DeflateEncoder::State {
     hints = UsableHints(options.Hints);
   }
 
-  // The tokens of the piece that waits in the buffer, by the quick parse or the full search.
-  std::vector<Token> Parse() {
+  // The tokens of the piece that waits in the buffer, by the quick parse or the full search,
+  // and the blocks they are cut into: after the full search, the blocks' cheapest paths under
+  // their own costs, round after round while that makes the piece smaller.
+  void Compress(bool last) {
     const uint8_t* data = buffer.data();
+    const size_t bytes = buffer.size() - history;
     std::vector<Token> tokens;
     QuickParse(data, history, buffer.size(), hints, tokens);
-    if (FullSearchDoesNotPay(tokens, buffer.size() - history, work)) return tokens;
-    const MatchTable matches(data, history, buffer.size(), search);
-    return BestParse(data, history, buffer.size(), matches, options.Rounds, work);
-  }
-
-  // Compresses the piece that waits in the buffer into blocks (the last one final when last),
-  // and keeps the window before the next piece as its history.
-  void Compress(bool last) {
-    const std::vector<Token> tokens = Parse();
-    const size_t bytes = buffer.size() - history;
-    const CutPlaces cuts = CutPlacesOf(tokens, bytes, options.SplitBytes);
-    const std::vector<size_t> blocks = CheapestBlocks(tokens, cuts, work);
-    WriteBlocks(buffer.data() + history, tokens, cuts, blocks, last);
+    std::optional<MatchTable> matches;
+    if (!FullSearchDoesNotPay(tokens, bytes, work)) {
+      matches.emplace(data, history, buffer.size(), search);
+      tokens = BestParse(data, history, buffer.size(), *matches, options.Rounds, work);
+    }
+    CutPlaces cuts = CutPlacesOf(tokens, bytes, options.SplitBytes);
+    Blocks blocks = CheapestBlocks(tokens, cuts, work);
+    for (int round = 0; matches && round < options.BlockRounds; ++round) {
+      std::vector<Token> again = ParseByBlocks(data, history, *matches, tokens, cuts, blocks);
+      CutPlaces again_cuts = CutPlacesOf(again, bytes, options.SplitBytes);
+      Blocks again_blocks = CheapestBlocks(again, again_cuts, work);
+      if (again_blocks.Bits >= blocks.Bits) break;
+      tokens.swap(again);
+      cuts = std::move(again_cuts);
+      blocks = std::move(again_blocks);
+    }
+    WriteBlocks(buffer.data() + history, tokens, cuts, blocks.Cuts, last);
     const size_t keep = std::min<size_t>(buffer.size(), kWindow);
     buffer.erase(buffer.begin(), buffer.end() - static_cast<std::ptrdiff_t>(keep));
     history = keep;

@@ -32,8 +32,11 @@ struct DeflateOptions {
   // When above 0, the input may be cut into deflate blocks at each multiple of SplitBytes; the
   // cuts that make the stream smallest are taken.
   size_t SplitBytes = 0;
+  // Rounds after the blocks are chosen: each block's cheapest path under the costs of its own
+  // symbols, the blocks chosen again; kept while the piece gets smaller.
+  int BlockRounds = 1;
   // The input is compressed in pieces of this many bytes (a multiple of SplitBytes when that
-  // is smaller), at least one. Each piece searches the 32 KiB before it again, so small pieces
+  // is smaller), from one to 2^20. Each piece searches the 32 KiB before it again, so small pieces
   // cost time.
   size_t ChunkBytes = size_t{1} << 19;
 };

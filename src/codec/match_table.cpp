@@ -41,20 +41,21 @@ void HintMatches(const uint8_t* data, size_t p, size_t limit, const std::vector<
   }
 }
 
-// Sorts found by growing distance and appends to pairs those longer than all nearer ones; the
-// longest length.
-size_t KeepNearestLongest(std::vector<uint32_t>& found, std::vector<uint32_t>& pairs) {
+// Sorts found by growing distance and appends to pairs those longer than all nearer ones and
+// than shorter; the longest length (0 when none is longer than shorter).
+size_t KeepNearestLongest(std::vector<uint32_t>& found, size_t shorter,
+                          std::vector<uint32_t>& pairs) {
   std::sort(found.begin(), found.end(), [](uint32_t a, uint32_t b) {
     return (a & 0xFFFF) != (b & 0xFFFF) ? (a & 0xFFFF) < (b & 0xFFFF) : a > b;
   });
-  size_t longest = 0;
+  size_t longest = shorter;
   for (uint32_t pair : found) {
     if ((pair >> 16) > longest) {
       longest = pair >> 16;
       pairs.push_back(pair);
     }
   }
-  return longest;
+  return longest > shorter ? longest : 0;
 }
 
 // The ends of the runs of equal bytes, asked for places in growing order: for place p, the
@@ -199,18 +200,22 @@ MatchTable::MatchTable(const uint8_t* data, size_t first, size_t size, const Sea
     const size_t limit = std::min<size_t>(kMaxMatch, size - p);
     trees.Insert(p, limit, std::min(nice, limit), runs.From(p), false, found);
   }
-  size_t skip_until = first;
+  // The end of the last match of nice bytes. A place before it gives the parse only the matches
+  // that reach it or beyond, after a pair of distance 0 that gives the lengths to pass over: the
+  // shorter ones end inside the long match, which its own bytes already cover.
+  size_t covered = first;
   for (size_t p = first; p < size; ++p) {
     starts_[p - first] = static_cast<uint32_t>(pairs_.size());
     if (p + kMinMatch > size) continue;
-    const bool search = p >= skip_until;
     const size_t limit = std::min<size_t>(kMaxMatch, size - p);
+    const size_t shorter = p + 1 < covered ? covered - p - 1 : 0;
     found.clear();
-    if (search) HintMatches(data, p, limit, hints, found);
-    trees.Insert(p, limit, std::min(nice, limit), runs.From(p), search, found);
-    if (!search) continue;
-    const size_t longest = KeepNearestLongest(found, pairs_);
-    if (longest >= nice) skip_until = p + longest;
+    HintMatches(data, p, limit, hints, found);
+    trees.Insert(p, limit, std::min(nice, limit), runs.From(p), true, found);
+    if (shorter > 0) pairs_.push_back(Pair(shorter, 0));
+    const size_t longest = KeepNearestLongest(found, shorter, pairs_);
+    if (shorter > 0 && longest == 0) pairs_.pop_back();
+    if (longest >= nice) covered = std::max(covered, p + longest);
   }
   starts_[size - first] = static_cast<uint32_t>(pairs_.size());
 }

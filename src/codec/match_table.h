@@ -18,15 +18,17 @@ struct SearchOptions {
 };
 
 // For each place of the input from first on, the matches worth weighing: pairs of length and
-// distance
-// (length << 16 | distance) by growing distance and growing length, each the nearest distance
-// found for the lengths from the previous pair's length + 1 up to its own. The places before
-// first are only history: the matches of the later places may reach back into them.
+// distance (length << 16 | distance) by growing distance and growing length, each the nearest
+// distance found for the lengths from the previous pair's length + 1 up to its own. A pair of
+// distance 0 comes first where the lengths up to its own are not worth weighing: at a place
+// inside a match of NiceLength bytes, only the matches that reach its end or beyond are given
+// (a shorter one ends where the long match's own bytes would serve). The places before first are
+// only history: the matches of the later places may reach back into them.
 //
 // The search keeps a binary tree of the earlier places within the window for each hash of
 // three bytes, ordered by the bytes that follow them, and notes for each place the nearest
 // distance it meets for each match length; the distances given as hints are tried at every
-// place. A match of NiceLength is taken as found: the places it covers are not searched.
+// place. A match of NiceLength is taken as found: the walk down the tree stops there.
 class MatchTable {
  public:
   MatchTable(const uint8_t* data, size_t first, size_t size, const SearchOptions& options);

@@ -101,6 +101,7 @@ DeflateOptions PngDeflateOptions(const PngCompression& compression, size_t strid
   options.Rounds = compression.ParseRounds;
   options.MaxChain = compression.ParseChain;
   options.NiceLength = compression.ParseNice;
+  options.BlockRounds = compression.BlockRounds;
   options.SplitBytes =
       compression.SplitRows > 0 ? stride * static_cast<size_t>(compression.SplitRows) : 0;
   const size_t cell = size_t{16} * static_cast<size_t>(depth) / 8;

@@ -25,16 +25,18 @@ inline constexpr int kPngFilterEachRow = 5;
 // benchmarks measure against the others (bench/png_bench.cpp, bench/settings_bench.cpp): for
 // pictures built of 16 x 16 cells in a few colours, unfiltered rows at the lowest bit depth let
 // deflate find the repeated cells best, and the codec's own encoder (codec/deflate_stream.h),
-// which weighs each match in bits and takes the cheapest path, gives about 0.86 times the bytes
-// of zlib's best search. The encoder's settings: the parses after the first, the candidates
-// tried at each place, the match length taken as found, and the rows after which a new block
-// may begin (0: one block). A longer match taken as found (128 or 258) makes the example game's
-// pictures 4 to 7% smaller but takes 1.5 to 2.3 times as long, beyond three times zlib's level 9;
-// a second round or cuts every 8 rows make some pictures larger; a deeper search changes nothing.
+// which weighs each match in bits and takes the cheapest path, then parses each block again
+// under its own costs, gives within about 1.5% of zopflipng's bytes at a fraction of its time.
+// The encoder's settings: the parses after the first, the candidates tried at each place, the
+// match length taken as found, the rows after which a new block may begin (0: one block), and
+// the rounds in which each block is parsed again. A shorter match taken as found (64 or 128)
+// makes the pictures 2 to 5% larger in two thirds of the time; a shallower search (64) or no
+// block round about 1% larger; more rounds or finer cuts buy a few tenths of a percent at 10 to
+// 35% more time.
 struct PngCompression {
   int Filter = kPngFilterNone;
   bool FullBytes = false;  // one byte per pixel (bit depth 8) whatever the colours
-  int ParseRounds = 1, ParseChain = 256, ParseNice = 64, SplitRows = 16;
+  int ParseRounds = 1, ParseChain = 256, ParseNice = 258, SplitRows = 16, BlockRounds = 1;
 };
 
 // The bit depth of an indexed picture of count colours: 1, 2, 4 or 8 bits per pixel.

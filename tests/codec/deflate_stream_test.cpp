@@ -108,6 +108,18 @@ std::vector<uint8_t> CellRows(size_t cells, size_t rows) {
   return bytes;
 }
 
+// Pieces of unlike statistics one after the other: cells, a frame of runs, noise and cells again,
+// for the blocks to follow.
+std::vector<uint8_t> MixedRows() {
+  std::vector<uint8_t> bytes = CellRows(40, 352);
+  bytes.insert(bytes.end(), 30000, 0);
+  const std::vector<uint8_t> noise = RandomBytes(20000, 5);
+  bytes.insert(bytes.end(), noise.begin(), noise.end());
+  const std::vector<uint8_t> cells = CellRows(20, 120);
+  bytes.insert(bytes.end(), cells.begin(), cells.end());
+  return bytes;
+}
+
 struct StreamCase {
   std::string Name;
   std::vector<uint8_t> Data;
@@ -129,6 +141,7 @@ std::vector<StreamCase> StreamCases() {
       {"period 32769", Repeated(32769, 100000), 0},
       {"period 258 and 259", Repeated(259, 3000), 600},
       {"cell rows", CellRows(40, 352), 0},
+      {"cells, runs and noise", MixedRows(), 0},
   };
 }
 
@@ -156,6 +169,24 @@ TEST(DeflateStreamTest, EveryInputReadsBackThroughInflate) {
          o.ChunkBytes = 40000;
          return o;
        }()},
+      {"block rounds over small cuts",
+       [] {
+         DeflateOptions o = PictureOptions(321);
+         o.SplitBytes = 321 * 2, o.BlockRounds = 4, o.Rounds = 2;
+         return o;
+       }()},
+      {"no block rounds, short nice length",
+       [] {
+         DeflateOptions o = PictureOptions(321);
+         o.BlockRounds = 0, o.NiceLength = 8;
+         return o;
+       }()},
+      {"pieces asked beyond the most",
+       [] {
+         DeflateOptions o = PictureOptions(321);
+         o.ChunkBytes = size_t{1} << 24;
+         return o;
+       }()},
   };
   for (const StreamCase& c : StreamCases()) {
     for (const auto& [setting, options] : settings) {
@@ -178,6 +209,20 @@ TEST(DeflateStreamTest, SmallerThanZlibsBestForRepeatedCells) {
   std::vector<uint8_t> theirs(size);
   ASSERT_EQ(compress2(theirs.data(), &size, data.data(), static_cast<uLong>(data.size()), 9), Z_OK);
   EXPECT_LT(ours.size(), size);
+}
+
+// Each block parsed again under its own costs: the pieces of unlike statistics take fewer bytes
+// than under the costs of the whole, and more rounds never more.
+TEST(DeflateStreamTest, BlockRoundsMakeUnlikePiecesSmaller) {
+  const std::vector<uint8_t> data = MixedRows();
+  std::vector<size_t> sizes;
+  for (int rounds : {0, 1, 3}) {
+    DeflateOptions options = PictureOptions(321);
+    options.BlockRounds = rounds;
+    sizes.push_back(CheckedStream(data, options).size());
+  }
+  EXPECT_LT(sizes[1], sizes[0]);
+  EXPECT_LE(sizes[2], sizes[1]);
 }
 
 TEST(DeflateStreamTest, SameBytesEveryTime) {
