@@ -83,11 +83,11 @@ cavalith::PngCompression Filter(int filter) {
 
 // The default first; each of the others differs from it in the one choice its name gives.
 const Candidate kCandidates[] = {
-    {"default (1 round, depth 256, nice 258, cut/16, 1 block round)", cavalith::PngCompression()},
+    {"default (1 round, depth 1024, nice 258, cut/16, 1 block round)", cavalith::PngCompression()},
     {"fixed-code costs only", With([](cavalith::PngCompression& c) { c.ParseRounds = 0; })},
     {"3 rounds", With([](cavalith::PngCompression& c) { c.ParseRounds = 3; })},
     {"tree depth 32", With([](cavalith::PngCompression& c) { c.ParseChain = 32; })},
-    {"tree depth 1024", With([](cavalith::PngCompression& c) { c.ParseChain = 1024; })},
+    {"tree depth 256", With([](cavalith::PngCompression& c) { c.ParseChain = 256; })},
     {"nice 32", With([](cavalith::PngCompression& c) { c.ParseNice = 32; })},
     {"nice 64", With([](cavalith::PngCompression& c) { c.ParseNice = 64; })},
     {"no block rounds", With([](cavalith::PngCompression& c) { c.BlockRounds = 0; })},
@@ -429,6 +429,7 @@ std::string PictureKey(const std::string& png) {
 // The program's PNGs in dir, and zopflipng's size of each: from the sizes folder, or zopflipng
 // run (on jobs processes) on the pictures it does not hold yet, whose sizes it then keeps.
 struct Sizes {
+  std::vector<std::string> names;
   std::vector<uintmax_t> ours, zopflipng;
 };
 Sizes ZopflipngSizes(const fs::path& dir, const fs::path& sizes, const fs::path& work,
@@ -443,6 +444,7 @@ Sizes ZopflipngSizes(const fs::path& dir, const fs::path& sizes, const fs::path&
     if (entry.path().extension() != ".png") continue;
     const std::string png = ReadText(entry.path());
     keys.push_back(PictureKey(png));
+    result.names.push_back(entry.path().filename().string());
     result.ours.push_back(png.size());
     if (!fs::exists(sizes / keys.back()) && !fs::exists(work / (keys.back() + ".png"))) {
       WriteText(work / (keys.back() + ".png"), png);
@@ -466,22 +468,24 @@ Sizes ZopflipngSizes(const fs::path& dir, const fs::path& sizes, const fs::path&
 }
 
 // Prints the sizes beside zopflipng's: the ratio of the totals, the largest ratio of one picture
-// and the number of pictures more than 5% above.
+// and the number of pictures more than 5% above, with the names of the first few.
 void PrintBesideZopflipng(const Sizes& sizes) {
   uintmax_t ours = 0, theirs = 0;
   double worst = 0;
+  std::string above_names;
   int above = 0;
   for (size_t i = 0; i < sizes.ours.size(); ++i) {
     ours += sizes.ours[i];
     theirs += sizes.zopflipng[i];
     const double ratio = Ratio(sizes.ours[i], sizes.zopflipng[i]);
     worst = std::max(worst, ratio);
-    above += ratio > 1.05;
+    if (ratio <= 1.05) continue;
+    if (++above <= 8) above_names += " " + sizes.names[i];
   }
   std::printf(
       "  the program's beside zopflipng's:  %10ju against %10ju bytes   ratio %.4f, "
-      "largest of one picture %.3f, %d above 1.05\n",
-      ours, theirs, Ratio(ours, theirs), worst, above);
+      "largest of one picture %.3f, %d above 1.05%s\n",
+      ours, theirs, Ratio(ours, theirs), worst, above, above_names.c_str());
 }
 
 // The chunks of a PNG: the header's width, height and bit depth, the palette and the zlib

@@ -31,15 +31,43 @@ uint32_t Pair(size_t length, size_t distance) {
   return static_cast<uint32_t>(length << 16 | distance);
 }
 
-// Appends to found the match at each hint's distance from p, of at least kMinMatch bytes.
-void HintMatches(const uint8_t* data, size_t p, size_t limit, const std::vector<int>& hints,
-                 std::vector<uint32_t>& found) {
-  for (int hint : hints) {
-    if (static_cast<size_t>(hint) > p) break;
-    const size_t length = MatchLength(data + p, data + p - hint, limit);
-    if (length >= kMinMatch) found.push_back(Pair(length, static_cast<size_t>(hint)));
+// The matches at the hints' distances, place after place in growing order. For each hint it
+// keeps how far the bytes are known to agree with those a hint back (and whether they are known
+// to differ there), so that each byte is compared about once.
+class HintSearch {
+ public:
+  HintSearch(const uint8_t* data, const std::vector<int>& hints)
+      : data_(data), hints_(hints), agree_(hints.size(), 0), differ_(hints.size()) {}
+
+  // Appends to found the match at each hint's distance from p, of at least kMinMatch bytes and
+  // at most limit.
+  void Find(size_t p, size_t limit, std::vector<uint32_t>& found) {
+    for (size_t i = 0; i < hints_.size(); ++i) {
+      const size_t hint = static_cast<size_t>(hints_[i]);
+      if (hint > p) break;
+      size_t length = 0;
+      if (agree_[i] > p) {
+        length = std::min(agree_[i] - p, limit);
+        if (!differ_[i] && length < limit) {
+          length += MatchLength(data_ + p + length, data_ + p + length - hint, limit - length);
+        }
+      } else {
+        length = MatchLength(data_ + p, data_ + p - hint, limit);
+      }
+      if (length > 0 && p + length > agree_[i]) {
+        agree_[i] = p + length;
+        differ_[i] = length < limit;  // a byte that differs, or the end of the input
+      }
+      if (length >= kMinMatch) found.push_back(Pair(length, hint));
+    }
   }
-}
+
+ private:
+  const uint8_t* data_;
+  const std::vector<int>& hints_;
+  std::vector<size_t> agree_;  // the bytes from p up to here agree with those a hint back
+  std::vector<bool> differ_;   // the byte at agree_ differs (or is the end)
+};
 
 // Sorts found by growing distance and appends to pairs those longer than all nearer ones and
 // than shorter; the longest length (0 when none is longer than shorter).
@@ -192,6 +220,7 @@ MatchTable::MatchTable(const uint8_t* data, size_t first, size_t size, const Sea
   starts_.assign(size - first + 1, 0);
   if (size < static_cast<size_t>(kMinMatch)) return;
   const std::vector<int> hints = UsableHints(options.Hints);
+  HintSearch hint_search(data, hints);
   const size_t nice = static_cast<size_t>(std::clamp(options.NiceLength, kMinMatch, kMaxMatch));
   PlaceTrees trees(data, options.MaxChain);
   std::vector<uint32_t> found;
@@ -210,7 +239,7 @@ MatchTable::MatchTable(const uint8_t* data, size_t first, size_t size, const Sea
     const size_t limit = std::min<size_t>(kMaxMatch, size - p);
     const size_t shorter = p + 1 < covered ? covered - p - 1 : 0;
     found.clear();
-    HintMatches(data, p, limit, hints, found);
+    hint_search.Find(p, limit, found);
     trees.Insert(p, limit, std::min(nice, limit), runs.From(p), true, found);
     if (shorter > 0) pairs_.push_back(Pair(shorter, 0));
     const size_t longest = KeepNearestLongest(found, shorter, pairs_);

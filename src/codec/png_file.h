@@ -31,12 +31,12 @@ inline constexpr int kPngFilterEachRow = 5;
 // match length taken as found, the rows after which a new block may begin (0: one block), and
 // the rounds in which each block is parsed again. A shorter match taken as found (64 or 128)
 // makes the pictures 2 to 5% larger in two thirds of the time; a shallower search (64) or no
-// block round about 1% larger; more rounds or finer cuts buy a few tenths of a percent at 10 to
-// 35% more time.
+// block round about 1% larger, and one of 256 some pictures of many like cells up to 1%; more
+// rounds or finer cuts buy a few tenths of a percent at 10 to 35% more time.
 struct PngCompression {
   int Filter = kPngFilterNone;
   bool FullBytes = false;  // one byte per pixel (bit depth 8) whatever the colours
-  int ParseRounds = 1, ParseChain = 256, ParseNice = 258, SplitRows = 16, BlockRounds = 1;
+  int ParseRounds = 1, ParseChain = 1024, ParseNice = 258, SplitRows = 16, BlockRounds = 1;
 };
 
 // The bit depth of an indexed picture of count colours: 1, 2, 4 or 8 bits per pixel.
