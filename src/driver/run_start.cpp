@@ -121,8 +121,11 @@ std::string IndexLinkFrom(const std::string& page_file, const std::string& index
 
 }  // namespace
 
-IndexEntry ConvertGame(const GameSources& sources, const std::string& cave_file,
-                       RunReport& report) {
+namespace {
+
+// The stages of ConvertGame.
+IndexEntry ConvertGameStages(const GameSources& sources, const std::string& cave_file,
+                             RunReport& report) {
   const SettingsRecord& settings = sources.settings;
   CaveFileReader reader(settings, report);
   const std::unique_ptr<Game> game = reader.ReadCaveFile(cave_file);
@@ -152,6 +155,15 @@ IndexEntry ConvertGame(const GameSources& sources, const std::string& cave_file,
   entry.PageFile = plan.PageFile;
   if (!plan.Pictures.empty()) entry.Picture = plan.Pictures.front().FileName;
   return entry;
+}
+
+}  // namespace
+
+IndexEntry ConvertGame(const GameSources& sources, const std::string& cave_file,
+                       RunReport& report) {
+  // Memory that runs out where no reader knows the line (the pictures, the page) names the file.
+  return WithinMemoryOfGame(cave_file,
+                            [&] { return ConvertGameStages(sources, cave_file, report); });
 }
 
 }  // namespace cavalith

@@ -62,6 +62,20 @@ inline constexpr std::string_view kOutOfMemoryWhat = "not enough memory for the 
   Raise(ErrorCode::kOutOfMemory, std::move(place), kOutOfMemoryWhat);
 }
 
+// Runs stages, the conversion of the game in the cave file name; memory that runs out where no
+// reader knows the line (the pictures, the page) is error 40 naming the game's file.
+template <typename Stages>
+auto WithinMemoryOfGame(const std::string& name, Stages&& stages) -> decltype(stages()) {
+  try {
+    return stages();
+  } catch (const std::bad_alloc&) {
+    throw Fault{ErrorCode::kOutOfMemory,
+                {},
+                FileFaultPlace(name, std::string(kOutOfMemoryWhat)),
+                std::nullopt};
+  }
+}
+
 // The place of the line that file read last.
 inline MessagePlace LinePlace(const LineReader& file) {
   MessagePlace place;

@@ -135,5 +135,42 @@ TEST(MemoryTest, PngEncodersOutOfMemoryEndTheRunWithError40) {
   EXPECT_TRUE(limited) << "every limit left room for the whole run";
 }
 
+// Memory that runs out once the file is read, where no line is being read (the pictures here),
+// names the game's file in the detail line, in a run of one file and in a collection; while the
+// file is read, the line too.
+TEST(MemoryTest, OutOfMemoryNamesTheGamesFile) {
+  if (const std::string why = WhyNoLimit(); !why.empty()) GTEST_SKIP() << why;
+  const std::string error = "Error: Out of memory!\n";
+  for (const bool collection : {false, true}) {
+    SCOPED_TRACE(collection ? "a collection" : "a run of one file");
+    bool in_pictures = false;  // some limit is met while the pictures are made
+    for (const int64_t megabytes : {12, 16, 20, 24, 28, 32, 40, 48}) {
+      SCOPED_TRACE(std::to_string(megabytes) + " MB");
+      WorkDir dir;
+      dir.CopyShippedResources();
+      dir.Write("preferences.txt",
+                "PictureFormat=png\nConvertAllLevels=on\nMessageDetails=on\nMakeHTML=off\n");
+      dir.CopyFromSource("examples/crystal_depths.bd", "crystal_depths.bd");
+      std::vector<std::string> args = {"crystal_depths.bd"};
+      if (collection) args.insert(args.begin(), "--collection");
+      const RunResult r = dir.Wait(dir.Start(args, "", -1, megabytes * kMegabyte));
+      EXPECT_EQ(r.signal, 0);
+      if (r.status == 0) continue;
+      EXPECT_EQ(r.status, 1);
+      const size_t at = r.console.find(error);
+      ASSERT_NE(at, std::string::npos) << r.console;
+      const std::string detail = r.console.substr(
+          at + error.size(), r.console.find('\n', at + error.size()) + 1 - at - error.size());
+      if (r.console.find("Creating pics of caves") < at) {
+        in_pictures = true;
+        EXPECT_EQ(detail, "crystal_depths.bd: not enough memory for the run\n");
+      } else {
+        EXPECT_EQ(detail.rfind("crystal_depths.bd:", 0), 0u) << detail;
+      }
+    }
+    EXPECT_TRUE(in_pictures) << "no limit was met while the pictures were made";
+  }
+}
+
 }  // namespace
 }  // namespace cavalith_e2e
