@@ -196,6 +196,55 @@ TEST(HostileFoldersTest, PipeThatIsReadTakesThePicture) {
   ExpectCompletePicture(bytes, "the pipe's bytes");
 }
 
+// A pipe named as the cave file is read as a stream, as it comes, by a conversion, a collection
+// and a check alike: the same pictures as from a file of that name, and no wait once the writer
+// has closed it.
+TEST(HostileFoldersTest, PipeNamedAsTheCaveFileIsReadAsAStream) {
+  WorkDir plain;
+  plain.CopyResources();
+  plain.Write("piped.bd", kOneCave);
+  ASSERT_EQ(plain.Run({"piped.bd"}).status, 0);
+  const std::string picture = plain.Read("piped_cave01.bmp");
+  ASSERT_FALSE(picture.empty());
+  const std::vector<std::vector<std::string>> forms = {
+      {"piped.bd"}, {"--collection", "piped.bd"}, {"--check", "piped.bd"}};
+  for (const std::vector<std::string>& args : forms) {
+    SCOPED_TRACE(args.front());
+    WorkDir dir;
+    dir.CopyResources();
+    dir.Write("preferences.txt", dir.Read("preferences.txt") + "\nMakeHTML=off\n");
+    const fs::path pipe = dir.path() / "piped.bd";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    // The game in pieces with pauses between them, as a program that makes it writes it.
+    std::thread writer([&] {
+      // Opened once the run reads it, for at most 10 s: a run that never opens it fails alone.
+      int out = -1;
+      for (int tries = 0; out < 0 && tries < 1000; ++tries) {
+        out = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (out < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (out < 0) return;
+      fcntl(out, F_SETFL, 0);
+      const std::string game = kOneCave;
+      for (size_t at = 0; at < game.size(); at += 16) {
+        const std::string piece = game.substr(at, 16);
+        if (write(out, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      close(out);
+    });
+    const RunResult r = dir.Run(args, "", 10);
+    writer.join();
+    EXPECT_EQ(r.status, 0) << r.console;
+    if (args.front() == "--check") {
+      EXPECT_NE(r.console.find("Checked 1 file: 0 warnings, 0 errors.\n"), std::string::npos)
+          << r.console;
+    } else {
+      EXPECT_TRUE(dir.Read("piped_cave01.bmp") == picture) << "not the picture of the file";
+    }
+  }
+}
+
 // Sets the attribute flag (chattr's +a, +i) of path while it lives; Set is false where the
 // file system or the user cannot (not ext4 and the like, not root).
 class FolderAttribute {
