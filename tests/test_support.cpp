@@ -52,10 +52,10 @@ void CavalithTest::TearDown() {
 
 void CavalithTest::OpenTestLog() {
   report_.CloseLog();
-  std::string reason;
-  std::FILE* log = CreateLogFile(files_, kLogFileName, reason);
-  ASSERT_NE(log, nullptr) << reason;
-  report_.SetLog(log);
+  // As in a folder of its own: a log there would keep its name until this one is complete.
+  std::error_code ignored;
+  std::filesystem::remove(kLogFileName, ignored);
+  ASSERT_EQ(report_.MakeLog(files_, kLogFileName), "");
 }
 
 void CavalithTest::WriteFile(const std::string& name, const std::string& bytes) {

@@ -79,8 +79,9 @@ std::string_view RunFiles::Refusal(const FileId& id, bool check_outputs) const {
     if (input.known && input.id == id) return kInputFileReason;
   }
   if (!check_outputs) return {};
-  // The log is held open for the whole run: its number cannot go to another file.
-  if (log_made_ && id == log_id_) return kLogReason;
+  // The log is held open for the whole run, and the earlier log keeps its name until the run's
+  // takes it: neither number can go to another file meanwhile.
+  if (std::find(log_ids_.begin(), log_ids_.end(), id) != log_ids_.end()) return kLogReason;
   const auto made = made_.find(id);
   FileId now;
   if (made != made_.end() && GetFileId(made->second, now) && now == id) {
@@ -115,8 +116,7 @@ void TurnAhead::Return() {
 void RunFiles::AddMade(const FileId& id, const std::string& name, bool is_log) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (is_log) {
-    log_made_ = true;
-    log_id_ = id;
+    log_ids_.push_back(id);
   } else {
     made_[id] = name;
   }
@@ -232,25 +232,101 @@ bool OutputFile::Commit() {
   return true;
 }
 
-std::FILE* CreateLogFile(RunFiles& files, const std::string& name, std::string& reason) {
-  FilePlace place;
-  NewFile made;
+bool LogFile::Make(RunFiles& files, const std::string& name) {
+  Discard();
+  reason_.clear();
+  in_place_ = false;
+  name_ = name;
+  // The log's slot of the cleanup table, held until it has its name, is one of the few that the
+  // run's budget leaves beside its outputs.
   files.Budget().TakeOutput();
-  reason = MakeFileFor(files, name, false, OutputTurn::kInTurn, place, made);
-  if (reason.empty() && place.Kind != FileKind::kOther) {
-    // In place at once, so the log's name leads to this run's log from its first line on.
-    if (const SystemError error = PutInPlace(place, made); error) reason = FailureReason(error);
-  }
-  if (!reason.empty()) {
-    DiscardNewFile(place, made);
-    ReleasePlace(place);
-    files.Budget().ReturnOutput();
-    return nullptr;
-  }
-  files.AddMade(made.Id, name, true);
-  ReleasePlace(place);
+  reason_ = MakeFileFor(files, name, false, OutputTurn::kInTurn, place_, made_);
   files.Budget().ReturnOutput();
-  return made.File;
+  if (reason_.empty()) {
+    in_place_ = place_.Kind == FileKind::kOther;
+    if (place_.Kind == FileKind::kNone) {
+      // Nothing earlier to keep: in place at once.
+      if (const SystemError error = PutInPlace(place_, made_); error) {
+        reason_ = FailureReason(error);
+      } else {
+        in_place_ = true;
+      }
+    }
+  }
+  if (!reason_.empty()) {
+    Discard();
+    return false;
+  }
+  file_ = made_.File;
+  files.AddMade(made_.Id, name, true);
+  // Until Commit the name leads to the earlier log: an output led there is refused as the log,
+  // which would replace it.
+  if (!in_place_ && place_.Id.Index != 0) files.AddMade(place_.Id, name, true);
+  return true;
+}
+
+bool LogFile::Write(std::string_view text, bool line_end) {
+  if (file_ == nullptr) return false;
+  if ((text.empty() || std::fwrite(text.data(), 1, text.size(), file_) == text.size()) &&
+      (!line_end || std::fputc('\n', file_) != EOF) && std::fflush(file_) == 0) {
+    return true;
+  }
+  return Failed(FailureReason(LastStreamError()));  // taken at once, before any other call
+}
+
+bool LogFile::Commit() {
+  std::FILE* file = file_;
+  if (file == nullptr) return reason_.empty() && !name_.empty();
+  file_ = nullptr;
+  made_.File = nullptr;
+  // Every byte is out at each line's end; a close that fails has lost some all the same.
+  if (in_place_) {
+    const bool written = !std::ferror(file);
+    if (std::fclose(file) != 0 || !written) return Failed(FailureReason(LastStreamError()));
+    Discard();
+    return true;
+  }
+  if (!made_.Unnamed) {
+    // A temporary name is closed before the rename, as an output is.
+    if (std::fclose(file) != 0) return Failed(FailureReason(LastStreamError()));
+    file = nullptr;
+  } else {
+    made_.File = file;
+  }
+  if (const SystemError error = PutInPlace(place_, made_); error) {
+    return Failed(FailureReason(error));
+  }
+  in_place_ = true;
+  if (file != nullptr) {
+    made_.File = nullptr;
+    if (std::fclose(file) != 0) return Failed(FailureReason(LastStreamError()));
+  }
+  RemoveStaleTemporaries(place_);
+  Discard();
+  return true;
+}
+
+bool LogFile::Failed(std::string reason) {
+  if (reason_.empty()) reason_ = std::move(reason);
+  if (in_place_ && file_ != nullptr) std::fclose(file_);  // what it holds stays under its name
+  file_ = nullptr;
+  if (in_place_) made_.File = nullptr;
+  Discard();
+  return false;
+}
+
+void LogFile::Discard() {
+  if (file_ != nullptr && in_place_) {
+    std::fclose(file_);
+    made_.File = nullptr;
+  }
+  file_ = nullptr;
+  if (!in_place_) {
+    DiscardNewFile(place_, made_);
+  } else {
+    made_ = NewFile();
+  }
+  ReleasePlace(place_);
 }
 
 }  // namespace cavalith

@@ -51,7 +51,8 @@ class RunFiles {
   // Why no output may be made over the file of identity id (check_outputs: not over the log or
   // an earlier output either); empty when one may.
   std::string_view Refusal(const FileId& id, bool check_outputs) const;
-  // Notes a file made by the run at name; the log once (is_log).
+  // Notes a file made by the run at name; for the log (is_log), also the earlier log that keeps
+  // its name until the run's log is complete.
   void AddMade(const FileId& id, const std::string& name, bool is_log);
   // The names of the run's input files, in the order they were added.
   std::vector<std::string> InputNames() const;
@@ -71,8 +72,8 @@ class RunFiles {
   // to a new file of that process's. An output is this run's only while its name still leads to
   // it.
   std::map<FileId, std::string> made_;
-  bool log_made_ = false;
-  FileId log_id_;
+  // The log, and until it takes its name the earlier log there.
+  std::vector<FileId> log_ids_;
   RunBudget budget_;
 };
 
@@ -156,11 +157,48 @@ class OutputFile {
   std::FILE* file_ = nullptr;
 };
 
-// Looks at the log's name once and puts a new, empty file in its place, as an output is made
-// (a device or a pipe is opened in place); the stream, or null with reason telling why. Never
-// over one of the run's input files known so far. A link at the log's name is replaced, never
-// what it leads to.
-std::FILE* CreateLogFile(RunFiles& files, const std::string& name, std::string& reason);
+// The run's log, from its making to its commit. Made as an output is, its name looked at once,
+// but checked against the run's input files known so far only, and a link at its name is
+// replaced, never what it leads to; a device or a pipe is written in place. Where nothing has the
+// log's name yet, the new file takes it at once, so that the name leads to this run's log from
+// its first line on. Where an earlier log (or a link) is there, the new file takes its place only
+// at Commit, once the run has written its last line: a log that cannot be written to its end (a
+// full disk, the limit of a file's size, a failing disk) leaves the earlier one whole, and an
+// output led to the log's name meets the earlier log, which is refused as the log. Not committed:
+// thrown away, unless it has its name already.
+class LogFile {
+ public:
+  LogFile() = default;
+  ~LogFile() { Discard(); }
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  // Makes the log at name for the run of files; false, with the reason, when it cannot.
+  bool Make(RunFiles& files, const std::string& name);
+  // True while the log is made and every write has gone through.
+  bool IsOpen() const { return file_ != nullptr; }
+  const std::string& Name() const { return name_; }
+  // Why the log could not be made, written or put in place; empty while nothing failed.
+  const std::string& Reason() const { return reason_; }
+  // Writes text, and a line end after it when line_end, and flushes them; false once the system
+  // has refused a write (the reason then kept, the log thrown away unless it has its name).
+  bool Write(std::string_view text, bool line_end);
+  // Closes the log and gives it its name where it has none yet; false, with the reason, when a
+  // write failed before or the close or the rename fails (the earlier log then stays), or when
+  // it was never made. Once closed, true.
+  bool Commit();
+
+ private:
+  bool Failed(std::string reason);
+  void Discard();
+
+  std::string name_;
+  std::string reason_;
+  FilePlace place_;  // where the name led when it was looked at
+  NewFile made_;     // the new file until it has its name
+  std::FILE* file_ = nullptr;
+  bool in_place_ = false;  // the log has its name (or is a device or a pipe written in place)
+};
 
 }  // namespace cavalith
 

@@ -251,6 +251,7 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
                               std::to_string(slots.size()) + " games.";
   report.ConsoleLine(summary);
   report.LogLine(summary);
+  report.CommitLog();
   if (ended) ended(files);
   return status;
 }

@@ -31,31 +31,44 @@ std::string InfoText(InfoCode code, std::string_view subject) {
   return {};
 }
 
-void RunReport::CloseLog() {
-  if (log_ != nullptr) std::fclose(log_);
-  log_ = nullptr;
+std::string RunReport::MakeLog(RunFiles& files, const std::string& name) {
+  if (!log_.Make(files, name)) return log_.Reason();
+  log_made_ = true;
+  return std::string();
+}
+
+bool RunReport::WriteLog(std::string_view text, bool line_end) {
+  if (log_text_ != nullptr) {
+    log_text_->append(text);
+    if (line_end) log_text_->push_back('\n');
+    return true;
+  }
+  // No log, or one that failed before: nothing more goes to it.
+  if (!log_.IsOpen()) return true;
+  return log_.Write(text, line_end);
+}
+
+Fault RunReport::LogFault() const {
+  return Fault{
+      ErrorCode::kLogWriteFailed, {}, FileFaultPlace(log_.Name(), log_.Reason()), std::nullopt};
+}
+
+void RunReport::ShowLogFault() {
+  const Fault fault = LogFault();
+  console_.WriteLine("Error: " + std::string(ErrorText(fault.Code)));
+  if (details_) console_.WriteLine(DetailLine(fault.Place, fault.What));
+}
+
+void RunReport::CommitLog() {
+  if (log_made_ && !log_.Commit()) throw LogFault();
 }
 
 void RunReport::LogLine(std::string_view text) {
-  if (log_text_ != nullptr) {
-    log_text_->append(text);
-    log_text_->push_back('\n');
-    return;
-  }
-  if (log_ == nullptr) return;
-  std::fwrite(text.data(), 1, text.size(), log_);
-  std::fputc('\n', log_);
-  std::fflush(log_);  // failed writes go unnoticed
+  if (!WriteLog(text, true)) throw LogFault();
 }
 
 void RunReport::LogText(std::string_view text) {
-  if (log_text_ != nullptr) {
-    log_text_->append(text);
-    return;
-  }
-  if (log_ == nullptr || text.empty()) return;
-  std::fwrite(text.data(), 1, text.size(), log_);
-  std::fflush(log_);
+  if (!text.empty() && !WriteLog(text, false)) throw LogFault();
 }
 
 void RunReport::ReportInfo(InfoCode code, std::string_view subject) {
@@ -102,9 +115,13 @@ void RunReport::WriteFault(const Fault& fault, bool closing_line) {
     detail = DetailLine(fault.Place, fault.What);
     console_.WriteLine(detail);
   }
-  if (closing_line) console_.WriteLine("Press ENTER to exit.");
-  LogLine(line);
-  if (details) LogLine(detail);
+  WriteLog(line, true);
+  if (details) WriteLog(detail, true);
+  if (!closing_line) return;
+  // The log is complete: put in place before the wait. A log that failed now is said here; one
+  // that failed before is the fault itself.
+  if (log_made_ && !log_.Commit() && fault.Code != ErrorCode::kLogWriteFailed) ShowLogFault();
+  console_.WriteLine("Press ENTER to exit.");
 }
 
 void RunReport::ReportErrorWithoutMemory() {
@@ -112,12 +129,7 @@ void RunReport::ReportErrorWithoutMemory() {
   console_.Write("Error: ");
   console_.WriteLine(text);
   console_.WriteLine("Press ENTER to exit.");
-  if (log_ != nullptr) {
-    std::fwrite("Error: ", 1, 7, log_);
-    std::fwrite(text.data(), 1, text.size(), log_);
-    std::fputc('\n', log_);
-    std::fflush(log_);
-  }
+  if (WriteLog("Error: ", false)) WriteLog(text, true);
   console_.SkipLine();  // the wait reads up to the line end and keeps nothing
 }
 

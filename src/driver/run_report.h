@@ -4,11 +4,11 @@
 #define CAVALITH_DRIVER_RUN_REPORT_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "base/console.h"
+#include "base/output_files.h"
 #include "report/fault.h"
 #include "report/message_sink.h"
 
@@ -39,14 +39,21 @@ class RunReport : public MessageSink {
   RunReport(const RunReport&) = delete;
   RunReport& operator=(const RunReport&) = delete;
 
-  // The log from now on, written as raw bytes, a line flushed at its end; null: none.
-  void SetLog(std::FILE* log) { log_ = log; }
+  // Makes the log at name (see LogFile) and writes into it from now on, as raw bytes, a line
+  // flushed at its end; the reason when it cannot. A write that fails from then on ends the run:
+  // it is error 45, raised where the line was written (the earlier log stays where there was
+  // one).
+  std::string MakeLog(RunFiles& files, const std::string& name);
   // The log from now on gathered in text instead, line after line: the log of one game of a
   // collection, written into the run's log once every earlier game's is there. Null: none.
   void SetLogText(std::string* text) { log_text_ = text; }
   // Writes text, whole lines with their line ends, into the log as it stands.
   void LogText(std::string_view text);
-  void CloseLog();
+  // Puts the log, its last line written, in place (see LogFile::Commit): error 45 when it cannot,
+  // or when a write failed before.
+  void CommitLog();
+  // Closes the log, put in place where it can be (a run that ends without its commit).
+  void CloseLog() { log_.Commit(); }
   // Whether a detail line follows each message (the MessageDetails setting).
   void SetDetails(bool details) { details_ = details; }
 
@@ -60,8 +67,10 @@ class RunReport : public MessageSink {
   // A line on the console alone (the banner, the question).
   void ConsoleLine(std::string_view text) { console_.WriteLine(text); }
   // "Error: " and the fault's text (with details on, then its detail line), then "Press ENTER to
-  // exit." on the console, the same lines but the last in the log; then waits for one line of
-  // the console's input. The fault's own Details, when it has them, rule over the setting.
+  // exit." on the console, the same lines but the last in the log, which is then complete and
+  // put in place; then waits for one line of the console's input. A log that cannot take them, or
+  // be put in place, is error 45 on the console before the closing line. The fault's own
+  // Details, when it has them, rule over the setting.
   void ReportError(const Fault& fault);
   // The same lines but "Press ENTER to exit.", and no wait: the error that ends one game of a
   // collection, after which the other games go on.
@@ -73,9 +82,16 @@ class RunReport : public MessageSink {
  private:
   // The lines of ReportError, with its closing line or without.
   void WriteFault(const Fault& fault, bool closing_line);
+  // Writes text (and a line end) into the log; false when the log failed at it, the first time.
+  bool WriteLog(std::string_view text, bool line_end);
+  // Error 44, the log's failure, with its reason.
+  Fault LogFault() const;
+  // The lines of error 45 on the console alone.
+  void ShowLogFault();
 
   Console& console_;
-  std::FILE* log_ = nullptr;
+  LogFile log_;
+  bool log_made_ = false;
   std::string* log_text_ = nullptr;
   bool details_ = false;
   int64_t warnings_ = 0;  // warnings reported so far, those left out too

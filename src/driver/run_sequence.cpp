@@ -131,6 +131,7 @@ void Convert(const std::vector<std::string>& arguments, Console& console,
                environment.Processors,
                {}},
               input_file_name, report);
+  report.CommitLog();  // complete: in place before the closing wait
   if (WantsClosingWait(batch, environment.ConsoleProcesses, environment.InputIsConsole)) {
     PromptExit(console);
   }

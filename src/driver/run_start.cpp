@@ -33,6 +33,19 @@ std::string BoxLine(const std::string& text) {
   return line;
 }
 
+// Runs step, which writes into the log before the preferences have given MessageDetails: a log
+// that fails there has its detail line as error 38 has, from the preferences ahead.
+template <typename Step>
+auto BeforeDetails(ResourceFiles& resources, Step&& step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (Fault& fault) {
+    if (fault.Code == ErrorCode::kLogWriteFailed)
+      fault.Details = ReadMessageDetailsAhead(resources);
+    throw;
+  }
+}
+
 }  // namespace
 
 bool IsOption(const std::string& argument, std::string_view option) {
@@ -62,22 +75,22 @@ void ShowBanner(bool short_form, Console& console) {
 void OpenLog(RunReport& report, RunFiles& files, ResourceFiles& resources) {
   // A new file in place of the log's name, written as raw bytes, so that every system writes
   // the same bytes (LF line ends). Whatever file the old name led to stays as it was.
-  std::string reason;
-  std::FILE* log = CreateLogFile(files, kLogFileName, reason);
-  if (log == nullptr) {
+  const std::string reason = report.MakeLog(files, kLogFileName);
+  if (!reason.empty()) {
     Fault fault{ErrorCode::kLogFailed, {}, FileFaultPlace(kLogFileName, reason), std::nullopt};
     fault.Details = ReadMessageDetailsAhead(resources);
     throw fault;
   }
-  report.SetLog(log);
-  report.LogLine("Cavalith v 1.2 - Logfile");
-  report.LogLine("========================================");
-  report.LogLine("");
+  BeforeDetails(resources, [&] {
+    report.LogLine("Cavalith v 1.2 - Logfile");
+    report.LogLine("========================================");
+    report.LogLine("");
+  });
 }
 
 RunSettings ReadRunSettings(ResourceFiles& resources, RunFiles& files, RunReport& report) {
   RunSettings run;
-  run.settings = ReadPreferences(resources, report);
+  run.settings = BeforeDetails(resources, [&] { return ReadPreferences(resources, report); });
   report.SetDetails(run.settings.MessageDetails);
   files.AddInput(run.settings.GraphicsFile);
   run.graphics = ReadItemGraphics(run.settings.GraphicsFile, resources, report);

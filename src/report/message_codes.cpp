@@ -67,6 +67,7 @@ constexpr MessageText<ErrorCode> kErrorTexts[] = {
     {ErrorCode::kUtf16TextFile, "Text file in UTF-16 found, save it as UTF-8!"},
     {ErrorCode::kSharedOutputs, "Outputs of two games would share a name!"},
     {ErrorCode::kServeFailed, "Cannot serve on the port given!"},
+    {ErrorCode::kLogWriteFailed, "Writing of log file failed!"},
 };
 
 template <typename Code, size_t N>

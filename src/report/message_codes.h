@@ -52,6 +52,7 @@ enum class ErrorCode : int {
   kUtf16TextFile = 42,
   kSharedOutputs = 43,
   kServeFailed = 44,  // the preview's port could not be had
+  kLogWriteFailed = 45,
 };
 
 // The warnings: the stage goes on with a fixed replacement.

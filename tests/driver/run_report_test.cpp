@@ -15,12 +15,7 @@ namespace {
 class RunReportTest : public CavalithTest {
  protected:
   // Gives report a log made as the run makes it; LogText() reads it.
-  void GiveLog(RunReport& report) {
-    std::string reason;
-    std::FILE* log = CreateLogFile(files_, kLogFileName, reason);
-    ASSERT_NE(log, nullptr) << reason;
-    report.SetLog(log);
-  }
+  void GiveLog(RunReport& report) { ASSERT_EQ(report.MakeLog(files_, kLogFileName), ""); }
 
   static MessagePlace Place(std::string file, int64_t line, int32_t cave = 0) {
     MessagePlace place;

@@ -65,27 +65,38 @@ int AwaitTemporaryName(const fs::path& folder, const std::string& leaf) {
 
 // An interruption that arrives while the system links the finished file at its temporary name
 // (held there by strace for half a second, the link made) finds that name armed for removal:
-// nothing is left, and the earlier file of the name is whole. First the log, then the picture.
+// nothing is left, and the earlier file of the name is whole. First the picture, then the log,
+// whose link comes last, after the picture's and the page's, as the log takes the earlier log's
+// name only once complete.
 TEST(HostileFoldersTest, InterruptDuringTheLinkLeavesNoTemporaryFile) {
   if (!HaveCommand("strace")) GTEST_SKIP() << "no strace";
-  for (const int link : {1, 2}) {
-    SCOPED_TRACE(link == 1 ? "the log's link" : "the picture's link");
+  for (const int link : {1, 3}) {
+    const bool log = link == 3;
+    SCOPED_TRACE(log ? "the log's link" : "the picture's link");
     WorkDir dir;
     dir.CopyResources();
     dir.Write("game.bd", kOneCave);
     ASSERT_EQ(dir.Run({"game.bd"}).status, 0);
     const std::string picture = dir.Read("game_cave01.bmp");
+    dir.Write(kLogName, dir.Read(kLogName) + "the earlier run's last line\n");
+    const std::string earlier_log = dir.Read(kLogName);
     const int strace =
         dir.Start({"game.bd"}, "", -1, 0,
                   UnderStrace("linkat:delay_exit=500000:when=" + std::to_string(link)));
-    const int pid = AwaitTemporaryName(dir.path(), link == 1 ? kLogName : "game_cave01.bmp");
+    const int pid = AwaitTemporaryName(dir.path(), log ? kLogName : "game_cave01.bmp");
     ASSERT_GT(pid, 0) << "no temporary name showed";
     kill(pid, SIGINT);
     dir.Wait(strace);
     EXPECT_EQ(HiddenNames(dir.path()), std::vector<std::string>{});
     ExpectCompletePicture(dir.Read("game_cave01.bmp"), "game_cave01.bmp");
-    if (link == 1) {
-      EXPECT_TRUE(dir.Read("game_cave01.bmp") == picture);
+    EXPECT_TRUE(dir.Read("game_cave01.bmp") == picture);
+    // The interruption is handled once the name is in place: the log, if it was the one linked,
+    // is this run's whole log; otherwise the run ended before its log was complete.
+    const std::string log_now = dir.Read(kLogName);
+    if (log) {
+      EXPECT_EQ(log_now.substr(log_now.size() - 26), "HTML output file written.\n");
+    } else {
+      EXPECT_TRUE(log_now == earlier_log) << log_now;
     }
   }
 }
@@ -105,7 +116,7 @@ TEST(HostileFoldersTest, SweepInAnotherPidNamespaceLeavesALiveRunsFile) {
   dir.Write("game.bd", kOneCave);
   ASSERT_EQ(dir.Run({"game.bd"}).status, 0);
   const int held =
-      dir.Start({"game.bd"}, "", -1, 0, UnderStrace("linkat:delay_exit=2000000:when=2"));
+      dir.Start({"game.bd"}, "", -1, 0, UnderStrace("linkat:delay_exit=2000000:when=1"));
   ASSERT_GT(AwaitTemporaryName(dir.path(), "game_cave01.bmp"), 0) << "no temporary name showed";
   const std::string binary = std::getenv("CAVALITH_BIN");
   const std::string swept =

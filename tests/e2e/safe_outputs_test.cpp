@@ -145,6 +145,47 @@ TEST(SafeOutputsTest, DiskThatFillsDuringThePageKeepsTheEarlierPage) {
   EXPECT_EQ(HiddenNames(dir.path() / "disk"), std::vector<std::string>{});
 }
 
+// A log that the disk cannot take is an error on the console, with its reason, and the run ends
+// with status 1, in a run of one file (at once, while the cave file's warnings come) and in a
+// collection (at the game whose lines do not fit); the earlier log stays as it was, and no
+// temporary file is left.
+TEST(SafeOutputsTest, LogThatTheDiskCannotTakeIsAnErrorAndKeepsTheEarlierLog) {
+  // One cave whose objects give 3,000 warnings: the log takes some 300 kB, its picture a page.
+  std::string game =
+      "[BDCFF]\n[game]\nName=Noisy\nLevels=1\nCaves=1\n\n"
+      "[cave]\nName=One\nColors=Black Black Orange Gray1 White\n[objects]\n";
+  for (int i = 0; i < 3000; ++i) game += "Point=4 4 NOTHING\n";
+  game += "[/objects]\n[/cave]\n[/game]\n[/BDCFF]\n";
+  const std::string error =
+      "Error: Writing of log file failed!\nCavalith_v1-2.log: No space left on device\n"
+      "Press ENTER to exit.\n";
+  for (const bool collection : {false, true}) {
+    SCOPED_TRACE(collection ? "a collection" : "a run of one file");
+    WorkDir dir;
+    SmallDisk disk(dir.path(), "2m");  // the working folder, where the log is
+    if (!disk.mounted()) GTEST_SKIP() << "no small disk: mounting a tmpfs needs root";
+    dir.CopyShippedResources();
+    dir.Write("preferences.txt", dir.Read("preferences.txt") + "PictureFormat=png\nMakeHTML=off\n");
+    std::vector<std::string> args;
+    if (collection) args = {"--collection", "--jobs", "2"};
+    for (const char* name : {"a.bd", "b.bd", "c.bd"}) {
+      dir.Write(name, game);
+      args.push_back(name);
+      if (!collection) break;
+    }
+    dir.Write(kLogName, "the earlier log\n");
+    disk.LeaveRoom(128 * 1024);
+
+    const RunResult r = dir.Run(args);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_GE(r.console.size(), error.size()) << r.console;
+    EXPECT_EQ(r.console.substr(r.console.size() - error.size()), error) << r.console;
+    EXPECT_EQ(r.console.find("Converted"), std::string::npos) << r.console;
+    EXPECT_EQ(dir.Read(kLogName), "the earlier log\n");
+    EXPECT_EQ(HiddenNames(dir.path()), std::vector<std::string>{});
+  }
+}
+
 TEST(SafeOutputsTest, InterruptedRunLeavesNoTemporaryFileAndEveryPictureWhole) {
   const std::vector<std::string> pictures = {"game_cave01_level1.bmp", "game_cave01_level2.bmp",
                                              "game_cave01_level3.bmp"};

@@ -133,21 +133,32 @@ TEST(SharedFoldersTest, TwoRunsAtOnceInOneFolderEachEndWhole) {
 TEST(SharedFoldersTest, FileSizeLimitIsError11AndLeavesNothing) {
   if (Capture("command -v prlimit").empty()) GTEST_SKIP() << "no prlimit";
   const std::string binary = std::getenv("CAVALITH_BIN");
-  // 300 kB stops the first picture (700 kB); 100 bytes stops the log's settings block too.
-  for (const char* limit : {"300000", "100"}) {
-    SCOPED_TRACE(limit);
+  struct Case {
+    const char* limit;
+    const char* error;  // with its detail line
+  };
+  // 300 kB stops the first picture (700 kB); 100 bytes stops the log's settings block, before
+  // any picture: the log's error, and the earlier log stays.
+  const Case cases[] = {
+      {"300000", "Error: Creation of BMP pic failed!\ngame_cave01.bmp: File too large\n"},
+      {"100", "Error: Writing of log file failed!\nCavalith_v1-2.log: File too large\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
     WorkDir dir;
     dir.CopyShippedResources();
     dir.Write("game.bd", kOneCave);
+    dir.Write(kLogName, "the earlier log\n");
     const std::string out =
-        Capture("cd '" + dir.path().string() + "' && prlimit --fsize=" + limit + " '" + binary +
+        Capture("cd '" + dir.path().string() + "' && prlimit --fsize=" + c.limit + " '" + binary +
                 "' game.bd </dev/null 2>&1; echo \"status $?\"");
-    EXPECT_NE(out.find("Error: Creation of BMP pic failed!\ngame_cave01.bmp: File too large\n"),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find(c.error), std::string::npos) << out;
     EXPECT_NE(out.find("status 1\n"), std::string::npos) << out;
     EXPECT_FALSE(dir.Exists("game_cave01.bmp"));
     EXPECT_EQ(HiddenNames(dir.path()), std::vector<std::string>{});
+    if (std::string(c.limit) == "100") {
+      EXPECT_EQ(dir.Read(kLogName), "the earlier log\n");
+    }
   }
 }
 

@@ -23,13 +23,14 @@ TEST(MessageCodesTest, MessageTexts) {
       {42, "Text file in UTF-16 found, save it as UTF-8!"},
       {43, "Outputs of two games would share a name!"},
       {44, "Cannot serve on the port given!"},
+      {45, "Writing of log file failed!"},
   };
   for (const auto& e : errors) {
     EXPECT_EQ(ErrorText(static_cast<ErrorCode>(e.code)), e.text) << e.code;
     EXPECT_EQ(Number(static_cast<ErrorCode>(e.code)), e.code);
   }
   // Codes the tables do not list have no text.
-  for (int unused : {13, 17, 27, 33, 45}) {
+  for (int unused : {13, 17, 27, 33, 46}) {
     EXPECT_EQ(ErrorText(static_cast<ErrorCode>(unused)), "") << unused;
   }
   EXPECT_EQ(WarningText(WarningCode::kUnknownKeyword),
