@@ -271,6 +271,12 @@ bool LogFile::Write(std::string_view text, bool line_end) {
       (!line_end || std::fputc('\n', file_) != EOF) && std::fflush(file_) == 0) {
     return true;
   }
+  if (place_.Kind == FileKind::kOther) {
+    // A device or a pipe that the log's name leads to is the user's own choice of where the
+    // lines go (/dev/null, say): written through, what it refuses unnoticed.
+    std::clearerr(file_);
+    return true;
+  }
   return Failed(FailureReason(LastStreamError()));  // taken at once, before any other call
 }
 
@@ -280,6 +286,11 @@ bool LogFile::Commit() {
   file_ = nullptr;
   made_.File = nullptr;
   // Every byte is out at each line's end; a close that fails has lost some all the same.
+  if (place_.Kind == FileKind::kOther) {
+    std::fclose(file);  // written through, as every line was
+    Discard();
+    return true;
+  }
   if (in_place_) {
     const bool written = !std::ferror(file);
     if (std::fclose(file) != 0 || !written) return Failed(FailureReason(LastStreamError()));

@@ -159,13 +159,14 @@ class OutputFile {
 
 // The run's log, from its making to its commit. Made as an output is, its name looked at once,
 // but checked against the run's input files known so far only, and a link at its name is
-// replaced, never what it leads to; a device or a pipe is written in place. Where nothing has the
-// log's name yet, the new file takes it at once, so that the name leads to this run's log from
-// its first line on. Where an earlier log (or a link) is there, the new file takes its place only
-// at Commit, once the run has written its last line: a log that cannot be written to its end (a
-// full disk, the limit of a file's size, a failing disk) leaves the earlier one whole, and an
-// output led to the log's name meets the earlier log, which is refused as the log. Not committed:
-// thrown away, unless it has its name already.
+// replaced, never what it leads to; a device or a pipe is written in place, and what it refuses
+// goes unnoticed, as it is the user's own choice of where the lines go (/dev/null, say). Where
+// nothing has the log's name yet, the new file takes it at once, so that the name leads to this
+// run's log from its first line on. Where an earlier log (or a link) is there, the new file takes
+// its place only at Commit, once the run has written its last line: a log that cannot be written to
+// its end (a full disk, the limit of a file's size, a failing disk) leaves the earlier one whole,
+// and an output led to the log's name meets the earlier log, which is refused as the log. Not
+// committed: thrown away, unless it has its name already.
 class LogFile {
  public:
   LogFile() = default;
