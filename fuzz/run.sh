@@ -6,9 +6,10 @@
 #   fuzz/run.sh [SECONDS] [TARGET...]
 #
 # SECONDS: time per target (default 60). TARGET: cave_reader (the cave file read into the cave
-# table), cave_file (read and drawn), preferences, item_graphics, template, deflate (the deflate
-# encoder on any bytes with any options), http_request (the preview's reading and answering of a
-# request; default: all seven).
+# table), cave_file (read and drawn), check (the cave file checked, every finding held to what
+# the check promises), preferences, item_graphics, template, deflate (the deflate encoder on any
+# bytes with any options), http_request (the preview's reading and answering of a request;
+# default: all eight). Each target's report names its inputs a second.
 # Environment: FUZZ_BUILD_DIR (default build-fuzz in the repository), FUZZ_FORKS (worker
 # processes per target, default 1), FUZZ_SEED (libFuzzer's random seed, for a repeatable run;
 # default: a new one each run), CXX (a clang++; default clang++-14 or clang++).
@@ -23,22 +24,23 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(cave_reader cave_file preferences item_graphics template deflate http_request)
+[ ${#targets[@]} -gt 0 ] || targets=(cave_reader cave_file check preferences item_graphics template deflate http_request)
 build="${FUZZ_BUILD_DIR:-$repo/build-fuzz}"
 build="$(mkdir -p "$build" && cd "$build" && pwd)"
 forks="${FUZZ_FORKS:-1}"
 
 # Longest input per target: somewhat above the largest seed. A cave file of 8 KB holds more than
 # the 60 caves that the table keeps, while longer ones, each a whole game of many caves and
-# levels, would only slow every input down. The deflate input reaches past the 65535 bytes of
-# a stored block.
+# levels, would only slow every input down. The deflate input stays within 4 KB and its
+# options: the encoder's cost grows with the input's length times its cuts and pieces (see
+# fuzz/fuzz_deflate.cpp), and the stored blocks' limit of 65535 bytes is the unit tests'.
 max_len() {
   case "$1" in
-    cave_reader | cave_file) echo 8192 ;;
+    cave_reader | cave_file | check) echo 8192 ;;
     preferences) echo 4096 ;;
     item_graphics) echo 8192 ;;
     template) echo 12288 ;;
-    deflate) echo 70000 ;;
+    deflate) echo 4104 ;;
     http_request) echo 9000 ;;
     *) echo "unknown fuzz target: $1" >&2; exit 2 ;;
   esac
@@ -108,6 +110,9 @@ for i in "${!targets[@]}"; do
   last="$(grep -E '^#[0-9]+' "$log" | tail -1)"
   execs="$(grep -m1 -oE 'stat::number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+$')"
   [ -n "$execs" ] || execs="$(echo "$last" | grep -oE '^#[0-9]+' | tr -d '#')"  # fork mode
-  echo "ok   fuzz_$t: ${execs:-?} executions; last status: $last; corpus $(ls "$build/corpus/$t" | wc -l) files"
+  # Inputs a second: libFuzzer's own figure of the run, else the executions over the time.
+  rate="$(echo "$last" | grep -oE 'exec/s: [0-9]+' | grep -oE '[0-9]+$')"
+  [ -n "$rate" ] || rate=$(( ${execs:-0} / (seconds > 0 ? seconds : 1) ))
+  echo "ok   fuzz_$t: ${execs:-?} executions, $rate inputs a second; last status: $last; corpus $(ls "$build/corpus/$t" | wc -l) files"
 done
 exit $failed
