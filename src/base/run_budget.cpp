@@ -8,6 +8,7 @@ namespace cavalith {
 BudgetLimits LimitsFor(size_t processors) {
   BudgetLimits limits;
   limits.Threads = std::max<size_t>(1, processors) - 1;
+  limits.PictureBytes += (uint64_t{8} << 20) * std::max<size_t>(1, processors);
   return limits;
 }
 

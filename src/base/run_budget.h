@@ -28,7 +28,9 @@ struct BudgetLimits {
   uint64_t MessageBytes = uint64_t{64} << 20;
 };
 
-// The limits of a run on processors processors.
+// The limits of a run on processors processors: its threads, and 64 MB of pictures and 8 MB
+// more for each processor, so that every processor can encode a picture of the usual sizes
+// (about 5 MB each) at once, beside those made ahead.
 BudgetLimits LimitsFor(size_t processors);
 
 // The budget of one run. Safe to share between threads. Threads are taken as far as there are
