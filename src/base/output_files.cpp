@@ -129,11 +129,11 @@ std::vector<std::string> RunFiles::InputNames() const {
   return names;
 }
 
-std::vector<std::string> RunFiles::MadeNames() const {
+std::vector<std::pair<std::string, FileId>> RunFiles::Made() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<std::string> names;
-  for (const auto& made : made_) names.push_back(made.second);
-  return names;
+  std::vector<std::pair<std::string, FileId>> made;
+  for (const auto& [id, name] : made_) made.emplace_back(name, id);
+  return made;
 }
 
 OutputFile::OutputFile(RunFiles& files, std::string name, OutputBuffering buffering,

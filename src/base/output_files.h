@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/platform.h"
@@ -56,8 +57,9 @@ class RunFiles {
   void AddMade(const FileId& id, const std::string& name, bool is_log);
   // The names of the run's input files, in the order they were added.
   std::vector<std::string> InputNames() const;
-  // The names of the outputs made so far, the log left out.
-  std::vector<std::string> MadeNames() const;
+  // The outputs made so far, each by its name and the identity of the file made, the log left
+  // out.
+  std::vector<std::pair<std::string, FileId>> Made() const;
 
  private:
   struct Input {

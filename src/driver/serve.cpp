@@ -75,8 +75,12 @@ bool ReadPort(const std::string& text, uint16_t& port) {
   return true;
 }
 
-// Reads a whole regular file into bytes; false when it cannot.
-bool ReadWholeFile(const std::string& name, std::string& bytes) {
+// Reads the whole output that the run made as the file of identity made into bytes; false when
+// it cannot, or when its name leads to another file before or after (a link put in its place
+// would otherwise serve whatever it leads to).
+bool ReadOutput(const std::string& name, const FileId& made, std::string& bytes) {
+  FileId id;
+  if (!GetFileId(name, id) || !(id == made)) return false;
   std::FILE* file = nullptr;
   if (OpenFile(name, "rb", file)) return false;
   StreamKind kind = StreamKind::kOther;
@@ -86,11 +90,13 @@ bool ReadWholeFile(const std::string& name, std::string& bytes) {
   while (read) {
     const size_t count = std::fread(buffer, 1, sizeof buffer, file);
     bytes.append(buffer, count);
-    if (count < sizeof buffer) read = std::ferror(file) == 0;
-    if (count < sizeof buffer) break;
+    if (count < sizeof buffer) {
+      read = std::ferror(file) == 0;
+      break;
+    }
   }
   std::fclose(file);
-  return read;
+  return read && GetFileId(name, id) && id == made;
 }
 
 std::shared_ptr<const ServedFile> MakeServedFile(std::string body, std::string_view name) {
@@ -195,10 +201,10 @@ void Preview::Ended(const RunFiles& files) {
       inputs_.push_back(name);
     }
   }
-  for (const std::string& name : files.MadeNames()) {
+  for (const auto& [name, id] : files.Made()) {
     const std::optional<std::string> path = ServedPathOf(name);
     std::string bytes;
-    if (!path || !ReadWholeFile(name, bytes)) continue;
+    if (!path || !ReadOutput(name, id, bytes)) continue;
     if (MediaTypeOf(*path) == MediaTypeOf(".html")) {
       pages_[*path] = std::move(bytes);
     } else {
