@@ -20,9 +20,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -1039,11 +1039,13 @@ SystemError WaitForSockets(std::vector<SocketWait>& waits, int timeout_ms) {
 }
 
 // The watch: inotify on the folder of each name, which also sees a file renamed over one of
-// them; the names' stamps where inotify cannot be had.
+// them, and on the folder of the file a link at a name leads to; the names' stamps where inotify
+// cannot be had.
 struct NameWatch::State {
   int Notify = -1;
-  std::map<int, std::string> Folders;                     // watch descriptor -> the folder's name
-  std::set<std::pair<std::string, std::string>> Watched;  // folder, leaf
+  // Watch descriptor and leaf of each file watched: one folder reached by two paths (a link's
+  // and the name's own) has one descriptor.
+  std::set<std::pair<int, std::string>> Watched;
   std::vector<std::string> Names;
   std::vector<std::string> Stamps;  // without inotify: each name's FileStamp
 };
@@ -1060,24 +1062,28 @@ void NameWatch::Watch(const std::vector<std::string>& names) {
   state = State();
   state.Names = names;
   state.Notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  std::map<std::string, int> folders;
   for (const std::string& name : names) {
-    const size_t start = FileNamePartStart(name);
-    const std::string folder = start == 0 ? std::string(".") : name.substr(0, start);
-    state.Watched.insert({folder, name.substr(start)});
-    if (state.Notify < 0 || folders.count(folder) != 0) continue;
-    const int descriptor =
-        ::inotify_add_watch(state.Notify, folder.c_str(),
-                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB |
-                                IN_DELETE_SELF | IN_MOVE_SELF);
-    if (descriptor < 0) {
-      // No watch to be had (too many, or no such folder yet): the stamps instead.
-      ::close(state.Notify);
-      state.Notify = -1;
-      continue;
+    std::vector<std::string> files = {name};
+    if (char* real = ::realpath(name.c_str(), nullptr); real != nullptr) {
+      files.emplace_back(real);
+      std::free(real);
     }
-    folders[folder] = descriptor;
-    state.Folders[descriptor] = folder;
+    for (const std::string& file : files) {
+      if (state.Notify < 0) break;
+      const size_t start = FileNamePartStart(file);
+      const std::string folder = start == 0 ? std::string(".") : file.substr(0, start);
+      const int descriptor =
+          ::inotify_add_watch(state.Notify, folder.c_str(),
+                              IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB |
+                                  IN_DELETE_SELF | IN_MOVE_SELF);
+      if (descriptor < 0) {
+        // No watch to be had (too many, or no such folder yet): the stamps instead.
+        ::close(state.Notify);
+        state.Notify = -1;
+        break;
+      }
+      state.Watched.insert({descriptor, file.substr(start)});
+    }
   }
   if (state.Notify < 0) {
     for (const std::string& name : names) state.Stamps.push_back(FileStamp(name));
@@ -1124,10 +1130,8 @@ bool NameWatch::WaitForChange(int timeout_ms) {
           changed = true;
           continue;
         }
-        const auto folder = state.Folders.find(event->wd);
-        if (folder == state.Folders.end()) continue;
         const std::string leaf = event->len > 0 ? std::string(event->name) : std::string();
-        if (state.Watched.count({folder->second, leaf}) != 0) changed = true;
+        if (state.Watched.count({event->wd, leaf}) != 0) changed = true;
       }
     }
     if (changed) return true;

@@ -139,6 +139,16 @@ TEST_F(HttpServerTest, TheWatchSeesSavesOfItsNamesOnly) {
   }
   std::filesystem::remove("game.bd");
   EXPECT_TRUE(watch.WaitForChange(2000));
+
+  // A name that is a link: a save of the file it leads to, in a folder of its own.
+  std::filesystem::create_directory("elsewhere");
+  WriteFile("elsewhere/real.bd", "one");
+  if (!MakeSymlink("elsewhere/real.bd", "linked.bd")) return;
+  watch.Watch({"linked.bd"});
+  EXPECT_FALSE(watch.WaitForChange(150));
+  WriteFile("elsewhere/.real.bd.new", "two, longer");
+  std::filesystem::rename("elsewhere/.real.bd.new", "elsewhere/real.bd");
+  EXPECT_TRUE(watch.WaitForChange(2000));
 }
 
 TEST(ServedPageTest, PanelAfterTheBodyTagWithItsCount) {
