@@ -190,6 +190,40 @@ TEST_F(ServeTest, ASaveIsConvertedAgainAndAnInterruptionLeavesEveryOutputWhole) 
   EXPECT_NE(served_.Read("game.html").find("</html>"), std::string::npos);
 }
 
+// A picture that cannot be written (its name taken by a folder, as a full disk would fail it):
+// the error on the served page, the last good picture still served; once it can be written, the
+// next save serves the new one.
+TEST_F(ServeTest, AFailingOutputIsServedAsTheLastGoodOne) {
+  const int pid = served_.Start({"--serve", "--port", "0", "game.bd"});
+  const int port = AwaitPort(served_);
+  ASSERT_NE(port, 0) << StartedConsole(served_);
+  const std::string picture = "/game_cave01_level1.bmp";
+  const std::string good = BodyOf(Raw(port, Get(port, picture)));
+  fs::remove(served_.path() / "game_cave01_level1.bmp");
+  fs::create_directory(served_.path() / "game_cave01_level1.bmp");
+  const auto await_generation = [&](const std::string& generation) {
+    std::string home;
+    for (int i = 0; i < 100; ++i) {
+      home = BodyOf(Raw(port, Get(port, "/")));
+      if (home.find("var cavalithGeneration = " + generation + ";") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return home;
+  };
+  served_.Write("game.bd", WithRedColors(served_.Read("game.bd")));
+  const std::string failed = await_generation("2");
+  EXPECT_NE(failed.find("Error: Creation of BMP pic failed!"), std::string::npos) << failed;
+  EXPECT_EQ(BodyOf(Raw(port, Get(port, picture))), good);
+  fs::remove(served_.path() / "game_cave01_level1.bmp");
+  served_.Write("game.bd", served_.Read("game.bd") + "\n");
+  const std::string mended = await_generation("3");
+  EXPECT_EQ(mended.find("Error: "), std::string::npos);
+  const std::string red = BodyOf(Raw(port, Get(port, picture)));
+  EXPECT_NE(red, good);
+  EXPECT_EQ(red, served_.Read("game_cave01_level1.bmp"));
+  Interrupt(pid);
+}
+
 // Without a page of the run's (MakeHTML off), "/" shows every picture on a page of the preview's
 // own, which is no file on disk.
 TEST_F(ServeTest, WithoutAPageTheHomeShowsThePictures) {
