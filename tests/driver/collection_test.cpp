@@ -84,6 +84,35 @@ TEST_F(CollectionTest, EveryGameConvertsOn128Processors) {
   }
 }
 
+// A new file that the system refuses in the middle of a collection on 128 processors (a full
+// disk, too many open files, no slot in the cleanup) ends the one game that met it, with its
+// error; every other game converts.
+TEST_F(CollectionTest, NewFileThatTheSystemRefusesEndsOneGame) {
+  constexpr int kGames = 20;
+  std::vector<std::string> arguments = {"--collection"};
+  for (int game = 0; game < kGames; ++game) {
+    const std::string name = std::string("g").append(std::to_string(game)).append(".bd");
+    WriteFile(name, TinyGame(game));
+    arguments.push_back(name);
+  }
+  WriteResources("");
+  for (const NewFileFault fault : {NewFileFault::kNoSpace, NewFileFault::kTooManyFiles,
+                                   NewFileFault::kNoCleanupSlot, NewFileFault::kTryAgain}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    PlatformFaults faults;
+    faults.Processors = 128;
+    faults.Fault = fault;
+    faults.FaultAt = 10;  // after the log and a few games' pictures and pages
+    SetPlatformFaults(faults);
+    BufferConsole console;
+    EXPECT_EQ(RunConversion(arguments, console, ProcessEnvironment()), 1);
+    EXPECT_NE(console.Text.find("Converted 19 of 20 games.\n"), std::string::npos) << console.Text;
+    const size_t not_converted = console.Text.find("Not converted: ");
+    EXPECT_NE(not_converted, std::string::npos) << console.Text;
+    EXPECT_EQ(console.Text.find("Not converted: ", not_converted + 1), std::string::npos);
+  }
+}
+
 TEST_F(CollectionTest, ArgumentsAreReadOrRefused) {
   struct Case {
     std::vector<std::string> arguments;

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "base/output_files.h"
+#include "base/platform.h"
+#include "base/run_budget.h"
 #include "cavefile/cave_table.h"
 #include "picture/picture_fixture.h"
 #include "picture/picture_test_support.h"
@@ -663,6 +665,53 @@ TEST_F(PictureTest, PicturesWrittenSideBySideAreThoseWrittenOneAfterTheOther) {
       EXPECT_EQ(result.log, alone->log);
       EXPECT_EQ(result.names, alone->names);
       EXPECT_TRUE(result.bytes == alone->bytes);
+    }
+  }
+}
+
+// A new file that the system refuses (the platform made to fail at the fourth): made in its
+// turn, on one thread, it ends the run with error 11 at that picture, those before it in place;
+// made ahead on writer threads, it is made again in its turn, and every picture is whole. The
+// same in both formats, whatever the machine's processors.
+TEST_F(PictureTest, NewFileThatTheSystemRefusesEndsTheRunOrIsMadeAgainInItsTurn) {
+  game_->GameInfo.Caves = 4;
+  game_->GameInfo.Levels = 2;
+  settings_.ConvertAllLevels = true;
+  for (int cave = 0; cave < 4; ++cave) {
+    for (int level = 0; level < 2; ++level) FillPattern(cave, level);
+  }
+  for (const PictureFormat format : {PictureFormat::kBmp, PictureFormat::kPng}) {
+    settings_.PictureFormat = format;
+    for (const NewFileFault fault :
+         {NewFileFault::kNoCleanupSlot, NewFileFault::kNoSpace, NewFileFault::kTooManyFiles}) {
+      for (const size_t threads : {1, 8}) {
+        SCOPED_TRACE(std::string(PictureFormatWord(format)) + ", fault " +
+                     std::to_string(static_cast<int>(fault)) + ", threads " +
+                     std::to_string(threads));
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+          std::filesystem::remove_all(entry.path());
+        }
+        RunFiles files(LimitsFor(threads + 1));
+        PlatformFaults faults;
+        faults.Fault = fault;
+        faults.FaultAt = 4;
+        SetPlatformFaults(faults);
+        const int error = WritePictures(files, threads);
+        SetPlatformFaults(PlatformFaults());
+        const std::vector<RunPlan::Picture>& pictures = Plan().Pictures;
+        // Made in its turn only where the picture loop writes them; PNGs are always.
+        const bool in_turn = threads == 1 || format == PictureFormat::kPng;
+        EXPECT_EQ(error, in_turn ? 11 : -1) << ConsoleText();
+        for (size_t i = 0; i < pictures.size(); ++i) {
+          const bool made = !in_turn || i < 3;
+          EXPECT_EQ(std::filesystem::is_regular_file(pictures[i].FileName), made) << i;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+          EXPECT_EQ(entry.path().extension(), format == PictureFormat::kPng ? ".png" : ".bmp")
+              << entry.path();
+        }
+        console_.Text.clear();
+      }
     }
   }
 }
