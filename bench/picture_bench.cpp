@@ -45,7 +45,6 @@
 #include "driver/run_start.h"
 #include "html/html_structure.h"
 #include "picture/cave_picture.h"
-#include "picture/cave_picture.h"
 #include "plan/run_plan.h"
 #include "report/fault.h"
 #include "settings/item_graphics.h"

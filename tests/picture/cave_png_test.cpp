@@ -16,7 +16,6 @@
 #include "picture/cave_png.h"
 #include "picture/picture_fixture.h"
 #include "picture/picture_test_support.h"
-#include "picture/cave_picture.h"
 
 namespace cavalith {
 namespace {
