@@ -15,6 +15,7 @@
 #include "base/platform.h"
 #include "base/resource_files.h"
 #include "driver/cave_search.h"
+#include "driver/output_folder.h"
 #include "html/html_structure.h"
 #include "html/index_page.h"
 #include "plan/run_plan.h"
@@ -23,14 +24,17 @@
 namespace cavalith {
 
 const char* const kCollectionUsageText =
-    "Usage: cavalith --collection [--jobs N] NAME...\n"
+    "Usage: cavalith --collection [--jobs N] [--out DIR] NAME...\n"
     "Converts many cave files in one run, each exactly as cavalith NAME would, side by\n"
     "side on every core, and writes index.html over their pages.\n"
     "\n"
     "  NAME     a cave file, or a folder: the .bd files of its whole tree, folders\n"
     "           whose names begin with . left out, in natural order (g2 before g10)\n"
     "  --jobs N converts at most N games at once (N a whole number, at least 1);\n"
-    "           the default is one per core\n";
+    "           the default is one per core\n"
+    "  --out DIR writes every picture, page and the index under the folder DIR,\n"
+    "           in the folders of the cave files below the current folder; the log\n"
+    "           stays in the current folder\n";
 
 namespace {
 
@@ -115,15 +119,17 @@ GameOutcome ConvertSlot(const GameSources& sources, const GameSlot& slot) {
 
 // Refuses, before anything is written, every game whose outputs would be those of an earlier
 // game of the collection (the same folder and stem), or whose page would be the index.
-void RefuseSharedOutputs(std::vector<GameSlot>& slots, const SettingsRecord& settings) {
+void RefuseSharedOutputs(std::vector<GameSlot>& slots, const SettingsRecord& settings,
+                         const std::string& index_file, const std::string& out_folder) {
   std::map<std::string, std::string> owners;  // output key -> the game that writes those files
-  const std::string index_key = OutputKey(BaseNameOf(kIndexFileName));
+  const std::string index_key = OutputKey(BaseNameOf(index_file));
   for (GameSlot& slot : slots) {
     if (slot.Refusal) continue;  // writes nothing
-    const std::string key = OutputKey(BaseNameOf(slot.Name));
+    const std::string key =
+        OutputKey(BaseNameOf(out_folder.empty() ? slot.Name : OutputName(slot.Name, out_folder)));
     std::string reason;
     if (settings.MakeHTML && key == index_key) {
-      reason = std::string("its page would be the index, ") + kIndexFileName;
+      reason = "its page would be the index, " + index_file;
     } else if (const auto owner = owners.find(key); owner != owners.end()) {
       reason = "its outputs are those of " + owner->second;
     } else {
@@ -140,9 +146,23 @@ void RefuseSharedOutputs(std::vector<GameSlot>& slots, const SettingsRecord& set
 bool ReadCollectionRequest(const std::vector<std::string>& arguments, CollectionRequest& request) {
   request = CollectionRequest();
   size_t first = 0;
-  if (!arguments.empty() && IsOption(arguments[0], "--jobs")) {
-    if (arguments.size() < 2 || !ReadJobCount(arguments[1], request.Jobs)) return false;
-    first = 2;
+  bool jobs = false;
+  bool out = false;
+  // Each option once, before the NAMEs: what follows is a NAME, whatever it reads.
+  for (;;) {
+    if (!jobs && first < arguments.size() && IsOption(arguments[first], "--jobs")) {
+      if (first + 1 >= arguments.size() || !ReadJobCount(arguments[first + 1], request.Jobs)) {
+        return false;
+      }
+      jobs = true;
+    } else if (!out && first < arguments.size() && IsOption(arguments[first], "--out")) {
+      if (first + 1 >= arguments.size() || arguments[first + 1].empty()) return false;
+      request.OutFolder = arguments[first + 1];
+      out = true;
+    } else {
+      break;
+    }
+    first += 2;
   }
   request.Names.assign(arguments.begin() + static_cast<std::ptrdiff_t>(first), arguments.end());
   return !request.Names.empty();
@@ -190,7 +210,10 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
     page = ReadHtmlStructure(start.resources, report);
     index = ReadHtmlStructure(start.resources, report, kIndexStructureFileName);
   }
-  RefuseSharedOutputs(slots, settings);
+  const std::string& out_folder = request.OutFolder;
+  const std::string index_file =
+      out_folder.empty() ? std::string(kIndexFileName) : InFolder(out_folder, kIndexFileName);
+  RefuseSharedOutputs(slots, settings, index_file, out_folder);
 
   // At most N games at once: the printing thread converts one while it waits, beside N - 1
   // workers; the budget of the run gives as many as it has free.
@@ -202,7 +225,8 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
                             start.resources,
                             &page,
                             cores,
-                            settings.MakeHTML ? kIndexFileName : ""};
+                            settings.MakeHTML ? index_file : std::string(),
+                            out_folder};
   WorkPlan<GameOutcome> work;
   work.Count = slots.size();
   work.Threads = jobs - 1;
@@ -234,7 +258,18 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
   int status = converted.size() == slots.size() ? 0 : 1;
   if (settings.MakeHTML) {
     try {
-      WriteIndexPage(converted, settings, index, kIndexFileName, files, report);
+      if (!out_folder.empty()) {
+        // The names from the index's folder, under which the games' outputs lie.
+        const size_t below = InFolder(out_folder, "").size();
+        for (IndexEntry& entry : converted) {
+          entry.PageFile.erase(0, below);
+          if (!entry.Picture.empty()) entry.Picture.erase(0, below);
+        }
+        std::string folder;
+        const std::string reason = MakeFoldersOf(index_file, folder);
+        if (!reason.empty()) Raise(ErrorCode::kPageFailed, FileFaultPlace(folder, reason));
+      }
+      WriteIndexPage(converted, settings, index, index_file, files, report);
     } catch (const Fault& fault) {
       report.ReportFault(fault);
       status = 1;

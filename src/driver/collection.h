@@ -15,14 +15,16 @@
 
 namespace cavalith {
 
-// What `cavalith --collection [--jobs N] NAME...` asks for.
+// What `cavalith --collection [--jobs N] [--out DIR] NAME...` asks for.
 struct CollectionRequest {
-  size_t Jobs = 0;  // the most games converted at once; 0: one per core
+  size_t Jobs = 0;        // the most games converted at once; 0: one per core
+  std::string OutFolder;  // the output folder; empty: the outputs beside the cave files
   std::vector<std::string> Names;
 };
 
-// Reads the arguments after "--collection" into request; false when they are no collection:
-// no NAME, or a "--jobs" without a whole number of at least 1 after it.
+// Reads the arguments after "--collection" into request: "--jobs N" and "--out DIR", each at most
+// once and in either order, then the NAMEs. False when they are no collection: no NAME, a
+// "--jobs" without a whole number of at least 1 after it, or an "--out" without a folder's name.
 bool ReadCollectionRequest(const std::vector<std::string>& arguments, CollectionRequest& request);
 
 // The usage text of the collection mode, shown for a mistake in its arguments.

@@ -40,7 +40,11 @@ constexpr const char* kUsageHead =
 constexpr std::string_view kUsageIdsEnd = "(docs/checks.md says what each means)";
 
 constexpr const char* kUsageTail =
-    "  cavalith --collection [--jobs N] NAME...\n"
+    "  cavalith --out DIR CAVE-FILE\n"
+    "                       converts the cave file, its pictures and page written\n"
+    "                       under the folder DIR, in the cave file's folders below\n"
+    "                       the current folder\n"
+    "  cavalith --collection [--jobs N] [--out DIR] NAME...\n"
     "                       converts many cave files in one run, each as cavalith\n"
     "                       NAME would, side by side on every core (at most N at\n"
     "                       once), and writes index.html over their pages from\n"
@@ -60,7 +64,7 @@ constexpr const char* kUsageTail =
     "Exit status: 0 after a complete run, 1 after an error; of --check: 0 without\n"
     "findings, 1 with warnings only, 2 when a file could not be read to its end;\n"
     "of --collection: 0 when every game converted, 1 otherwise, 2 for a usage\n"
-    "mistake.\n";
+    "mistake; of --out without a cave file: 2.\n";
 
 constexpr const char* kVersionText = "Cavalith 1.2\n";
 
@@ -105,8 +109,9 @@ void PromptExit(Console& console) {
 }
 
 // The stages of one conversion, from the log to the closing wait.
-void Convert(const std::vector<std::string>& arguments, Console& console,
-             const RunEnvironment& environment, RunReport& report) {
+// out_folder: the output folder (--out); empty: the outputs beside the cave file.
+void Convert(const std::vector<std::string>& arguments, const std::string& out_folder,
+             Console& console, const RunEnvironment& environment, RunReport& report) {
   const bool batch = !arguments.empty();
   // The cave file's name of the batch form is known before the log is created, so that the log
   // is never created over it.
@@ -129,7 +134,8 @@ void Convert(const std::vector<std::string>& arguments, Console& console,
                start.resources,
                nullptr,
                environment.Processors,
-               {}},
+               {},
+               out_folder},
               input_file_name, report);
   report.CommitLog();  // complete: in place before the closing wait
   if (WantsClosingWait(batch, environment.ConsoleProcesses, environment.InputIsConsole)) {
@@ -215,7 +221,22 @@ int RunConversion(const std::vector<std::string>& arguments, Console& console,
     if (!arguments.empty() && IsOption(arguments[0], "--serve")) {
       return RunServe({arguments.begin() + 1, arguments.end()}, console, environment);
     }
-    Convert(arguments, console, environment, report);
+    if (!arguments.empty() && IsOption(arguments[0], "--out")) {
+      // "--out DIR --collection ..." is the collection's own "--out DIR"; otherwise one cave
+      // file must follow.
+      if (arguments.size() >= 3 && IsOption(arguments[2], "--collection")) {
+        std::vector<std::string> collection = {arguments[0], arguments[1]};
+        collection.insert(collection.end(), arguments.begin() + 3, arguments.end());
+        return RunCollection(collection, console, environment, report);
+      }
+      if (arguments.size() < 3 || arguments[1].empty()) {
+        console.Write(UsageText());
+        return 2;
+      }
+      Convert({arguments.begin() + 2, arguments.end()}, arguments[1], console, environment, report);
+      return 0;
+    }
+    Convert(arguments, {}, console, environment, report);
   } catch (const Fault& fault) {
     report.ReportError(fault);
     return 1;

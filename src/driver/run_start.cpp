@@ -9,10 +9,12 @@
 #include "base/platform.h"
 #include "base/resource_files.h"
 #include "cavefile/cave_reader.h"
+#include "driver/output_folder.h"
 #include "driver/run_report.h"
 #include "html/html_page.h"
 #include "picture/cave_picture.h"
 #include "plan/run_plan.h"
+#include "report/fault.h"
 
 namespace cavalith {
 
@@ -142,7 +144,18 @@ IndexEntry ConvertGameStages(const GameSources& sources, const std::string& cave
   const SettingsRecord& settings = sources.settings;
   CaveFileReader reader(settings, report);
   const std::unique_ptr<Game> game = reader.ReadCaveFile(cave_file);
-  RunPlan plan = PlanRun(cave_file, game->GameInfo, settings);
+  RunPlan plan =
+      PlanRun(sources.out_folder.empty() ? cave_file : OutputName(cave_file, sources.out_folder),
+              game->GameInfo, settings);
+  if (!sources.out_folder.empty() && (!plan.Pictures.empty() || !plan.PageFile.empty())) {
+    // The folders of the outputs, before the first is made.
+    std::string folder;
+    const std::string reason = MakeFoldersOf(plan.BaseName, folder);
+    if (!reason.empty()) {
+      Raise(plan.Pictures.empty() ? ErrorCode::kPageFailed : ErrorCode::kPictureFailed,
+            FileFaultPlace(folder, reason));
+    }
+  }
   if (!sources.index_file.empty())
     plan.IndexLink = IndexLinkFrom(plan.PageFile, sources.index_file);
   WriteCavePictures({*game, settings, sources.graphics}, plan, sources.files, report,

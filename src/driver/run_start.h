@@ -83,6 +83,9 @@ struct GameSources {
   // The index of the collection the game belongs to, which its page links back to; empty: none
   // (a run of one file).
   std::string index_file;
+  // The output folder (--out) under which the outputs are named (OutputName); empty: beside the
+  // cave file.
+  std::string out_folder;
 };
 
 // Converts the game of cave_file: reads it, plans its outputs, writes its pictures and, with

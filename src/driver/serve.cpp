@@ -167,6 +167,7 @@ std::optional<Fault> Preview::RunOnce() {
                      start.resources,
                      nullptr,
                      environment_.Processors,
+                     {},
                      {}},
                     names_[0], report);
       } catch (...) {

@@ -119,12 +119,18 @@ TEST_F(CollectionTest, ArgumentsAreReadOrRefused) {
     bool valid;
     size_t jobs;
     std::vector<std::string> names;
+    std::string out_folder = {};
   };
   const Case cases[] = {
       {{"a.bd"}, true, 0, {"a.bd"}},
       {{"a.bd", "games"}, true, 0, {"a.bd", "games"}},
       {{"--jobs", "3", "a.bd"}, true, 3, {"a.bd"}},
       {{"--jobs", "1", "--jobs"}, true, 1, {"--jobs"}},  // a NAME after the count
+      {{"--out", "site", "--jobs", "2", "a.bd"}, true, 2, {"a.bd"}, "site"},
+      {{"--jobs", "2", "--out", "site", "--out", "b"}, true, 2, {"--out", "b"}, "site"},
+      {{"--out", "site"}, false, 0, {}},
+      {{"--out", "", "a.bd"}, false, 0, {}},
+      {{"--out"}, false, 0, {}},
       {{}, false, 0, {}},
       {{"--jobs", "2"}, false, 0, {}},
       {{"--jobs"}, false, 0, {}},
@@ -142,6 +148,7 @@ TEST_F(CollectionTest, ArgumentsAreReadOrRefused) {
     if (!c.valid) continue;
     EXPECT_EQ(request.Jobs, c.jobs);
     EXPECT_EQ(request.Names, c.names);
+    EXPECT_EQ(request.OutFolder, c.out_folder);
   }
 }
 

@@ -342,6 +342,10 @@ TEST(CollectionTest, MistakenArgumentsShowTheUsageAndTouchNothing) {
       {"--collection", "--jobs", "two", "a.bd"},
       {"--collection", "--jobs", "1.5", "a.bd"},
       {"--collection", "--jobs"},
+      {"--collection", "--out"},
+      {"--collection", "--out", "site"},
+      {"--collection", "--out", "", "a.bd"},
+      {"--out", "site", "--collection", "--jobs", "0", "a.bd"},
   };
   for (const std::vector<std::string>& args : mistakes) {
     SCOPED_TRACE(args.size() > 2 ? args[2] : std::to_string(args.size()));
@@ -350,11 +354,123 @@ TEST(CollectionTest, MistakenArgumentsShowTheUsageAndTouchNothing) {
     const RunResult r = dir.Run(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.errors, "");
-    EXPECT_EQ(r.console.rfind("Usage: cavalith --collection [--jobs N] NAME...\n", 0), 0u)
+    EXPECT_EQ(r.console.rfind("Usage: cavalith --collection [--jobs N] [--out DIR] NAME...\n", 0),
+              0u)
         << r.console;
     EXPECT_FALSE(dir.Exists(kLogName));
     EXPECT_FALSE(dir.Exists("a.html"));
   }
+}
+
+// The "Game K of M: NAME" lines of a console, their NAMEs in order.
+std::vector<std::string> GamesOf(const std::string& console) {
+  std::vector<std::string> games;
+  for (size_t at = console.find("\nGame "); at != std::string::npos;
+       at = console.find("\nGame ", at + 1)) {
+    const size_t name = console.find(": ", at);
+    games.push_back(console.substr(name + 2, console.find('\n', name) - name - 2));
+  }
+  return games;
+}
+
+TEST(CollectionTest, FolderTreesGiveTheirGamesInNaturalOrderAndOutGivesTheSameBytes) {
+  struct Tree {
+    const char* label;
+    Files inputs;
+    std::vector<std::string> names;
+    std::vector<std::string> games;  // in the order converted
+    int converted;
+  };
+  const std::vector<Tree> trees = {
+      {"depth 1, natural order",
+       {{"games/g10.bd", Game("G10")}, {"games/g2.bd", Game("G2")}, {"games/G1.bd", Game("G1")}},
+       {"games"},
+       {"games/G1.bd", "games/g2.bd", "games/g10.bd"},
+       3},
+      {"depth 3, a hidden folder, an empty folder",
+       {{"tree/a/b/c/deep.bd", Game("Deep")},
+        {"tree/a/x.bd", Game("X")},
+        {"tree/.hidden/h.bd", Game("Hidden")},
+        {"tree/empty/notes.txt", "no cave file"},
+        {"tree/top.bd", Game("Top")},
+        {"tree/a/b/mid.bd", Game("Mid")}},
+       {"tree/"},
+       {"tree/top.bd", "tree/a/x.bd", "tree/a/b/mid.bd", "tree/a/b/c/deep.bd"},
+       4},
+      {"a broken game, a Unicode folder, a file beside the folder",
+       {{"spiele/Höhle €/eins.bd", Game("Eins")},
+        {"spiele/kaputt.bd", kBrokenGame},
+        {"alone.bd", Game("Alone")}},
+       {"alone.bd", "spiele"},
+       {"alone.bd", "spiele/kaputt.bd", "spiele/Höhle €/eins.bd"},
+       2},
+  };
+  for (const Tree& tree : trees) {
+    SCOPED_TRACE(tree.label);
+    std::vector<std::string> args = {"--collection"};
+    args.insert(args.end(), tree.names.begin(), tree.names.end());
+    const Collected beside = RunCollection("", tree.inputs, args);
+    args.insert(args.begin() + 1, {"--out", "site"});
+    const Collected under = RunCollection("", tree.inputs, args);
+
+    EXPECT_EQ(GamesOf(beside.result.console), tree.games);
+    const std::string summary = "Converted " + std::to_string(tree.converted) + " of " +
+                                std::to_string(tree.games.size()) + " games.\n";
+    ASSERT_GE(beside.result.console.size(), summary.size());
+    EXPECT_EQ(beside.result.console.substr(beside.result.console.size() - summary.size()), summary);
+    EXPECT_EQ(beside.result.status, tree.converted == static_cast<int>(tree.games.size()) ? 0 : 1);
+    // Under --out the same run: console, log, status, and every output byte for byte under the
+    // folder, nothing new beside the inputs.
+    EXPECT_EQ(under.result.console, beside.result.console);
+    EXPECT_EQ(under.log, beside.log);
+    EXPECT_EQ(under.result.status, beside.result.status);
+    WorkDir fresh;
+    Lay(fresh, "", tree.inputs);
+    Files made;
+    for (const auto& [file, bytes] : beside.files) {
+      if (!fresh.Exists(file) && file != kLogName) made[file] = bytes;
+    }
+    EXPECT_EQ(made.count("index.html"), 1u);
+    Files made_under;
+    for (const auto& [file, bytes] : under.files) {
+      if (fresh.Exists(file) || file == kLogName) continue;
+      EXPECT_EQ(file.rfind("site/", 0), 0u) << file << " made beside the inputs";
+      made_under[file.substr(5)] = bytes;
+    }
+    EXPECT_TRUE(made_under == made)
+        << made_under.size() << " files under site, " << made.size() << " beside the games";
+  }
+}
+
+TEST(CollectionTest, OutFolderOfASingleRunHoldsItsOutputsAlone) {
+  const Files inputs = {{"games/a/x.bd", Game("X")}};
+  const Collected beside = RunCollection("", inputs, {"games/a/x.bd"});
+  const Collected under = RunCollection("", inputs, {"--out", "site/new", "games/a/x.bd"});
+  EXPECT_EQ(under.result.status, 0);
+  EXPECT_EQ(under.result.console, beside.result.console);
+  EXPECT_EQ(under.log, beside.log);
+  size_t outputs = 0;
+  for (const auto& [file, bytes] : beside.files) {
+    if (inputs.count(file) != 0 || file.rfind("games/", 0) != 0) continue;
+    ++outputs;
+    ASSERT_EQ(under.files.count("site/new/" + file), 1u) << file;
+    EXPECT_TRUE(under.files.at("site/new/" + file) == bytes) << file;
+  }
+  EXPECT_EQ(outputs, 3u);  // two pictures and the page
+  EXPECT_EQ(under.files.size(), beside.files.size());
+  // A folder that cannot be made: the picture's error, at the folder, and nothing made.
+  WorkDir dir;
+  Lay(dir, "MessageDetails=on\n", inputs);
+  dir.Write("site", "a file");
+  const RunResult r = dir.Run({"--out", "site", "games/a/x.bd"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find("Error: Creation of BMP pic failed!\nsite: "), std::string::npos)
+      << r.console;
+  EXPECT_EQ(dir.Read("site"), "a file");
+  // No cave file after the folder: the usage, and nothing made.
+  const RunResult usage = dir.Run({"--out", "site"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.console.rfind("Usage: cavalith [CAVE-FILE]\n", 0), 0u);
 }
 
 TEST(CollectionTest, NameWithoutCaveFileIsSaidAndNothingIsWritten) {
