@@ -256,8 +256,10 @@ std::string RunningExecutablePath();
 
 // The folder of the installed data files for the program installed as executable (a full
 // path), with a closing separator: on POSIX "share/cavalith/" in the folder above the
-// executable's own (/usr/bin/cavalith: /usr/share/cavalith/), on Windows the executable's own
-// folder, where everything lies beside cavalith.exe.
+// executable's own (/usr/bin/cavalith: /usr/share/cavalith/), or, where there is none but the
+// executable's own folder holds one, that (the build tree: build/share/cavalith/ beside
+// build/cavalith); on Windows the executable's own folder, where everything lies beside
+// cavalith.exe.
 std::string DataFolderBeside(const std::string& executable);
 
 // How many processes share the program's console: 1 when the console was opened for the program

@@ -892,6 +892,10 @@ std::string DataFolderBeside(const std::string& executable) {
   // An executable in "/" itself: the prefix is "/" too.
   std::string data = prefix_end > 0 ? folder.substr(0, prefix_end) : std::string(1, '/');
   data += "share/cavalith/";
+  // A program that has no installation around it, but its defaults laid out beside it as an
+  // installation has them: the build tree's (build/cavalith, build/share/cavalith/).
+  const std::string beside = folder + "/share/cavalith/";
+  if (!IsFolder(data) && IsFolder(beside)) return beside;
   return data;
 }
 

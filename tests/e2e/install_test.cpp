@@ -100,10 +100,13 @@ class InstallTest : public ::testing::Test {
   // Runs the installed program in folder below dir_ with the arguments, standard input empty;
   // console and standard error go to folder.console and folder.errors.
   int RunInstalled(const fs::path& prefix, const std::string& folder, const std::string& args) {
+    return RunProgram((prefix / "bin/cavalith").string(), folder, args);
+  }
+  int RunProgram(const std::string& program, const std::string& folder, const std::string& args) {
     const fs::path dir = dir_.path() / folder;
-    const std::string command =
-        "cd " + Quoted(dir.string()) + " && " + Quoted((prefix / "bin/cavalith").string()) + " " +
-        args + " </dev/null 2>" + Quoted((dir_.path() / (folder + ".errors")).string());
+    const std::string command = "cd " + Quoted(dir.string()) + " && " + Quoted(program) + " " +
+                                args + " </dev/null 2>" +
+                                Quoted((dir_.path() / (folder + ".errors")).string());
     return Shell(command, dir_.path() / (folder + ".console"));
   }
 
@@ -190,6 +193,31 @@ TEST_F(InstallTest, ResourceFilesComeFromTheInstalledDataFolder) {
   EXPECT_EQ(mixed.find(using_preferences), std::string::npos) << mixed;
   EXPECT_NE(mixed.find(using_graphics), std::string::npos) << mixed;
   EXPECT_NE(mixed.find(using_template), std::string::npos) << mixed;
+}
+
+TEST_F(InstallTest, BuildTreeProgramFindsItsDefaultsAsTheInstalledOneDoes) {
+  // The program of the build folder, its defaults in share/cavalith/ beside it.
+  const std::string program = Env("CAVALITH_BUILD_BIN");
+  const std::string data = (fs::path(program).parent_path() / "share/cavalith").string() + "/";
+  for (const char* folder : {"copied/", "empty/"}) {
+    dir_.CopyFromSource("examples/crystal_depths.bd", std::string(folder) + "crystal_depths.bd");
+  }
+  for (const char* name : {"preferences.txt", "graphics_original.txt", "html_structure.txt"}) {
+    dir_.CopyFromSource(std::string("resources/") + name, std::string("copied/") + name);
+  }
+  ASSERT_EQ(RunProgram(program, "copied", "crystal_depths.bd"), 0) << dir_.Read("copied.console");
+  ASSERT_EQ(RunProgram(program, "empty", "crystal_depths.bd"), 0) << dir_.Read("empty.console");
+  const std::string console = dir_.Read("empty.console");
+  EXPECT_EQ(console.rfind(std::string(kShortBanner) + "Using " + data + "preferences.txt.\nUsing " +
+                              data + "graphics_original.txt.\n",
+                          0),
+            0u)
+      << console;
+  EXPECT_NE(console.find("Using " + data + "html_structure.txt.\nWriting HTML file... Done.\n"),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(WithoutUsingLines(console), dir_.Read("copied.console"));
+  EXPECT_TRUE(dir_.Read("empty/crystal_depths.html") == dir_.Read("copied/crystal_depths.html"));
 }
 
 TEST_F(InstallTest, CollectionReadsTheInstalledResourceFilesOnceBeforeTheGames) {
