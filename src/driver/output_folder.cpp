@@ -19,23 +19,27 @@ std::string OutputName(const std::string& cave_file, const std::string& out_fold
   std::error_code error;
   const fs::path working = fs::current_path(error);
   const fs::path whole = fs::absolute(PathFromName(cave_file), error).lexically_normal();
-  fs::path way = error ? fs::path() : whole.lexically_relative(working.lexically_normal());
-  fs::path below;
+  const fs::path way = error ? fs::path() : whole.lexically_relative(working.lexically_normal());
+  // The steps joined by "/" on every system, so that the names are the same everywhere.
+  std::string name;
+  const auto add = [&](const std::string& step) {
+    if (step.empty() || step == ".") return;
+    if (!name.empty()) name += '/';
+    name += step;
+  };
   if (!error && !way.empty()) {
-    for (const fs::path& step : way) below /= step == ".." ? fs::path("_up") : step;
+    for (const fs::path& step : way) add(step == ".." ? std::string("_up") : NameFromPath(step));
   } else {
-    // No way from the working folder: the whole path, its drive or root a folder of its own.
-    const std::string root = NameFromPath(PathFromName(cave_file).root_name());
+    // No way from the working folder: the whole path, its drive a folder of its own.
+    add("_root");
     std::string drive;
-    for (const char ch : root) {
+    for (const char ch : NameFromPath(whole.root_name())) {
       if (ch != ':' && ch != '/' && ch != '\\') drive += ch;
     }
-    below = fs::path("_root");
-    if (!drive.empty()) below /= PathFromName(drive);
-    below /= PathFromName(cave_file).lexically_normal().relative_path();
+    add(drive);
+    for (const fs::path& step : whole.relative_path()) add(NameFromPath(step));
   }
-  std::string name = NameFromPath(below);
-  if (name.empty() || name == ".") name = NameFromPath(PathFromName(cave_file).filename());
+  if (name.empty()) name = NameFromPath(PathFromName(cave_file).filename());
   return InFolder(out_folder, name);
 }
 
