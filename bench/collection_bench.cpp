@@ -3,9 +3,11 @@
 // a loop one after the other in one folder, and once side by side, each game in a folder of its
 // own, as many processes at once as the machine has cores (as `xargs -P` would run them). Every
 // run is a process of the real binary, timed from its start to its end; each round times the
-// three ways back to back in a rotating order on fresh folders and prints the collection's time
-// as ratios of the other two, so that a load on the machine weighs on all three alike. The
-// collection's peak memory is the child's maximum resident set (getrusage).
+// three ways, and the collection once more with every output under an output folder (--out),
+// back to back in a rotating order on fresh folders and prints the collection's time as ratios
+// of the other two, and the time with --out as a ratio of the time without, so that a load on
+// the machine weighs on all of them alike. The collection's peak memory is the child's maximum
+// resident set (getrusage).
 //
 //   collection_bench [rounds] [folder] [binary]
 //
@@ -168,9 +170,11 @@ double TimeSideBySide(const std::string& binary, const fs::path& base, size_t jo
   return Seconds(start);
 }
 
-// One collection of every game; its peak memory in KiB.
-double TimeCollection(const std::string& binary, const fs::path& folder, long& peak_kib) {
+// One collection of every game (with --out DIR when out is given); its peak memory in KiB.
+double TimeCollection(const std::string& binary, const fs::path& folder, long& peak_kib,
+                      const std::string& out = "") {
   std::vector<std::string> args = {"--collection"};
+  if (!out.empty()) args.insert(args.end(), {"--out", out});
   for (int game = 0; game < kGames; ++game) args.push_back(GameName(game));
   const auto start = Clock::now();
   if (Finish(Start(binary, folder, args), &peak_kib) != 0) Fail("the collection failed");
@@ -195,14 +199,19 @@ int main(int argc, char** argv) {
 
   std::printf("%d games of 4 to 7 caves, BMP, page on; %zu cores; binary %s\n", kGames, cores,
               binary.c_str());
-  std::printf("round   loop s  side s  coll s  coll/loop  coll/side  peak MiB\n");
-  std::vector<double> to_loop, to_side;
+  std::printf("round   loop s  side s  coll s   out s  coll/loop  coll/side  out/coll  peak MiB\n");
+  std::vector<double> to_loop, to_side, out_to_collection;
   long peak_max = 0;
   for (int round = 0; round < rounds; ++round) {
-    double loop = 0, side = 0, collection = 0;
-    long peak = 0;
-    for (int step = 0; step < 3; ++step) {
-      switch ((round + step) % 3) {
+    double loop = 0, side = 0, collection = 0, out = 0;
+    long peak = 0, out_peak = 0;
+    for (int step = 0; step < 4; ++step) {
+      switch ((round + step) % 4) {
+        case 3:
+          // The same collection, every output under an output folder.
+          LayFolder(base / "out", resources, all);
+          out = TimeCollection(binary, base / "out", out_peak, "site");
+          break;
         case 0:
           LayFolder(base / "loop", resources, all);
           loop = TimeLoop(binary, base / "loop");
@@ -221,9 +230,11 @@ int main(int argc, char** argv) {
     }
     to_loop.push_back(collection / loop);
     to_side.push_back(collection / side);
-    peak_max = std::max(peak_max, peak);
-    std::printf("%5d  %7.3f %7.3f %7.3f  %9.3f  %9.3f  %8.1f\n", round + 1, loop, side, collection,
-                to_loop.back(), to_side.back(), peak / 1024.0);
+    out_to_collection.push_back(out / collection);
+    peak_max = std::max({peak_max, peak, out_peak});
+    std::printf("%5d  %7.3f %7.3f %7.3f %7.3f  %9.3f  %9.3f  %8.3f  %8.1f\n", round + 1, loop, side,
+                collection, out, to_loop.back(), to_side.back(), out_to_collection.back(),
+                peak / 1024.0);
   }
   std::printf(
       "collection / loop of single runs:         median %.3f, range %.3f .. %.3f"
@@ -235,6 +246,12 @@ int main(int argc, char** argv) {
       " (target at most 1)\n",
       Median(to_side), *std::min_element(to_side.begin(), to_side.end()),
       *std::max_element(to_side.begin(), to_side.end()));
+  std::printf(
+      "collection with --out / without:          median %.3f, range %.3f .. %.3f"
+      " (target at most 1)\n",
+      Median(out_to_collection),
+      *std::min_element(out_to_collection.begin(), out_to_collection.end()),
+      *std::max_element(out_to_collection.begin(), out_to_collection.end()));
   std::printf("collection's peak memory: at most %.1f MiB (target under 64)\n", peak_max / 1024.0);
   // A folder named on the command line is kept, with the last round's files, for a look.
   if (argc <= 2) fs::remove_all(base);
