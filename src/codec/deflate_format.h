@@ -4,6 +4,7 @@
 #define CAVALITH_CODEC_DEFLATE_FORMAT_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,10 +36,9 @@ inline constexpr int kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  
 inline constexpr int kCodeLengthOrder[kCodeLengthCodes] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                            11, 4,  12, 3, 13, 2, 14, 1, 15};
 
+// The position of the highest bit set (0 for 0 and 1).
 constexpr int FloorLog2(uint32_t value) {
-  int n = 0;
-  while (value >>= 1) ++n;
-  return n;
+  return value == 0 ? 0 : static_cast<int>(std::bit_width(value)) - 1;
 }
 
 // The length code (0..28, for symbols 257..285) of each match length.
