@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -253,6 +256,49 @@ TEST(HostileFoldersTest, PipeNamedAsTheCaveFileIsReadAsAStream) {
     } else {
       EXPECT_TRUE(dir.Read("piped_cave01.bmp") == picture) << "not the picture of the file";
     }
+  }
+}
+
+// A socket or a device with a cave file's name in a folder given to a collection is never
+// opened (a device like /dev/zero would be read for ever): it is reported as not converted,
+// with its reason, and the games beside it are converted.
+TEST(HostileFoldersTest, SocketOrDeviceInACollectionsFolderIsNotConvertedAndNeverOpened) {
+  for (const bool device : {false, true}) {
+    SCOPED_TRACE(device ? "a device" : "a socket");
+    if (device && geteuid() != 0) continue;  // making a device needs root
+    WorkDir dir;
+    dir.CopyShippedResources();  // the detail lines on
+    dir.Write("preferences.txt", dir.Read("preferences.txt") + "\nMakeHTML=off\n");
+    dir.Write("games/a.bd", kOneCave);
+    dir.Write("games/c.bd",
+              std::string(kOneCave).replace(std::string(kOneCave).find("Hostile"), 7, "Beside"));
+    const fs::path odd = dir.path() / "games/b.bd";
+    int socket_fd = -1;
+    if (device) {
+      ASSERT_EQ(mknod(odd.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);  // /dev/zero's numbers
+    } else {
+      socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_GE(socket_fd, 0);
+      sockaddr_un address = {};
+      address.sun_family = AF_UNIX;
+      ASSERT_LT(odd.string().size(), sizeof address.sun_path);
+      std::strcpy(address.sun_path, odd.c_str());
+      ASSERT_EQ(bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    const RunResult r = dir.Run({"--collection", "games"}, "", 30);
+    if (socket_fd >= 0) close(socket_fd);
+    EXPECT_EQ(r.status, 1) << "a run that waits is killed after 30 s";
+    EXPECT_NE(r.console.find("Error: Input file not found!\n"
+                             "games/b.bd: is a pipe, a socket or a device, not a cave file\n"),
+              std::string::npos)
+        << r.console;
+    const std::string end =
+        "Not converted: games/b.bd (Error: Input file not found!)\nConverted 2 of 3 games.\n";
+    ASSERT_GE(r.console.size(), end.size()) << r.console;
+    EXPECT_EQ(r.console.substr(r.console.size() - end.size()), end);
+    EXPECT_TRUE(dir.Exists("games/a_cave01.bmp"));
+    EXPECT_TRUE(dir.Exists("games/c_cave01.bmp"));
+    EXPECT_FALSE(dir.Exists("games/b_cave01.bmp"));
   }
 }
 
