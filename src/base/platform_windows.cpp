@@ -77,6 +77,8 @@ std::string ReasonOfSystemError(DWORD code) {
     case ERROR_OUTOFMEMORY: return "Cannot allocate memory";
     case ERROR_TOO_MANY_OPEN_FILES: return "Too many open files";
     case ERROR_CANT_RESOLVE_FILENAME: return "Too many levels of symbolic links";
+    case WSAEADDRINUSE: return "Address already in use";
+    case WSAEACCES: return "Permission denied";
     default: break;
   }
   wchar_t* text = nullptr;
