@@ -37,6 +37,11 @@ std::string_view Where(CaveFileReader::LineSpot spot) {
   return {};
 }
 
+// How many caves are read, in the singular for one ("1 cave is read", "2 caves are read").
+std::string CavesRead(int64_t read) {
+  return std::to_string(read) + (read == 1 ? " cave is read" : " caves are read");
+}
+
 }  // namespace
 
 void CaveFileReader::NoticePassedLine(const std::string& line, LineSpot spot) {
@@ -351,13 +356,13 @@ void CaveFileReader::NoticeCaveCount() {
   if (marks_.LostCaves) return;  // its line is named as never read
   if (marks_.CavesLine == 0) {
     Notice(NoticeCode::kCaveCount,
-           "no \"Caves=\" line, though " + std::to_string(read) +
-               " caves are read: pictures and page follow \"Caves=\", and show none",
+           "no \"Caves=\" line, though " + CavesRead(read) +
+               ": pictures and page follow \"Caves=\", and show none",
            marks_.GameTagLine);
   } else if (marks_.CavesValue != read) {
     Notice(NoticeCode::kCaveCount,
-           "\"Caves=\" says " + std::to_string(marks_.CavesValue) + ", but " +
-               std::to_string(read) + " caves are read: pictures and page follow \"Caves=\"",
+           "\"Caves=\" says " + std::to_string(marks_.CavesValue) + ", but " + CavesRead(read) +
+               ": pictures and page follow \"Caves=\"",
            marks_.CavesLine);
   }
 }

@@ -401,6 +401,23 @@ TEST(CaveCheckTest, WhatATextSaysIsReadIsWhatAConversionReads) {
   EXPECT_EQ(converted.game->CaveTable[0].CaveTime[1], 0);
 }
 
+TEST(CaveCheckTest, ACountOfCavesIsInTheSingularForOne) {
+  const struct {
+    std::string text;
+    const char* said;
+  } cases[] = {
+      {Game(ObjectsCave(), "Levels=1\nCaves=2\n"), "\"Caves=\" says 2, but 1 cave is read:"},
+      {Game(ObjectsCave() + ObjectsCave(), "Levels=1\nCaves=1\n"),
+       "\"Caves=\" says 1, but 2 caves are read:"},
+      {Game(ObjectsCave(), "Levels=1\n"), "no \"Caves=\" line, though 1 cave is read:"},
+  };
+  for (const auto& c : cases) {
+    const Finding finding = OnlyFinding(c.text);
+    EXPECT_EQ(finding.Id, "cave-count");
+    EXPECT_EQ(finding.Text.substr(0, std::strlen(c.said)), c.said) << finding.Text;
+  }
+}
+
 TEST(CaveCheckTest, TextsAreShownEscapedAndTheCaretUnderTheColumn) {
   EXPECT_EQ(Escaped("a\tb\rc\x01\x7F"), "a\\tb\\rc\\x01\\x7F");
   EXPECT_EQ(Escaped("\xC3 \xC3\xA9 \xC2\x85"), "\\xC3 \xC3\xA9 \\xC2\\x85");
