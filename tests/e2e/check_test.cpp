@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -210,6 +212,48 @@ TEST(CheckTest, BadInputEndsWithItsErrorNeverACrash) {
                                                           << r.console.substr(0, 400);
     EXPECT_TRUE(IsCleanUtf8(r.console)) << c.what;
     EXPECT_LT(r.console.size(), 2000u) << c.what;  // a window of the long line, not all of it
+  }
+}
+
+// The lines of the first example block of a document of the source that holds marker.
+std::string ExampleHolding(const std::string& document, const std::string& marker) {
+  std::ifstream in(SourceDir() / document, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = text.find(marker);
+  if (at == std::string::npos) return "";
+  const size_t begin = text.rfind("```\n", at);
+  const size_t end = text.find("```", at);
+  if (begin == std::string::npos || end == std::string::npos) return "";
+  return text.substr(begin + 4, end - begin - 4);
+}
+
+TEST(CheckTest, TheGuidesExamplesAreWhatACheckPrints) {
+  // "Colors=" on line 9 with an unknown name; "Cave=16" on line 5 and "CaveTime=150s" on line
+  // 31, in cave 2.
+  std::string colours = Game();
+  colours.replace(colours.find("Red"), 3, "Rde");
+  std::string two =
+      "[BDCFF]\n[game]\nName=Check\nLevels=1\nCave=16\nCaves=2\n\n"
+      "[cave]\nName=A\nColors=Black Red White\n[objects]\n";
+  for (int i = 0; i < 13; ++i) two += "Point=1 1 DIRT\n";
+  two +=
+      "[/objects]\n[/cave]\n[cave]\nName=B\nColors=Black Red White\nCaveDelay=10\n"
+      "CaveTime=150s\n[objects]\n[/objects]\n[/cave]\n[/game]\n[/BDCFF]\n";
+  const struct {
+    const char* document;
+    const char* marker;
+    std::string game;
+  } cases[] = {
+      {"docs/checks.md", "[unknown-color]", colours},
+      {"docs/README.md", "[ignored-key]", two},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    const std::string example = ExampleHolding(c.document, c.marker);
+    ASSERT_NE(example, "");
+    WorkDir dir;
+    dir.Write("game.bd", c.game);
+    EXPECT_EQ(dir.Run({"--check", "game.bd"}).console, example);
   }
 }
 
