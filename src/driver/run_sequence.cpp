@@ -64,7 +64,8 @@ constexpr const char* kUsageTail =
     "Exit status: 0 after a complete run, 1 after an error; of --check: 0 without\n"
     "findings, 1 with warnings only, 2 when a file could not be read to its end;\n"
     "of --collection: 0 when every game converted, 1 otherwise, 2 for a usage\n"
-    "mistake; of --out without a cave file: 2.\n";
+    "mistake; of --out without a cave file: 2; --serve ends only when interrupted,\n"
+    "with 1 when its port cannot be had and 2 for a usage mistake.\n";
 
 constexpr const char* kVersionText = "Cavalith 1.2\n";
 
