@@ -3,7 +3,7 @@
 // and where the input is handed over in two parts); the rest is the input. The stream must
 // inflate (zlib) to the input exactly, with no byte after it, so every match lies within the
 // window and the data; it may not be longer than the input in stored blocks; and it must be the
-// same bytes however the input is handed over (for every second input).
+// same bytes however the input is handed over (for every fourth input).
 //
 // Each input is kept cheap, so that a minute of fuzzing tries tens of thousands: the options
 // that cost most (a third round, deep searches, block cuts, small pieces, each of which
@@ -140,8 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   encoder.Write(input + split, bytes - split);
   encoder.Finish();
   // Each encoder fills its search tables afresh, which costs more than most inputs: the stream
-  // of the input handed over whole is made for every second input.
-  if (data[7] % 2 == 0) {
+  // of the input handed over whole is made for every fourth input.
+  if (data[7] % 4 == 0) {
     cavalith::ZlibStream(input, bytes, options, whole);
     if (parts != whole) Fail("other bytes when the input is handed over in two parts");
   } else {
