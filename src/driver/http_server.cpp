@@ -14,7 +14,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long the server waits for its sockets at most before it looks for a new site.
-constexpr int kWaitMs = 50;
+constexpr int kWaitMs = 20;
 
 // One connection: the request being read, the answer being written.
 struct Connection {

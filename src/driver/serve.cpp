@@ -41,7 +41,7 @@ namespace {
 
 // How long a change has to rest before it is converted: an editor's save may come in steps
 // (written, then renamed over the old file).
-constexpr int kSettleMs = 40;
+constexpr int kSettleMs = 25;
 
 // Where "/" leads while the run has no page of its own (MakeHTML off, or its first conversion
 // failed): a page of the preview's own, among its own paths, that shows every picture.
