@@ -153,7 +153,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Stored blocks: 5 bytes for each 65535 bytes and for each piece the input is taken in.
   const size_t pieces = bytes == 0 ? 1 : (bytes + 65534) / 65535;
-  const size_t chunks = bytes == 0 ? 1 : (bytes + options.ChunkBytes - 1) / options.ChunkBytes;
+  // The encoder takes the input in pieces of a whole number of block cuts where it cuts blocks.
+  size_t chunk = options.ChunkBytes;
+  if (options.SplitBytes > 0 && options.SplitBytes < chunk) {
+    chunk = chunk / options.SplitBytes * options.SplitBytes;
+  }
+  const size_t chunks = bytes == 0 ? 1 : (bytes + chunk - 1) / chunk;
   if (whole.size() > 2 + 5 * pieces + 5 * (chunks - 1) + bytes + 4) {
     Fail("longer than the input in stored blocks");
   }
