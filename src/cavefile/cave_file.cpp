@@ -139,6 +139,17 @@ void CaveFileReader::NoticePassedLine(const std::string& line, LineSpot spot) {
                " draws nothing: object commands act only between [objects] and [/objects]");
     return;
   }
+  if (spot != LineSpot::kInObjects) {
+    const std::string_view command = CommandWrittenOtherwise(line);
+    if (!command.empty()) {
+      Notice(NoticeCode::kMisplacedCommand,
+             Quoted(line) + " " + where +
+                 " draws nothing: object commands act only between [objects] and [/objects], "
+                 "and this one is written " +
+                 std::string(command));
+      return;
+    }
+  }
   const std::string_view game_key = GameKeyOf(line);
   if (!game_key.empty() && spot == LineSpot::kBetweenCaves && marks_.CavesInFile == 0 &&
       marks_.GameBlockEndLine > 0) {

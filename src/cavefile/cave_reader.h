@@ -197,6 +197,9 @@ class CaveFileReader {
 
 // Whether line begins with an object command ("Point=", "point=", ...).
 bool StartsWithCommand(const std::string& line);
+// The command (in its listed spelling, "Point=") that line begins with written otherwise: in
+// other capitals, with a blank before it or its "=", or one letter off; empty when none.
+std::string_view CommandWrittenOtherwise(const std::string& line);
 // Whether line begins with a key of a cave's properties, in one of its two spellings.
 bool StartsWithCaveKey(const std::string& line);
 // The key of the game block that begins line ("Levels="), in its listed spelling; empty when

@@ -399,6 +399,10 @@ bool StartsWithCommand(const std::string& line) {
   return false;
 }
 
+std::string_view CommandWrittenOtherwise(const std::string& line) {
+  return NearKey(line, kCommandKeys);
+}
+
 void CaveFileReader::ReadObjectsSection(int32_t cave) {
   std::string line;
   for (;;) {
