@@ -176,6 +176,21 @@ void CaveFileReader::NoticePassedLine(const std::string& line, LineSpot spot) {
                            "line"));
     return;
   }
+  // A key written otherwise outside its block: named as misplaced, with its spelling.
+  std::string_view near = spot != LineSpot::kInGame ? GameKeyWrittenOtherwise(line) : "";
+  const bool near_cave_key = near.empty() && spot != LineSpot::kInProperties &&
+                             !(near = CaveKeyWrittenOtherwise(line)).empty();
+  if (!near.empty()) {
+    const std::string key = line.substr(0, line.find('=') + 1);
+    Notice(NoticeCode::kMisplacedKey,
+           Quoted(key) + " " + where + " sets nothing: " +
+               (near_cave_key ? "a cave's properties stand between [cave] and its [map] or "
+                                "[objects]"
+                              : "the game's properties stand after [game], before the block's "
+                                "empty line") +
+               ", and it is written " + std::string(near));
+    return;
+  }
   if (LooksLikeMapRow(line)) {
     const bool more = number == marks_.MapRowsEnd + 1;
     marks_.MapRowsEnd = number;

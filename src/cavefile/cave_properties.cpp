@@ -384,31 +384,44 @@ void HandleCaveLine(CaveFileReader& reader, std::string& line, CaveRecord& recor
   if (reader.WantsNotices()) NoticeCaveLine(reader, nullptr, line, 0, keys, given);
 }
 
+// The keys of HandleCaveLine's table, in its order.
+constexpr std::string_view kCaveKeySpellings[][2] = {
+    {"Name=", "name="},
+    {"Remark=", "remark="},
+    {"Description=", "description="},
+    {"InitialFill=", "initialfill="},
+    {"CaveDelay=", "cavedelay="},
+    {"CaveTime=", "cavetime="},
+    {"DiamondsRequired=", "diamondsrequired="},
+    {"DiamondValue=", "diamondvalue="},
+    {"SlimePermeability=", "slimepermeability="},
+    {"AmoebaTime=", "amoebatime="},
+    {"MagicWallTime=", "magicwalltime="},
+    {"Intermission=", "intermission="},
+    {"Colors=", "colors="},
+    {"RandSeed=", "randseed="},
+    {"RandomFill=", "randomfill="},
+};
+
 }  // namespace
 
 bool StartsWithCaveKey(const std::string& line) {
-  // The keys of HandleCaveLine's table, in its order.
-  static constexpr std::string_view kKeys[][2] = {
-      {"Name=", "name="},
-      {"Remark=", "remark="},
-      {"Description=", "description="},
-      {"InitialFill=", "initialfill="},
-      {"CaveDelay=", "cavedelay="},
-      {"CaveTime=", "cavetime="},
-      {"DiamondsRequired=", "diamondsrequired="},
-      {"DiamondValue=", "diamondvalue="},
-      {"SlimePermeability=", "slimepermeability="},
-      {"AmoebaTime=", "amoebatime="},
-      {"MagicWallTime=", "magicwalltime="},
-      {"Intermission=", "intermission="},
-      {"Colors=", "colors="},
-      {"RandSeed=", "randseed="},
-      {"RandomFill=", "randomfill="},
-  };
-  for (const auto& key : kKeys) {
+  for (const auto& key : kCaveKeySpellings) {
     if (KeyLength(line, key[0], key[1]) > 0) return true;
   }
   return false;
+}
+
+std::string_view CaveKeyWrittenOtherwise(const std::string& line) {
+  const size_t equals = line.find('=');
+  if (equals == std::string::npos) return {};
+  for (const auto& key : kCaveKeySpellings) {
+    if (IsKeyWrittenOtherwise(std::string_view(line).substr(0, equals),
+                              key[0].substr(0, key[0].size() - 1))) {
+      return key[0];
+    }
+  }
+  return {};
 }
 
 void CaveFileReader::ReadCaveProperties() {

@@ -205,6 +205,11 @@ bool StartsWithCaveKey(const std::string& line);
 // The key of the game block that begins line ("Levels="), in its listed spelling; empty when
 // none does.
 std::string_view GameKeyOf(const std::string& line);
+// The key of a cave's properties, or of the game block, that line begins with written otherwise
+// (in other capitals, with a blank before it or its "=", or one letter off), in its listed
+// spelling; empty when none.
+std::string_view CaveKeyWrittenOtherwise(const std::string& line);
+std::string_view GameKeyWrittenOtherwise(const std::string& line);
 
 }  // namespace cavalith
 

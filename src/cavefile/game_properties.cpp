@@ -135,6 +135,11 @@ void StoreGameValue(const GameKey& k, std::string& line, size_t key_length) {
 
 }  // namespace
 
+std::string_view GameKeyWrittenOtherwise(const std::string& line) {
+  GameInfoRecord unused;
+  return NearKey(line, GameKeys(unused));
+}
+
 std::string_view GameKeyOf(const std::string& line) {
   GameInfoRecord unused;
   for (const GameKey& k : GameKeys(unused)) {
