@@ -115,6 +115,10 @@ void CaveFileReader::NoticePassedLine(const std::string& line, LineSpot spot) {
                              spot == LineSpot::kBeforeFile || spot == LineSpot::kBeforeGame;
   if (const TagSpellings* other = TagWrittenOtherwise(line)) {
     if (other == &kCaveTag && outside_caves) marks_.UnreadCave = true;
+    // A map or objects tag so written among the properties: they run on past it, one mistake.
+    if ((other == &kMapTag || other == &kObjectsTag) && spot == LineSpot::kInProperties) {
+      marks_.Quiet = true;
+    }
     Notice(NoticeCode::kNotATag, Quoted(line) + " is not the tag " +
                                      std::string(other->spelling[0]) +
                                      ": a tag is a whole line in one of its three spellings");

@@ -213,6 +213,11 @@ std::vector<MistakeCase> MistakeCases() {
        "White\n[maps]\n" +
            rows_without_tag + "[/map]\n[/cave]\n" + end,
        {{10, 1, "unknown-tag"}, {36, 1, "error-16"}}},
+      {"a map tag with a blank before it",
+       "[BDCFF]\n[game]\nName=Check\nLevels=1\nCaves=1\n\n[cave]\nName=M\nColors=Black Red "
+       "White\n [map]\n" +
+           rows_without_tag + "[/map]\n[/cave]\n" + end,
+       {{10, 1, "not-a-tag"}, {36, 1, "error-16"}}},
       {"a misspelt objects end tag",
        Game(ObjectsCave("", "[/object]\n")),
        {{11, 1, "unknown-tag"}}},
