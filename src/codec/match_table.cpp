@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <deque>
 
 #include "codec/deflate_format.h"
 
@@ -87,12 +88,12 @@ size_t KeepNearestLongest(std::vector<uint32_t>& found, size_t shorter,
 }
 
 // The ends of the runs of equal bytes, asked for places in growing order: for place p, the
-// first place from p on whose byte differs from the one before it (or the end).
+// first place after p whose byte differs from the one before it (or the end).
 class RunEnds {
  public:
   RunEnds(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   size_t From(size_t p) {
-    if (end_ <= p) end_ = std::max<size_t>(p, 1);
+    if (end_ <= p) end_ = p + 1;
     while (end_ < size_ && data_[end_] == data_[end_ - 1]) ++end_;
     return end_;
   }
@@ -101,6 +102,94 @@ class RunEnds {
   const uint8_t* data_;
   size_t size_;
   size_t end_ = 0;
+};
+
+// The runs of one byte value of at least kLongRun bytes within the window, and the matches they
+// give the places deep inside a later run. At a place p that has r bytes of its run ahead and the
+// same byte before it, the match a byte back takes all r; a longer one starts r bytes before the
+// end of an earlier run of the same byte at least r long and goes on past both ends by the bytes
+// that follow the two runs alike. Its distance is the one between the two ends, the same for
+// every place of the run, so the matches of a whole run come from one look at each earlier run.
+class LongRuns {
+ public:
+  static constexpr size_t kLongRun = 16;
+
+  LongRuns(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  // Called with the places in growing order, and the end of each one's run.
+  void Advance(size_t p, size_t run_end) {
+    if (p < run_end_) return;
+    if (run_end_ - run_start_ >= kLongRun) runs_.push_back({run_start_, run_end_});
+    while (!runs_.empty() && runs_.front().end + kWindow < p) runs_.pop_front();
+    run_start_ = p;
+    run_end_ = run_end;
+    matches_ready_ = false;
+  }
+
+  // Whether p (whose run was the last given to Advance) lies in a long run, and deep inside it:
+  // the byte before it is the same.
+  bool InLongRun(size_t p) const { return run_end_ - p >= kLongRun; }
+  bool Inside(size_t p) const { return p > run_start_ && InLongRun(p); }
+
+  // Appends to found the matches of p (in a long run) that start in the earlier long runs or a
+  // byte back; limit: the most bytes a match at p may take. Deep inside the run, those longer
+  // than the one a byte back, by growing distance, up to the first of nice bytes. At the run's
+  // start, where no byte back serves, also those that end with an earlier run.
+  void Find(size_t p, size_t limit, size_t nice, std::vector<uint32_t>& found) {
+    const size_t ahead = run_end_ - p;
+    const bool inside = p > run_start_;
+    if (inside) {
+      found.push_back(Pair(std::min(ahead, limit), 1));
+      if (ahead >= limit || ahead >= nice) return;
+    }
+    if (!matches_ready_) PrepareMatches();
+    // A run of the same byte that ends k bytes back... the match of each length k up to the
+    // earlier run's length starts k bytes before its end.
+    size_t best = inside ? ahead : kMinMatch - 1;
+    for (const RunMatch& match : matches_) {
+      const size_t back = match.distance - ahead;  // from p back to the earlier run's end
+      const size_t top = std::min({match.run, ahead, limit});
+      for (size_t length = best + 1; length <= top && back + length <= kWindow; ++length) {
+        found.push_back(Pair(length, back + length));
+      }
+      best = std::max(best, top);
+      if (match.run < ahead || match.distance > kWindow) continue;
+      const size_t length = std::min(limit, ahead + match.beyond);
+      if (length <= best) continue;
+      best = length;
+      found.push_back(Pair(length, match.distance));
+      if (inside && length >= nice) return;
+    }
+  }
+
+ private:
+  struct Run {
+    size_t start, end;
+  };
+  struct RunMatch {
+    size_t distance, run, beyond;
+  };
+
+  // The earlier runs of the current run's byte, nearest end first: the distance between the
+  // ends, the length, and the bytes that follow both alike.
+  void PrepareMatches() {
+    matches_.clear();
+    const uint8_t byte = data_[run_start_];
+    const size_t rest = std::min<size_t>(kMaxMatch, size_ - run_end_);
+    for (auto it = runs_.rbegin(); it != runs_.rend(); ++it) {
+      if (data_[it->start] != byte) continue;
+      const size_t beyond = MatchLength(data_ + run_end_, data_ + it->end, rest);
+      matches_.push_back({run_end_ - it->end, it->end - it->start, beyond});
+    }
+    matches_ready_ = true;
+  }
+
+  const uint8_t* data_;
+  size_t size_;
+  size_t run_start_ = 0, run_end_ = 0;
+  std::deque<Run> runs_;
+  std::vector<RunMatch> matches_;
+  bool matches_ready_ = false;
 };
 
 // The two open ends of a new root's subtrees while the walk goes down the old tree: where the
@@ -142,8 +231,8 @@ class PlaceTrees {
 
   // Puts p at the root of its tree. With note, appends to found each match met on the way
   // longer than those before it. limit: the most bytes a match at p may take; nice: the
-  // length at which the walk stops; run_end: the first place from p on whose byte differs from
-  // the one before it (so the place before p matches up to there without a comparison).
+  // length at which the walk stops; run_end: the end of the run of equal bytes p is in (so where
+  // the place before p holds the same byte, it matches up to there without a comparison).
   void Insert(size_t p, size_t limit, size_t nice, size_t run_end, bool note,
               std::vector<uint32_t>& found) {
     const uint32_t h = Hash(data_ + p);
@@ -225,9 +314,11 @@ MatchTable::MatchTable(const uint8_t* data, size_t first, size_t size, const Sea
   PlaceTrees trees(data, options.MaxChain);
   std::vector<uint32_t> found;
   RunEnds runs(data, size);
+  LongRuns long_runs(data, size);
   for (size_t p = 0; p < first && p + kMinMatch <= size; ++p) {
-    const size_t limit = std::min<size_t>(kMaxMatch, size - p);
-    trees.Insert(p, limit, std::min(nice, limit), runs.From(p), false, found);
+    const size_t limit = std::min<size_t>(kMaxMatch, size - p), run_end = runs.From(p);
+    long_runs.Advance(p, run_end);
+    if (!long_runs.Inside(p)) trees.Insert(p, limit, std::min(nice, limit), run_end, false, found);
   }
   // The end of the last match of nice bytes. A place before it gives the parse only the matches
   // that reach it or beyond, after a pair of distance 0 that gives the lengths to pass over: the
@@ -240,7 +331,20 @@ MatchTable::MatchTable(const uint8_t* data, size_t first, size_t size, const Sea
     const size_t shorter = p + 1 < covered ? covered - p - 1 : 0;
     found.clear();
     hint_search.Find(p, limit, found);
-    trees.Insert(p, limit, std::min(nice, limit), runs.From(p), true, found);
+    const size_t run_end = runs.From(p);
+    long_runs.Advance(p, run_end);
+    // The places deep inside a long run stay out of the trees: a later place finds nearer
+    // bytes of the same kind at its run's own end, or through the long runs.
+    if (long_runs.Inside(p)) {
+      long_runs.Find(p, limit, nice, found);
+    } else {
+      trees.Insert(p, limit, std::min(nice, limit), run_end, true, found);
+      if (long_runs.InLongRun(p)) long_runs.Find(p, limit, nice, found);
+      // The place a byte back may be one left out of the trees.
+      if (p > 0 && data[p - 1] == data[p] && run_end - p >= static_cast<size_t>(kMinMatch)) {
+        found.push_back(Pair(std::min(run_end - p, limit), 1));
+      }
+    }
     if (shorter > 0) pairs_.push_back(Pair(shorter, 0));
     const size_t longest = KeepNearestLongest(found, shorter, pairs_);
     if (shorter > 0 && longest == 0) pairs_.pop_back();
