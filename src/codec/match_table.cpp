@@ -146,7 +146,7 @@ class LongRuns {
     // A run of the same byte that ends k bytes back... the match of each length k up to the
     // earlier run's length starts k bytes before its end.
     size_t best = inside ? ahead : kMinMatch - 1;
-    for (const RunMatch& match : matches_) {
+    for (const RunMatch& match : inside ? beyond_ : matches_) {
       const size_t back = match.distance - ahead;  // from p back to the earlier run's end
       const size_t top = std::min({match.run, ahead, limit});
       for (size_t length = best + 1; length <= top && back + length <= kWindow; ++length) {
@@ -181,6 +181,16 @@ class LongRuns {
       const size_t beyond = MatchLength(data_ + run_end_, data_ + it->end, rest);
       matches_.push_back({run_end_ - it->end, it->end - it->start, beyond});
     }
+    // Deep inside the run, an earlier run serves only where no nearer one is as long and
+    // followed alike as far.
+    beyond_.clear();
+    for (const RunMatch& match : matches_) {
+      if (match.beyond == 0) continue;
+      const bool covered = std::any_of(beyond_.begin(), beyond_.end(), [&](const RunMatch& nearer) {
+        return nearer.run >= match.run && nearer.beyond >= match.beyond;
+      });
+      if (!covered) beyond_.push_back(match);
+    }
     matches_ready_ = true;
   }
 
@@ -188,7 +198,7 @@ class LongRuns {
   size_t size_;
   size_t run_start_ = 0, run_end_ = 0;
   std::deque<Run> runs_;
-  std::vector<RunMatch> matches_;
+  std::vector<RunMatch> matches_, beyond_;
   bool matches_ready_ = false;
 };
 
