@@ -55,7 +55,7 @@ void CavalithTest::OpenTestLog() {
   // As in a folder of its own: a log there would keep its name until this one is complete.
   std::error_code ignored;
   std::filesystem::remove(kLogFileName, ignored);
-  ASSERT_EQ(report_.MakeLog(files_, kLogFileName), "");
+  ASSERT_FALSE(report_.MakeLog(files_, kLogFileName));
 }
 
 void CavalithTest::WriteFile(const std::string& name, const std::string& bytes) {

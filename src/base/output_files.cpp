@@ -9,52 +9,52 @@ namespace cavalith {
 namespace {
 
 // Why a regular file found at a place cannot be replaced by a new file beside it.
-std::string NewFileFault(SystemError reason) {
+Failure NewFileFault(Failure reason) {
   // The file itself may be writable, but it is never written in place: a cut-off file would
   // be all that an interruption or a full disk left.
-  if (IsAccessDenied(reason)) return std::string(kFolderRefusesReason);
-  return FailureReason(reason);
+  if (IsAccessDenied(reason)) return Failure(kFolderRefusesReason);
+  return reason;
 }
 
-// Looks at name once and makes the new file for it; the reason when it cannot (empty: none).
+// The failure of the stream call that has just failed (LastStreamError), taken at once; one
+// that left the system's code for none is a failure all the same, in the system's words.
+Failure StreamFailure() {
+  const Failure failure = LastStreamError();
+  return failure ? failure : Failure(FailureReason(failure));
+}
+
+// Looks at name once and makes the new file for it; the reason when it cannot (none: made).
 // Devices and pipes are opened in place. check_outputs: refused over the files this run made.
 // For the log (check_outputs false) a link at its name is replaced, never what it leads to.
-std::string MakeFileFor(const RunFiles& files, const std::string& name, bool check_outputs,
-                        OutputTurn turn, FilePlace& place, NewFile& made) {
-  if (const SystemError look = LookAtName(name, place, !check_outputs); look) {
-    return FailureReason(look);
-  }
-  if (place.Kind == FileKind::kForeignLink) return std::string(kForeignLinkReason);
-  if (place.Kind == FileKind::kForeignSpecial) return std::string(kForeignSpecialReason);
+Failure MakeFileFor(const RunFiles& files, const std::string& name, bool check_outputs,
+                    OutputTurn turn, FilePlace& place, NewFile& made) {
+  if (Failure look = LookAtName(name, place, !check_outputs); look) return look;
+  if (place.Kind == FileKind::kForeignLink) return Failure(kForeignLinkReason);
+  if (place.Kind == FileKind::kForeignSpecial) return Failure(kForeignSpecialReason);
   if (place.Kind != FileKind::kNone && !(place.Kind == FileKind::kLink && place.Id.Index == 0)) {
     // Never over an input, the log, or a file this run has written already.
-    const std::string_view refusal = files.Refusal(place.Id, check_outputs);
-    if (!refusal.empty()) return std::string(refusal);
+    if (Failure refusal = files.Refusal(place.Id, check_outputs); refusal) return refusal;
   }
   switch (place.Kind) {
-    case FileKind::kDirectory: return FailureReason(IsAFolderError());
+    case FileKind::kDirectory: return IsAFolderError();
     case FileKind::kOther: {
       // A device or a pipe is written in place: nothing is created beside it or renamed over it.
       made = NewFile();
-      if (turn == OutputTurn::kAhead) return std::string();  // opened in its turn only
-      const SystemError error = OpenInPlace(place, made.File);
+      if (turn == OutputTurn::kAhead) return Failure();  // opened in its turn only
+      Failure error = OpenInPlace(place, made.File);
       made.Id = place.Id;
-      return error ? FailureReason(error) : std::string();
+      return error;
     }
     case FileKind::kRegular:
       // A write-protected file stays as it is.
-      if (!IsPlaceWritable(place)) return FailureReason(AccessDeniedError());
-      if (const SystemError reason = CreateFileBeside(place, made); reason) {
-        return NewFileFault(reason);
-      }
-      return std::string();
+      if (!IsPlaceWritable(place)) return AccessDeniedError();
+      return NewFileFault(CreateFileBeside(place, made));
     case FileKind::kNone:
     case FileKind::kLink:
     case FileKind::kForeignLink:
     case FileKind::kForeignSpecial: break;
   }
-  const SystemError reason = CreateFileBeside(place, made);
-  return reason ? FailureReason(reason) : std::string();
+  return CreateFileBeside(place, made);
 }
 
 }  // namespace
@@ -69,25 +69,27 @@ void RunFiles::AddInput(const std::string& name) {
 
 bool RunFiles::IsInput(const std::string& name) const {
   FileId id;
-  return GetFileId(name, id) && Refusal(id, false) == kInputFileReason;
+  return GetFileId(name, id) && Refusal(id, false).Text() == kInputFileReason;
 }
 
-std::string_view RunFiles::Refusal(const FileId& id, bool check_outputs) const {
+Failure RunFiles::Refusal(const FileId& id, bool check_outputs) const {
   std::lock_guard<std::mutex> lock(mutex_);
   for (Input& input : inputs_) {
     if (!input.known) input.known = GetFileId(input.name, input.id);
-    if (input.known && input.id == id) return kInputFileReason;
+    if (input.known && input.id == id) return Failure(kInputFileReason);
   }
-  if (!check_outputs) return {};
+  if (!check_outputs) return Failure();
   // The log is held open for the whole run, and the earlier log keeps its name until the run's
   // takes it: neither number can go to another file meanwhile.
-  if (std::find(log_ids_.begin(), log_ids_.end(), id) != log_ids_.end()) return kLogReason;
+  if (std::find(log_ids_.begin(), log_ids_.end(), id) != log_ids_.end()) {
+    return Failure(kLogReason);
+  }
   const auto made = made_.find(id);
   FileId now;
   if (made != made_.end() && GetFileId(made->second, now) && now == id) {
-    return kEarlierOutputReason;
+    return Failure(kEarlierOutputReason);
   }
-  return {};
+  return Failure();
 }
 
 RunFiles::RunFiles() : budget_(LimitsFor(UsableProcessorCount())) {}
@@ -143,9 +145,8 @@ OutputFile::OutputFile(RunFiles& files, std::string name, OutputBuffering buffer
     files_.Budget().TakeOutput();
     holds_output_ = true;
   }
-  const std::string reason = MakeFileFor(files_, name_, true, turn_, place_, made_);
-  if (!reason.empty()) {
-    Failed(reason);
+  if (Failure failure = MakeFileFor(files_, name_, true, turn_, place_, made_); failure) {
+    Failed(std::move(failure));
     return;
   }
   file_ = made_.File;
@@ -156,14 +157,13 @@ OutputFile::OutputFile(RunFiles& files, std::string name, OutputBuffering buffer
 
 OutputFile::~OutputFile() { Discard(); }
 
-bool OutputFile::Failed(std::string reason) {
-  if (reason_.empty())
-    reason_ = reason.empty() ? FailureReason(LastStreamError()) : std::move(reason);
+bool OutputFile::Failed(Failure failure) {
+  if (!failure_) failure_ = failure ? std::move(failure) : StreamFailure();
   Discard();
   return false;
 }
 
-void OutputFile::Fail(std::string_view reason) { Failed(std::string(reason)); }
+void OutputFile::Fail(std::string_view reason) { Failed(Failure(reason)); }
 
 void OutputFile::Discard() {
   DiscardNewFile(place_, made_);
@@ -181,8 +181,7 @@ void OutputFile::ReturnOutput() {
 bool OutputFile::Write(const char* data, size_t size) {
   if (file_ == nullptr) return false;
   if (size == 0 || std::fwrite(data, 1, size, file_) == size) return true;
-  return Failed(
-      FailureReason(LastStreamError()));  // the reason of the write that failed, taken at once
+  return Failed(StreamFailure());  // the reason of the write that failed, taken at once
 }
 
 void OutputFile::Reserve(uint64_t size) {
@@ -196,32 +195,31 @@ bool OutputFile::Commit() {
     file_ = nullptr;
     made_.File = nullptr;
     const bool written = !std::ferror(file);
-    if (std::fclose(file) != 0) return Failed(FailureReason(LastStreamError()));
-    if (!written) return Failed(FailureReason(LastStreamError()));
+    if (std::fclose(file) != 0) return Failed(StreamFailure());
+    if (!written) return Failed(StreamFailure());
   } else {
     // Named once every byte is out. A temporary name is closed first, as a close that fails
     // has lost the end of the file; an unnamed file needs its handle for its name.
-    if (std::fflush(file) != 0) return Failed(FailureReason(LastStreamError()));
-    if (std::ferror(file)) return Failed(FailureReason(LastStreamError()));
+    if (std::fflush(file) != 0) return Failed(StreamFailure());
+    if (std::ferror(file)) return Failed(StreamFailure());
     FileId now;
     if (turn_ == OutputTurn::kAhead && GetPlaceFileId(place_, now) && !(now == place_.Id)) {
       // Made ahead: the name's entry has changed since the look, perhaps to an output of this
       // run that a link led to; never replaced, as it would not have been made in its turn.
-      const std::string_view refusal = files_.Refusal(now, true);
-      if (!refusal.empty()) return Failed(std::string(refusal));
+      if (Failure refusal = files_.Refusal(now, true); refusal) return Failed(std::move(refusal));
     }
     if (!made_.Unnamed) {
       file_ = nullptr;
       made_.File = nullptr;
-      if (std::fclose(file) != 0) return Failed(FailureReason(LastStreamError()));
+      if (std::fclose(file) != 0) return Failed(StreamFailure());
     }
-    if (const SystemError error = PutInPlace(place_, made_); error) {
-      return Failed(FailureReason(error));
+    if (Failure error = PutInPlace(place_, made_); error) {
+      return Failed(std::move(error));
     }
     if (made_.File != nullptr) {
       file_ = nullptr;
       made_.File = nullptr;
-      if (std::fclose(file) != 0) return Failed(FailureReason(LastStreamError()));
+      if (std::fclose(file) != 0) return Failed(StreamFailure());
     }
     RemoveStaleTemporaries(place_);
     files_.AddMade(made_.Id, name_, false);
@@ -234,26 +232,26 @@ bool OutputFile::Commit() {
 
 bool LogFile::Make(RunFiles& files, const std::string& name) {
   Discard();
-  reason_.clear();
+  failure_ = Failure();
   in_place_ = false;
   name_ = name;
   // The log's slot of the cleanup table, held until it has its name, is one of the few that the
   // run's budget leaves beside its outputs.
   files.Budget().TakeOutput();
-  reason_ = MakeFileFor(files, name, false, OutputTurn::kInTurn, place_, made_);
+  failure_ = MakeFileFor(files, name, false, OutputTurn::kInTurn, place_, made_);
   files.Budget().ReturnOutput();
-  if (reason_.empty()) {
+  if (!failure_) {
     in_place_ = place_.Kind == FileKind::kOther;
     if (place_.Kind == FileKind::kNone) {
       // Nothing earlier to keep: in place at once.
-      if (const SystemError error = PutInPlace(place_, made_); error) {
-        reason_ = FailureReason(error);
+      if (Failure error = PutInPlace(place_, made_); error) {
+        failure_ = std::move(error);
       } else {
         in_place_ = true;
       }
     }
   }
-  if (!reason_.empty()) {
+  if (failure_) {
     Discard();
     return false;
   }
@@ -277,12 +275,12 @@ bool LogFile::Write(std::string_view text, bool line_end) {
     std::clearerr(file_);
     return true;
   }
-  return Failed(FailureReason(LastStreamError()));  // taken at once, before any other call
+  return Failed(StreamFailure());  // taken at once, before any other call
 }
 
 bool LogFile::Commit() {
   std::FILE* file = file_;
-  if (file == nullptr) return reason_.empty() && !name_.empty();
+  if (file == nullptr) return !failure_ && !name_.empty();
   file_ = nullptr;
   made_.File = nullptr;
   // Every byte is out at each line's end; a close that fails has lost some all the same.
@@ -293,32 +291,32 @@ bool LogFile::Commit() {
   }
   if (in_place_) {
     const bool written = !std::ferror(file);
-    if (std::fclose(file) != 0 || !written) return Failed(FailureReason(LastStreamError()));
+    if (std::fclose(file) != 0 || !written) return Failed(StreamFailure());
     Discard();
     return true;
   }
   if (!made_.Unnamed) {
     // A temporary name is closed before the rename, as an output is.
-    if (std::fclose(file) != 0) return Failed(FailureReason(LastStreamError()));
+    if (std::fclose(file) != 0) return Failed(StreamFailure());
     file = nullptr;
   } else {
     made_.File = file;
   }
-  if (const SystemError error = PutInPlace(place_, made_); error) {
-    return Failed(FailureReason(error));
+  if (Failure error = PutInPlace(place_, made_); error) {
+    return Failed(std::move(error));
   }
   in_place_ = true;
   if (file != nullptr) {
     made_.File = nullptr;
-    if (std::fclose(file) != 0) return Failed(FailureReason(LastStreamError()));
+    if (std::fclose(file) != 0) return Failed(StreamFailure());
   }
   RemoveStaleTemporaries(place_);
   Discard();
   return true;
 }
 
-bool LogFile::Failed(std::string reason) {
-  if (reason_.empty()) reason_ = std::move(reason);
+bool LogFile::Failed(Failure failure) {
+  if (!failure_) failure_ = std::move(failure);
   if (in_place_ && file_ != nullptr) std::fclose(file_);  // what it holds stays under its name
   file_ = nullptr;
   if (in_place_) made_.File = nullptr;

@@ -50,8 +50,8 @@ class RunFiles {
   bool IsInput(const std::string& name) const;
 
   // Why no output may be made over the file of identity id (check_outputs: not over the log or
-  // an earlier output either); empty when one may.
-  std::string_view Refusal(const FileId& id, bool check_outputs) const;
+  // an earlier output either); none when one may.
+  Failure Refusal(const FileId& id, bool check_outputs) const;
   // Notes a file made by the run at name; for the log (is_log), also the earlier log that keeps
   // its name until the run's log is complete.
   void AddMade(const FileId& id, const std::string& name, bool is_log);
@@ -125,10 +125,10 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // False once the file could not be made or written; Reason() tells why.
-  bool ok() const { return reason_.empty(); }
+  // False once the file could not be made or written; failure() tells why.
+  bool ok() const { return !failure_; }
   const std::string& Name() const { return name_; }
-  const std::string& Reason() const { return reason_; }
+  const Failure& failure() const { return failure_; }
   // True when the name leads to a device or a pipe, written in place: made ahead of its turn,
   // such an output is not opened, and is to be made again in its turn.
   bool WritesInPlace() const { return place_.Kind == FileKind::kOther; }
@@ -145,14 +145,14 @@ class OutputFile {
   void Fail(std::string_view reason);
 
  private:
-  bool Failed(std::string reason);
+  bool Failed(Failure failure);
   void Discard();
   void ReturnOutput();
 
   RunFiles& files_;
   std::string name_;
   OutputTurn turn_;
-  std::string reason_;
+  Failure failure_;
   bool holds_output_ = false;  // one of the budget's Outputs, while made in its turn
   FilePlace place_;            // where the name led when it was looked at
   NewFile made_;               // the new file; its File is null for a device written in place
@@ -181,8 +181,8 @@ class LogFile {
   // True while the log is made and every write has gone through.
   bool IsOpen() const { return file_ != nullptr; }
   const std::string& Name() const { return name_; }
-  // Why the log could not be made, written or put in place; empty while nothing failed.
-  const std::string& Reason() const { return reason_; }
+  // Why the log could not be made, written or put in place; none while nothing failed.
+  const Failure& failure() const { return failure_; }
   // Writes text, and a line end after it when line_end, and flushes them; false once the system
   // has refused a write (the reason then kept, the log thrown away unless it has its name).
   bool Write(std::string_view text, bool line_end);
@@ -192,11 +192,11 @@ class LogFile {
   bool Commit();
 
  private:
-  bool Failed(std::string reason);
+  bool Failed(Failure failure);
   void Discard();
 
   std::string name_;
-  std::string reason_;
+  Failure failure_;
   FilePlace place_;  // where the name led when it was looked at
   NewFile made_;     // the new file until it has its name
   std::FILE* file_ = nullptr;

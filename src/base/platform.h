@@ -24,55 +24,63 @@ namespace cavalith {
 // no such name is ever handed to it.
 inline bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
 
-// Why a call failed, as a value: the system's own code for it, none (false) for success. On
-// POSIX the errno value that the failed call left; on Windows the system's error code of that
-// very call, or, for a failure that only the C library or this unit tells (a folder opened as a
-// file, a name with a NUL byte), its errno value marked as the program's own. Every platform
-// call that can fail hands it back as its result, nothing is kept on the side; its text is made
-// once, by FailureReason, where the failure is reported.
-class SystemError {
+// Why a call failed, as a value: the one form in which every fallible call of the ground floor
+// answers (returned by a call, held by an object such as an output or a reader). Empty (false)
+// when all went well. Else the system's own code for it, a reason of the program's own in
+// words, or both (the words then tell it). The code: on POSIX the errno value that the failed
+// call left; on Windows the system's error code of that very call, or, for a failure that only
+// the C library or this unit tells (a folder opened as a file, a name with a NUL byte), its
+// errno value marked as the program's own. Nothing is kept on the side; the text is made once,
+// by FailureReason, where the failure is reported.
+class Failure {
  public:
-  constexpr SystemError() = default;
-  constexpr explicit SystemError(int code) : code_(code) {}
-  constexpr int Code() const { return code_; }
-  constexpr explicit operator bool() const { return code_ != 0; }
-  friend constexpr bool operator==(SystemError a, SystemError b) { return a.code_ == b.code_; }
-  friend constexpr bool operator!=(SystemError a, SystemError b) { return a.code_ != b.code_; }
+  Failure() = default;
+  explicit Failure(int code) : code_(code) {}
+  explicit Failure(std::string_view reason, int code = 0) : code_(code), reason_(reason) {}
+  int Code() const { return code_; }
+  // The program's own words for it; empty when the system's code tells it.
+  const std::string& Text() const { return reason_; }
+  explicit operator bool() const { return code_ != 0 || !reason_.empty(); }
+  friend bool operator==(const Failure& a, const Failure& b) {
+    return a.code_ == b.code_ && a.reason_ == b.reason_;
+  }
 
  private:
   int code_ = 0;
+  std::string reason_;
 };
 
-// The reason's text of a failure, as the detail line of an error shows it ("No such file or
-// directory"; on Windows "In use by another program" where the system's code says so); the
-// same words on every system where the reason is the same, never "Success".
-std::string FailureReason(SystemError error);
+// The reason's text of a failure, as the detail line of an error shows it: its own words, or
+// the system's for its code ("No such file or directory"; on Windows "In use by another
+// program" where the system's code says so), the same words on every system where the reason
+// is the same.
+std::string FailureReason(const Failure& failure);
 
 // The failures that the program tells apart or finds itself, in the system's codes.
-SystemError NoSuchFileError();    // "No such file or directory"
-SystemError IsAFolderError();     // "Is a directory"
-SystemError AccessDeniedError();  // "Permission denied"
-SystemError InvalidNameError();   // a name the system cannot take ("Invalid argument")
+Failure NoSuchFileError();    // "No such file or directory"
+Failure IsAFolderError();     // "Is a directory"
+Failure AccessDeniedError();  // "Permission denied"
+Failure InvalidNameError();   // a name the system cannot take ("Invalid argument")
 // True when error says that there is no file of the name (nor, perhaps, its folder).
-bool IsNoSuchFile(SystemError error);
+bool IsNoSuchFile(const Failure& error);
 // True when error says that the system refused the call to this user.
-bool IsAccessDenied(SystemError error);
+bool IsAccessDenied(const Failure& error);
 // The failure of the C library's stream call (fwrite, fflush, fclose) that has just failed; to
 // be taken at once, before any other call.
-SystemError LastStreamError();
+Failure LastStreamError();
 
 // Opens the file name with the mode of std::fopen ("rb", "wb") into file; null and the reason
 // when it cannot.
-SystemError OpenFile(const std::string& name, const char* mode, std::FILE*& file);
+Failure OpenFile(const std::string& name, const char* mode, std::FILE*& file);
 
 // What an open stream reads from.
 enum class StreamKind { kRegular, kDirectory, kOther };
 // Sets kind to what the open stream f reads from; the reason when the system cannot tell.
-SystemError GetStreamKind(std::FILE* f, StreamKind& kind);
+Failure GetStreamKind(std::FILE* f, StreamKind& kind);
 // Sets position to the read position of f in bytes from the start.
-SystemError StreamPosition(std::FILE* f, int64_t& position);
+Failure StreamPosition(std::FILE* f, int64_t& position);
 // Moves the read position of f to position (from StreamPosition).
-SystemError SetStreamPosition(std::FILE* f, int64_t position);
+Failure SetStreamPosition(std::FILE* f, int64_t position);
 
 // True when something of the name exists, a link itself counted (links not followed).
 bool NameExists(const std::string& name);
@@ -136,10 +144,10 @@ struct FolderEntry {
 
 // Sets entries to the entries of the folder name, "." and ".." left out, in no order; the
 // reason when the folder cannot be read. Nothing is opened but the folder.
-SystemError ListFolder(const std::string& name, std::vector<FolderEntry>& entries);
+Failure ListFolder(const std::string& name, std::vector<FolderEntry>& entries);
 
 // Makes the folder name, whose folder must exist; success too when a folder is there already.
-SystemError MakeFolder(const std::string& name);
+Failure MakeFolder(const std::string& name);
 
 // Where a name leads, found by one look (LookAtName): the folder the file lies in, held open,
 // and the file's name within that folder. Every later step works through these two, so what
@@ -159,7 +167,7 @@ struct FilePlace {
 // kForeignLink or kForeignSpecial holds no folder and names what was not followed or opened.
 // With replace_link, a link at the name's last step that leads to a regular file or to nothing
 // is not followed further: the place is the link itself (kLink), to be replaced by a new file.
-SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_link = false);
+Failure LookAtName(const std::string& name, FilePlace& place, bool replace_link = false);
 
 // Lets go of the folder a place holds.
 void ReleasePlace(FilePlace& place);
@@ -173,7 +181,7 @@ bool GetPlaceFileId(const FilePlace& place, FileId& id);
 // Opens the device or pipe found at place for writing in place, into file; null and the reason
 // when it cannot, when what is there now is another file than the one found, or when it is a
 // pipe that nobody reads (at once: the open does not wait for a reader).
-SystemError OpenInPlace(const FilePlace& place, std::FILE*& file);
+Failure OpenInPlace(const FilePlace& place, std::FILE*& file);
 
 // A new file in the folder of a place, made by CreateFileBeside and named by PutInPlace.
 struct NewFile {
@@ -190,7 +198,7 @@ struct NewFile {
 // that nothing is left of it when the process ends before; otherwise it gets a temporary name
 // ".NAME.NUMBER.tmp" (a short one of its own where that would be too long), which an
 // interruption removes.
-SystemError CreateFileBeside(const FilePlace& place, NewFile& file);
+Failure CreateFileBeside(const FilePlace& place, NewFile& file);
 
 // Tells the system that the new file will hold size bytes, before any is written, on a file
 // system where making room for them at once costs less than finding it block by block as the
@@ -200,7 +208,7 @@ void ReserveFileSpace(NewFile& file, uint64_t size);
 
 // Gives the new file, flushed, place's name, replacing whatever entry is there: the entry
 // only, never the contents of another file.
-SystemError PutInPlace(const FilePlace& place, NewFile& file);
+Failure PutInPlace(const FilePlace& place, NewFile& file);
 
 // Closes a new file that is not to be named and removes the name it has, if any.
 void DiscardNewFile(const FilePlace& place, NewFile& file);
@@ -301,22 +309,22 @@ inline constexpr SocketHandle kNoSocket = -1;
 // into listener, and sets bound_port to the port it listens on. Its connections are taken
 // without waiting (AcceptConnection). The reason when it cannot: IsAddressInUse tells a port
 // that another program (or another run) holds.
-SystemError ListenOnLoopback(uint16_t port, SocketHandle& listener, uint16_t& bound_port);
+Failure ListenOnLoopback(uint16_t port, SocketHandle& listener, uint16_t& bound_port);
 // True when error says that the address asked for is in use.
-bool IsAddressInUse(SystemError error);
+bool IsAddressInUse(const Failure& error);
 // Takes the next connection waiting at listener, without waiting: connection is kNoSocket when
 // none waits. The connection reads and writes without waiting too (ReceiveSome, SendSome).
-SystemError AcceptConnection(SocketHandle listener, SocketHandle& connection);
+Failure AcceptConnection(SocketHandle listener, SocketHandle& connection);
 // Connects to 127.0.0.1 at port, waiting; the connection reads and writes waiting for the other
 // end. For a client of the server: the tests and the benchmarks.
-SystemError ConnectToLoopback(uint16_t port, SocketHandle& connection);
+Failure ConnectToLoopback(uint16_t port, SocketHandle& connection);
 // Reads at most size bytes of socket into buffer; received is 0 without a failure when the
 // other end has closed the connection. WouldBlock(error): nothing to read now.
-SystemError ReceiveSome(SocketHandle socket, char* buffer, size_t size, size_t& received);
+Failure ReceiveSome(SocketHandle socket, char* buffer, size_t size, size_t& received);
 // Writes at most size bytes to socket; sent says how many it took. WouldBlock(error): none now.
-SystemError SendSome(SocketHandle socket, const char* data, size_t size, size_t& sent);
+Failure SendSome(SocketHandle socket, const char* data, size_t size, size_t& sent);
 // True when error only says that the call would have had to wait.
-bool WouldBlock(SystemError error);
+bool WouldBlock(const Failure& error);
 void CloseSocket(SocketHandle socket);
 
 // One socket that WaitForSockets watches, and what it found.
@@ -330,7 +338,7 @@ struct SocketWait {
 };
 // Waits at most timeout_ms milliseconds until one of the sockets is ready as asked; an
 // interruption by a signal counts as a wait that ended without any.
-SystemError WaitForSockets(std::vector<SocketWait>& waits, int timeout_ms);
+Failure WaitForSockets(std::vector<SocketWait>& waits, int timeout_ms);
 
 // A watch over some files by their names: tells when one of them is written, replaced (a new
 // file renamed over it, as editors save), made or removed. On Linux the system says so

@@ -47,7 +47,7 @@ const char* const* ProgramArguments(int&, char** argv) { return argv; }
 namespace {
 
 // The failure that the call just made left in errno.
-SystemError Failed() { return SystemError(errno); }
+Failure Failed() { return Failure(errno); }
 
 // The failures that this unit finds itself, beside the system's errno values: marked by a bit
 // that no errno value has.
@@ -60,29 +60,30 @@ constexpr int kPipeWithoutReader = kProgramOwn | 2;
 
 }  // namespace
 
-SystemError NoSuchFileError() { return SystemError(ENOENT); }
-SystemError IsAFolderError() { return SystemError(EISDIR); }
-SystemError AccessDeniedError() { return SystemError(EACCES); }
-SystemError InvalidNameError() { return SystemError(EINVAL); }
-bool IsNoSuchFile(SystemError error) { return error.Code() == ENOENT; }
-bool IsAccessDenied(SystemError error) { return error.Code() == EACCES || error.Code() == EPERM; }
-SystemError LastStreamError() { return Failed(); }
+Failure NoSuchFileError() { return Failure(ENOENT); }
+Failure IsAFolderError() { return Failure(EISDIR); }
+Failure AccessDeniedError() { return Failure(EACCES); }
+Failure InvalidNameError() { return Failure(EINVAL); }
+bool IsNoSuchFile(const Failure& error) { return error.Code() == ENOENT; }
+bool IsAccessDenied(const Failure& error) {
+  return error.Code() == EACCES || error.Code() == EPERM;
+}
+Failure LastStreamError() { return Failed(); }
 
-SystemError StreamPosition(std::FILE* f, int64_t& position) {
+Failure StreamPosition(std::FILE* f, int64_t& position) {
   position = static_cast<int64_t>(::ftello(f));
-  return position < 0 ? LastStreamError() : SystemError();
+  return position < 0 ? LastStreamError() : Failure();
 }
 
-SystemError SetStreamPosition(std::FILE* f, int64_t position) {
-  return ::fseeko(f, static_cast<off_t>(position), SEEK_SET) == 0 ? SystemError()
-                                                                  : LastStreamError();
+Failure SetStreamPosition(std::FILE* f, int64_t position) {
+  return ::fseeko(f, static_cast<off_t>(position), SEEK_SET) == 0 ? Failure() : LastStreamError();
 }
 
-SystemError OpenFile(const std::string& name, const char* mode, std::FILE*& file) {
+Failure OpenFile(const std::string& name, const char* mode, std::FILE*& file) {
   file = nullptr;
   if (HoldsNul(name)) return InvalidNameError();
   file = std::fopen(name.c_str(), mode);
-  return file == nullptr ? Failed() : SystemError();
+  return file == nullptr ? Failed() : Failure();
 }
 
 bool NameExists(const std::string& name) {
@@ -95,18 +96,18 @@ bool IsFolder(const std::string& name) {
   return !HoldsNul(name) && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-SystemError ListFolder(const std::string& name, std::vector<FolderEntry>& entries) {
+Failure ListFolder(const std::string& name, std::vector<FolderEntry>& entries) {
   entries.clear();
   if (HoldsNul(name)) return InvalidNameError();
   const int folder = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return Failed();
   DIR* const listing = ::fdopendir(folder);
   if (listing == nullptr) {
-    const SystemError error = Failed();
+    const Failure error = Failed();
     ::close(folder);
     return error;
   }
-  SystemError error;
+  Failure error;
   for (;;) {
     errno = 0;
     const dirent* const entry = ::readdir(listing);
@@ -131,14 +132,15 @@ SystemError ListFolder(const std::string& name, std::vector<FolderEntry>& entrie
   return error;
 }
 
-SystemError MakeFolder(const std::string& name) {
+Failure MakeFolder(const std::string& name) {
   if (HoldsNul(name)) return InvalidNameError();
   if (::mkdir(name.c_str(), 0777) == 0) return {};
-  const SystemError error = Failed();
-  return error.Code() == EEXIST && IsFolder(name) ? SystemError() : error;
+  const Failure error = Failed();
+  return error.Code() == EEXIST && IsFolder(name) ? Failure() : error;
 }
 
-std::string FailureReason(SystemError error) {
+std::string FailureReason(const Failure& error) {
+  if (!error.Text().empty()) return error.Text();
   if (error.Code() == kFolderKeepsFiles) return "the folder lets no file be renamed or removed";
   if (error.Code() == kPipeWithoutReader) return "is a pipe that nobody reads";
   return std::strerror(error.Code());
@@ -311,25 +313,24 @@ bool IsForeign(int folder, const struct stat& link) {
 // Refuses a folder that would keep a temporary file made in it: one that lets no file be
 // renamed or removed (append-only, immutable), so that the failure comes before anything is
 // made there. A file system without these flags keeps nothing.
-SystemError CheckFolderLetsFilesGo(int folder) {
+Failure CheckFolderLetsFilesGo(int folder) {
   // The flags as statx tells them (one call, on the folder held); where it does not, as the
   // file system's own call (FS_IOC_GETFLAGS) tells them.
   constexpr uint64_t kKeeps = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
   struct statx folder_stat;
   if (::statx(folder, ".", 0, 0, &folder_stat) == 0 &&
       (folder_stat.stx_attributes_mask & kKeeps) == kKeeps) {
-    return (folder_stat.stx_attributes & kKeeps) != 0 ? SystemError(kFolderKeepsFiles)
-                                                      : SystemError();
+    return (folder_stat.stx_attributes & kKeeps) != 0 ? Failure(kFolderKeepsFiles) : Failure();
   }
   const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return SystemError();  // the create that follows tells its own reason
+  if (fd < 0) return Failure();  // the create that follows tells its own reason
   int flags = 0;
   const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
   ::close(fd);
   if (known && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0) {
-    return SystemError(kFolderKeepsFiles);
+    return Failure(kFolderKeepsFiles);
   }
-  return SystemError();
+  return Failure();
 }
 
 // Holds a lock on the new file open as fd for as long as it is new: an open-file-description
@@ -363,10 +364,10 @@ bool CanNameUnnamedFiles() {
 
 // Links the unnamed file to leaf in folder. Nothing is allocated: it may run while the
 // interruptions wait (see CleanupSlot).
-SystemError LinkUnnamed(const NewFile& file, int folder, const std::string& leaf) {
+Failure LinkUnnamed(const NewFile& file, int folder, const std::string& leaf) {
   char self[40];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", ::fileno(file.File));
-  return ::linkat(AT_FDCWD, self, folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0 ? SystemError()
+  return ::linkat(AT_FDCWD, self, folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0 ? Failure()
                                                                                 : Failed();
 }
 
@@ -406,7 +407,7 @@ namespace {
 // one part at a time: each symbolic link on the way is looked at before it is followed, so that
 // the rule of shared folders holds for every part of a name, not only its last. foreign: the way
 // passes a link of another user in a sticky, world-writable folder, which is not followed.
-SystemError WalkToFolder(const std::string& folder, FilePlace& place, int& links, bool& foreign) {
+Failure WalkToFolder(const std::string& folder, FilePlace& place, int& links, bool& foreign) {
   const auto move_to = [&](int next) {
     if (place.Folder >= 0) ::close(place.Folder);
     place.Folder = next;
@@ -427,9 +428,9 @@ SystemError WalkToFolder(const std::string& folder, FilePlace& place, int& links
       if (root < 0) return Failed();
       move_to(root);
     }
-    return SystemError();
+    return Failure();
   };
-  if (const SystemError error = add_parts(folder); error) return error;
+  if (const Failure error = add_parts(folder); error) return error;
   while (!parts.empty()) {
     const std::string part = parts.front();
     parts.pop_front();
@@ -437,18 +438,18 @@ SystemError WalkToFolder(const std::string& folder, FilePlace& place, int& links
     struct stat st;
     if (part != ".." && ::fstatat(FolderOf(place), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(st.st_mode)) {
-      if (++links > kMaxLinkSteps) return SystemError(ELOOP);
+      if (++links > kMaxLinkSteps) return Failure(ELOOP);
       if (IsForeign(FolderOf(place), st)) {
         foreign = true;
-        return SystemError();
+        return Failure();
       }
       char target[4096];
       const ssize_t length = ::readlinkat(FolderOf(place), part.c_str(), target, sizeof target);
       if (length < 0) return Failed();
       if (length == 0 || static_cast<size_t>(length) >= sizeof target) {
-        return SystemError(ENAMETOOLONG);
+        return Failure(ENAMETOOLONG);
       }
-      if (const SystemError error = add_parts(std::string(target, static_cast<size_t>(length)));
+      if (const Failure error = add_parts(std::string(target, static_cast<size_t>(length)));
           error) {
         return error;
       }
@@ -460,16 +461,16 @@ SystemError WalkToFolder(const std::string& folder, FilePlace& place, int& links
     if (next < 0) return Failed();
     move_to(next);
   }
-  return SystemError();
+  return Failure();
 }
 
 }  // namespace
 
-SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
+Failure LookAtName(const std::string& name, FilePlace& place, bool replace_link) {
   ReleasePlace(place);
   if (HoldsNul(name)) return InvalidNameError();
   if (name.empty()) return NoSuchFileError();
-  const auto fail = [&](SystemError error) {
+  const auto fail = [&](const Failure& error) {
     ReleasePlace(place);
     return error;
   };
@@ -481,14 +482,14 @@ SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_l
     if (start > 0) {
       const std::string folder = path.substr(0, start);
       bool foreign = false;
-      if (const SystemError error = WalkToFolder(folder, place, links, foreign); error) {
+      if (const Failure error = WalkToFolder(folder, place, links, foreign); error) {
         return fail(error);
       }
       if (foreign) {
         ReleasePlace(place);
         place.Leaf = leaf;
         place.Kind = FileKind::kForeignLink;
-        return SystemError();
+        return Failure();
       }
       if (path[0] == '/' || place.FolderName.empty()) {
         place.FolderName = folder;
@@ -500,17 +501,17 @@ SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_l
     place.Leaf = leaf;
     struct stat st;
     if (::fstatat(FolderOf(place), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      const SystemError error = Failed();
-      if (IsNoSuchFile(error)) return SystemError();  // a new name
+      const Failure error = Failed();
+      if (IsNoSuchFile(error)) return Failure();  // a new name
       return fail(error);
     }
     if (S_ISLNK(st.st_mode)) {
-      if (++links > kMaxLinkSteps) return fail(SystemError(ELOOP));
+      if (++links > kMaxLinkSteps) return fail(Failure(ELOOP));
       if (IsForeign(FolderOf(place), st)) {
         ReleasePlace(place);
         place.Leaf = leaf;
         place.Kind = FileKind::kForeignLink;
-        return SystemError();
+        return Failure();
       }
       struct stat target_stat;
       if (replace_link && step == 0) {
@@ -521,14 +522,14 @@ SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_l
             place.Id = IdOf(target_stat);
             place.Mode = static_cast<uint32_t>(target_stat.st_mode & 0777);
           }
-          return SystemError();
+          return Failure();
         }
       }
       char target[4096];
       const ssize_t length = ::readlinkat(FolderOf(place), leaf.c_str(), target, sizeof target);
       if (length < 0) return fail(Failed());
       if (length == 0 || static_cast<size_t>(length) >= sizeof target) {
-        return fail(SystemError(ENAMETOOLONG));
+        return fail(Failure(ENAMETOOLONG));
       }
       path.assign(target, static_cast<size_t>(length));
       continue;  // a relative target from the link's folder, held open
@@ -537,14 +538,14 @@ SystemError LookAtName(const std::string& name, FilePlace& place, bool replace_l
       ReleasePlace(place);
       place.Leaf = leaf;
       place.Kind = FileKind::kForeignSpecial;
-      return SystemError();
+      return Failure();
     }
     place.Kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
                  : S_ISDIR(st.st_mode) ? FileKind::kDirectory
                                        : FileKind::kOther;
     place.Id = IdOf(st);
     place.Mode = static_cast<uint32_t>(st.st_mode & 0777);
-    return SystemError();
+    return Failure();
   }
 }
 
@@ -559,53 +560,53 @@ bool GetPlaceFileId(const FilePlace& place, FileId& id) {
   return true;
 }
 
-SystemError OpenInPlace(const FilePlace& place, std::FILE*& file) {
+Failure OpenInPlace(const FilePlace& place, std::FILE*& file) {
   file = nullptr;
   // Without waiting: a pipe that nobody reads fails at once (ENXIO) instead of waiting for a
   // reader for ever. The writes that follow wait as they should.
   const int fd = ::openat(FolderOf(place), place.Leaf.c_str(),
                           O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    const SystemError error = Failed();
+    const Failure error = Failed();
     struct stat st;
     const bool pipe =
         ::fstatat(FolderOf(place), place.Leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISFIFO(st.st_mode);
-    return error.Code() == ENXIO && pipe ? SystemError(kPipeWithoutReader) : error;
+    return error.Code() == ENXIO && pipe ? Failure(kPipeWithoutReader) : error;
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const SystemError error = Failed();
+    const Failure error = Failed();
     ::close(fd);
     return error;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || !(IdOf(st) == place.Id)) {
     ::close(fd);
-    return SystemError(EAGAIN);  // turned into something else since the look
+    return Failure(EAGAIN);  // turned into something else since the look
   }
   file = ::fdopen(fd, "wb");
-  if (file != nullptr) return SystemError();
-  const SystemError error = Failed();
+  if (file != nullptr) return Failure();
+  const Failure error = Failed();
   ::close(fd);
   return error;
 }
 
-SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
+Failure CreateFileBeside(const FilePlace& place, NewFile& file) {
   file = NewFile();
   const NewFileFault injected = TakeNewFileFault();
   file.Cleanup = injected == NewFileFault::kNoCleanupSlot ? -1 : HoldSlot();
-  if (file.Cleanup < 0) return SystemError(EAGAIN);  // as many new files as the table holds
+  if (file.Cleanup < 0) return Failure(EAGAIN);  // as many new files as the table holds
   if (injected != NewFileFault::kNone) {
     FreeSlot(file.Cleanup);
     file.Cleanup = -1;
-    return SystemError(NewFileFaultErrno(injected));
+    return Failure(NewFileFaultErrno(injected));
   }
   const int folder = FolderOf(place);
   // A file for a name that is there gets a temporary name beside it, as does every file where
   // files without a name cannot be had.
   if (place.Kind != FileKind::kNone || !CanNameUnnamedFiles()) {
-    if (const SystemError kept = CheckFolderLetsFilesGo(folder); kept) {
+    if (const Failure kept = CheckFolderLetsFilesGo(folder); kept) {
       FreeSlot(file.Cleanup);
       return kept;
     }
@@ -616,10 +617,10 @@ SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
     file.Unnamed = fd >= 0;
     if (file.Unnamed) file.Lock = HoldNewFileLock(fd);
   }
-  SystemError error;
+  Failure error;
   if (fd < 0 && place.Kind == FileKind::kNone && CanNameUnnamedFiles()) {
     // A temporary name after all.
-    if (const SystemError kept = CheckFolderLetsFilesGo(folder); kept) {
+    if (const Failure kept = CheckFolderLetsFilesGo(folder); kept) {
       FreeSlot(file.Cleanup);
       return kept;
     }
@@ -630,12 +631,12 @@ SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
       // Made and armed in one step: a name that was taken is someone else's, and is not armed.
       InterruptsBlocked blocked;
       if (!MoveSlot(file.Cleanup, kHeld, kChanging)) {
-        error = SystemError(kInterrupted);
+        error = Failure(kInterrupted);
         break;
       }
       fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0666);
-      error = fd < 0 ? Failed() : SystemError();
+      error = fd < 0 ? Failed() : Failure();
       if (fd >= 0) {
         ArmSlot(file.Cleanup, folder, temporary);
       } else {
@@ -665,7 +666,7 @@ SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
     DiscardNewFile(place, file);
     return error;
   }
-  return SystemError();
+  return Failure();
 }
 
 namespace {
@@ -697,31 +698,31 @@ void ReserveFileSpace(NewFile& file, uint64_t size) {
   (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
 }
 
-SystemError PutInPlace(const FilePlace& place, NewFile& file) {
+Failure PutInPlace(const FilePlace& place, NewFile& file) {
   const int folder = FolderOf(place);
   // The link and the rename, each with its step of the cleanup table, with the interruptions
   // held back for the thread (an interruption meanwhile is handled once the name is in place).
   InterruptsBlocked blocked;
   if (file.Unnamed) {
     // A new name is linked at once; the file stays unnamed up to this moment.
-    SystemError error =
-        place.Kind == FileKind::kNone ? LinkUnnamed(file, folder, place.Leaf) : SystemError(EEXIST);
+    Failure error =
+        place.Kind == FileKind::kNone ? LinkUnnamed(file, folder, place.Leaf) : Failure(EEXIST);
     if (!error) {
       file.Unnamed = false;
       FreeSlot(file.Cleanup);
       LetGoOfLock(file);
-      return SystemError();
+      return Failure();
     }
     if (error.Code() != EEXIST) return error;
     // A name that is there is replaced by a rename, so the file gets a temporary name for the
     // moment between the link and the rename, linked and armed in one step. A name made since
     // the look (by another process) needs the folder's check still.
     if (place.Kind == FileKind::kNone) {
-      if (const SystemError kept = CheckFolderLetsFilesGo(folder); kept) return kept;
+      if (const Failure kept = CheckFolderLetsFilesGo(folder); kept) return kept;
     }
     for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
       const std::string temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
-      if (!MoveSlot(file.Cleanup, kHeld, kChanging)) return SystemError(kInterrupted);
+      if (!MoveSlot(file.Cleanup, kHeld, kChanging)) return Failure(kInterrupted);
       error = LinkUnnamed(file, folder, temporary);
       if (!error) {
         ArmSlot(file.Cleanup, folder, temporary);
@@ -737,11 +738,11 @@ SystemError PutInPlace(const FilePlace& place, NewFile& file) {
   if (file.Temporary.empty()) {
     FreeSlot(file.Cleanup);
     LetGoOfLock(file);
-    return SystemError();
+    return Failure();
   }
   // Renamed and disarmed in one step; a rename that fails leaves the name to be removed.
-  SystemError error;
-  if (!MoveSlot(file.Cleanup, kArmed, kChanging)) return SystemError(kInterrupted);
+  Failure error;
+  if (!MoveSlot(file.Cleanup, kArmed, kChanging)) return Failure(kInterrupted);
   if (::renameat(folder, file.Temporary.c_str(), folder, place.Leaf.c_str()) != 0) {
     error = Failed();
     ::unlinkat(folder, file.Temporary.c_str(), 0);
@@ -947,7 +948,7 @@ sockaddr_in LoopbackAddress(uint16_t port) {
 
 }  // namespace
 
-SystemError ListenOnLoopback(uint16_t port, SocketHandle& listener, uint16_t& bound_port) {
+Failure ListenOnLoopback(uint16_t port, SocketHandle& listener, uint16_t& bound_port) {
   listener = kNoSocket;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return Failed();
@@ -958,66 +959,65 @@ SystemError ListenOnLoopback(uint16_t port, SocketHandle& listener, uint16_t& bo
   sockaddr_in address = LoopbackAddress(port);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(fd, SOMAXCONN) != 0) {
-    const SystemError error = Failed();
+    const Failure error = Failed();
     ::close(fd);
     return error;
   }
   socklen_t length = sizeof address;
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    const SystemError error = Failed();
+    const Failure error = Failed();
     ::close(fd);
     return error;
   }
   bound_port = ntohs(address.sin_port);
   listener = fd;
-  return SystemError();
+  return Failure();
 }
 
-bool IsAddressInUse(SystemError error) { return error.Code() == EADDRINUSE; }
+bool IsAddressInUse(const Failure& error) { return error.Code() == EADDRINUSE; }
 
-SystemError AcceptConnection(SocketHandle listener, SocketHandle& connection) {
+Failure AcceptConnection(SocketHandle listener, SocketHandle& connection) {
   connection = kNoSocket;
   const int fd =
       ::accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) {
-    return errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED ? SystemError()
-                                                                            : Failed();
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED ? Failure() : Failed();
   }
   connection = fd;
-  return SystemError();
+  return Failure();
 }
 
-SystemError ConnectToLoopback(uint16_t port, SocketHandle& connection) {
+Failure ConnectToLoopback(uint16_t port, SocketHandle& connection) {
   connection = kNoSocket;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return Failed();
   const sockaddr_in address = LoopbackAddress(port);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    const SystemError error = Failed();
+    const Failure error = Failed();
     ::close(fd);
     return error;
   }
   connection = fd;
-  return SystemError();
+  return Failure();
 }
 
-SystemError ReceiveSome(SocketHandle socket, char* buffer, size_t size, size_t& received) {
+Failure ReceiveSome(SocketHandle socket, char* buffer, size_t size, size_t& received) {
   received = 0;
   const ssize_t count = ::recv(static_cast<int>(socket), buffer, size, 0);
   if (count < 0) return Failed();
   received = static_cast<size_t>(count);
-  return SystemError();
+  return Failure();
 }
 
-SystemError SendSome(SocketHandle socket, const char* data, size_t size, size_t& sent) {
+Failure SendSome(SocketHandle socket, const char* data, size_t size, size_t& sent) {
   sent = 0;
   const ssize_t count = ::send(static_cast<int>(socket), data, size, MSG_NOSIGNAL);
   if (count < 0) return Failed();
   sent = static_cast<size_t>(count);
-  return SystemError();
+  return Failure();
 }
 
-bool WouldBlock(SystemError error) {
+bool WouldBlock(const Failure& error) {
   return error.Code() == EAGAIN || error.Code() == EWOULDBLOCK || error.Code() == EINTR;
 }
 
@@ -1025,7 +1025,7 @@ void CloseSocket(SocketHandle socket) {
   if (socket != kNoSocket) ::close(static_cast<int>(socket));
 }
 
-SystemError WaitForSockets(std::vector<SocketWait>& waits, int timeout_ms) {
+Failure WaitForSockets(std::vector<SocketWait>& waits, int timeout_ms) {
   std::vector<pollfd> polled(waits.size());
   for (size_t i = 0; i < waits.size(); ++i) {
     polled[i].fd = static_cast<int>(waits[i].Socket);
@@ -1033,13 +1033,13 @@ SystemError WaitForSockets(std::vector<SocketWait>& waits, int timeout_ms) {
         static_cast<short>((waits[i].Read ? POLLIN : 0) | (waits[i].Write ? POLLOUT : 0));
   }
   const int ready = ::poll(polled.data(), polled.size(), timeout_ms);
-  if (ready < 0) return errno == EINTR ? SystemError() : Failed();
+  if (ready < 0) return errno == EINTR ? Failure() : Failed();
   for (size_t i = 0; i < waits.size(); ++i) {
     waits[i].Readable = (polled[i].revents & POLLIN) != 0;
     waits[i].Writable = (polled[i].revents & POLLOUT) != 0;
     waits[i].Broken = (polled[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
   }
-  return SystemError();
+  return Failure();
 }
 
 // The watch: inotify on the folder of each name, which also sees a file renamed over one of

@@ -13,13 +13,13 @@
 
 namespace cavalith {
 
-SystemError GetStreamKind(std::FILE* f, StreamKind& kind) {
+Failure GetStreamKind(std::FILE* f, StreamKind& kind) {
   struct stat st;
   if (::fstat(fileno(f), &st) != 0) return LastStreamError();
   kind = S_ISREG(st.st_mode)   ? StreamKind::kRegular
          : S_ISDIR(st.st_mode) ? StreamKind::kDirectory
                                : StreamKind::kOther;
-  return SystemError();
+  return Failure();
 }
 
 std::string FileStamp(const std::string& name) {

@@ -42,12 +42,12 @@ namespace {
 // code: marked by the bit that the system leaves to programs (no system code has it).
 constexpr int kProgramOwn = 1 << 29;
 
-SystemError OwnError(int error_number) { return SystemError(kProgramOwn | error_number); }
+Failure OwnError(int error_number) { return Failure(kProgramOwn | error_number); }
 
 // The failure of the system's call just made, by its own code.
-SystemError LastError() { return SystemError(static_cast<int>(::GetLastError())); }
+Failure LastError() { return Failure(static_cast<int>(::GetLastError())); }
 
-bool IsFileExists(SystemError error) {
+bool IsFileExists(const Failure& error) {
   return error.Code() == ERROR_FILE_EXISTS || error.Code() == ERROR_ALREADY_EXISTS;
 }
 
@@ -315,12 +315,12 @@ std::filesystem::path PathFromName(const std::string& name) {
 
 std::string NameFromPath(const std::filesystem::path& path) { return Utf8FromWide(path.wstring()); }
 
-SystemError NoSuchFileError() { return SystemError(ERROR_FILE_NOT_FOUND); }
-SystemError IsAFolderError() { return OwnError(EISDIR); }
-SystemError AccessDeniedError() { return SystemError(ERROR_ACCESS_DENIED); }
-SystemError InvalidNameError() { return OwnError(EINVAL); }
+Failure NoSuchFileError() { return Failure(ERROR_FILE_NOT_FOUND); }
+Failure IsAFolderError() { return OwnError(EISDIR); }
+Failure AccessDeniedError() { return Failure(ERROR_ACCESS_DENIED); }
+Failure InvalidNameError() { return OwnError(EINVAL); }
 
-bool IsNoSuchFile(SystemError error) {
+bool IsNoSuchFile(const Failure& error) {
   switch (error.Code()) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -332,7 +332,7 @@ bool IsNoSuchFile(SystemError error) {
   }
 }
 
-bool IsAccessDenied(SystemError error) {
+bool IsAccessDenied(const Failure& error) {
   switch (error.Code()) {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
@@ -344,24 +344,25 @@ bool IsAccessDenied(SystemError error) {
   }
 }
 
-SystemError LastStreamError() { return OwnError(errno); }
+Failure LastStreamError() { return OwnError(errno); }
 
 // MinGW's ftello and fseeko take a 32-bit long there, wrong past 2 GiB.
-SystemError StreamPosition(std::FILE* f, int64_t& position) {
+Failure StreamPosition(std::FILE* f, int64_t& position) {
   position = ::_ftelli64(f);
-  return position < 0 ? LastStreamError() : SystemError();
+  return position < 0 ? LastStreamError() : Failure();
 }
 
-SystemError SetStreamPosition(std::FILE* f, int64_t position) {
-  return ::_fseeki64(f, position, SEEK_SET) == 0 ? SystemError() : LastStreamError();
+Failure SetStreamPosition(std::FILE* f, int64_t position) {
+  return ::_fseeki64(f, position, SEEK_SET) == 0 ? Failure() : LastStreamError();
 }
 
-std::string FailureReason(SystemError error) {
+std::string FailureReason(const Failure& error) {
+  if (!error.Text().empty()) return error.Text();
   if ((error.Code() & kProgramOwn) != 0) return ReasonOfErrno(error.Code() & ~kProgramOwn);
   return ReasonOfSystemError(static_cast<DWORD>(error.Code()));
 }
 
-SystemError OpenFile(const std::string& name, const char* mode, std::FILE*& file) {
+Failure OpenFile(const std::string& name, const char* mode, std::FILE*& file) {
   file = nullptr;
   if (HoldsNul(name)) return InvalidNameError();
   if (name.empty()) return NoSuchFileError();
@@ -370,9 +371,9 @@ SystemError OpenFile(const std::string& name, const char* mode, std::FILE*& file
   // more.
   ::SetLastError(ERROR_SUCCESS);
   file = ::_wfopen(WideFromName(name, true).c_str(), wide_mode.c_str());
-  if (file != nullptr) return SystemError();
+  if (file != nullptr) return Failure();
   const DWORD code = ::GetLastError();
-  return code != ERROR_SUCCESS ? SystemError(static_cast<int>(code)) : OwnError(errno);
+  return code != ERROR_SUCCESS ? Failure(static_cast<int>(code)) : OwnError(errno);
 }
 
 bool NameExists(const std::string& name) {
@@ -395,7 +396,7 @@ bool IsFolder(const std::string& name) {
   return folder;
 }
 
-SystemError ListFolder(const std::string& name, std::vector<FolderEntry>& entries) {
+Failure ListFolder(const std::string& name, std::vector<FolderEntry>& entries) {
   entries.clear();
   if (HoldsNul(name) || name.empty()) return InvalidNameError();
   const size_t end = name.find_last_not_of("/\\");
@@ -406,8 +407,8 @@ SystemError ListFolder(const std::string& name, std::vector<FolderEntry>& entrie
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
     // An empty folder (a drive's root) has no entry at all.
-    return code == ERROR_FILE_NOT_FOUND && IsFolder(name) ? SystemError()
-                                                          : SystemError(static_cast<int>(code));
+    return code == ERROR_FILE_NOT_FOUND && IsFolder(name) ? Failure()
+                                                          : Failure(static_cast<int>(code));
   }
   do {
     const std::wstring leaf = found.cFileName;
@@ -420,15 +421,15 @@ SystemError ListFolder(const std::string& name, std::vector<FolderEntry>& entrie
   } while (::FindNextFileW(search, &found));
   const DWORD code = ::GetLastError();
   ::FindClose(search);
-  return code == ERROR_NO_MORE_FILES ? SystemError() : SystemError(static_cast<int>(code));
+  return code == ERROR_NO_MORE_FILES ? Failure() : Failure(static_cast<int>(code));
 }
 
-SystemError MakeFolder(const std::string& name) {
+Failure MakeFolder(const std::string& name) {
   if (HoldsNul(name) || name.empty()) return InvalidNameError();
   if (::CreateDirectoryW(WideFromName(name, true).c_str(), nullptr)) return {};
   const DWORD code = ::GetLastError();
-  return code == ERROR_ALREADY_EXISTS && IsFolder(name) ? SystemError()
-                                                        : SystemError(static_cast<int>(code));
+  return code == ERROR_ALREADY_EXISTS && IsFolder(name) ? Failure()
+                                                        : Failure(static_cast<int>(code));
 }
 
 void WriteStandardOutput(std::string_view text, bool line_end) {
@@ -500,7 +501,7 @@ bool IsWritableFile(const std::string& name) {
 
 // Creates the new file name for writing as raw bytes, into file; fails when a file of that name
 // exists already. It takes the permissions of its folder.
-SystemError CreateNewFile(const std::string& name, std::FILE*& file) {
+Failure CreateNewFile(const std::string& name, std::FILE*& file) {
   file = nullptr;
   if (HoldsNul(name)) return InvalidNameError();
   const std::wstring wide = WideFromName(name, true);
@@ -510,14 +511,14 @@ SystemError CreateNewFile(const std::string& name, std::FILE*& file) {
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
-    const SystemError error = OwnError(errno);
+    const Failure error = OwnError(errno);
     ::CloseHandle(handle);
     ::DeleteFileW(wide.c_str());
     return error;
   }
   file = ::_fdopen(fd, "wb");
-  if (file != nullptr) return SystemError();
-  const SystemError error = OwnError(errno);
+  if (file != nullptr) return Failure();
+  const Failure error = OwnError(errno);
   ::_close(fd);
   ::DeleteFileW(wide.c_str());
   return error;
@@ -559,18 +560,18 @@ bool RenameOverOpenFile(const std::wstring& from, const std::wstring& to) {
 // outputs): by a rename over it where the system has that, else by moving it aside to a
 // temporary name, which it keeps until its holder lets go, and removing it from there. The
 // caller holds the cleanup lock: the moment between the two renames is never interrupted.
-SystemError ReplaceByRename(const std::string& from, const std::string& to) {
+Failure ReplaceByRename(const std::string& from, const std::string& to) {
   if (HoldsNul(from) || HoldsNul(to)) return InvalidNameError();
   const std::wstring wide_from = WideFromName(from, true);
   const std::wstring wide_to = WideFromName(to, true);
   if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
-    return SystemError();
+    return Failure();
   }
   const DWORD code = ::GetLastError();
   if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) {
-    return SystemError(static_cast<int>(code));
+    return Failure(static_cast<int>(code));
   }
-  if (RenameOverOpenFile(wide_from, wide_to)) return SystemError();
+  if (RenameOverOpenFile(wide_from, wide_to)) return Failure();
   const size_t leaf = FileNamePartStart(to);
   for (int attempt = 0; attempt < 10; ++attempt) {
     const std::wstring aside = WideFromName(
@@ -580,18 +581,18 @@ SystemError ReplaceByRename(const std::string& from, const std::string& to) {
       if (aside_code == ERROR_ALREADY_EXISTS || aside_code == ERROR_FILE_EXISTS) continue;
       // Held without leave to be removed: in use by another program; or refused for a reason of
       // its own (a read-only file, the folder's permissions): the first reason stands.
-      return SystemError(
+      return Failure(
           static_cast<int>(aside_code == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : code));
     }
     if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0) == 0) {
-      const SystemError error = LastError();
+      const Failure error = LastError();
       ::MoveFileExW(aside.c_str(), wide_to.c_str(), 0);  // the old file back at its name
       return error;
     }
     ::DeleteFileW(aside.c_str());  // gone once its holder lets go
-    return SystemError();
+    return Failure();
   }
-  return SystemError(static_cast<int>(code));
+  return Failure(static_cast<int>(code));
 }
 
 bool RemoveFile(const std::string& name) {
@@ -604,7 +605,7 @@ bool RemoveFile(const std::string& name) {
 // look is the check of the name as it stands.
 void ReleasePlace(FilePlace& place) { place = FilePlace(); }
 
-SystemError LookAtName(const std::string& name, FilePlace& place, bool) {
+Failure LookAtName(const std::string& name, FilePlace& place, bool) {
   ReleasePlace(place);
   if (HoldsNul(name)) return InvalidNameError();
   if (name.empty()) return NoSuchFileError();
@@ -614,8 +615,8 @@ SystemError LookAtName(const std::string& name, FilePlace& place, bool) {
   if (place.Leaf.empty() || place.Leaf == "." || place.Leaf == "..") return IsAFolderError();
   const DWORD attributes = ::GetFileAttributesW(WideFromName(name, true).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const SystemError error = LastError();
-    return IsNoSuchFile(error) ? SystemError() : error;
+    const Failure error = LastError();
+    return IsNoSuchFile(error) ? Failure() : error;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     place.Kind = FileKind::kDirectory;
@@ -623,7 +624,7 @@ SystemError LookAtName(const std::string& name, FilePlace& place, bool) {
     place.Kind = (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? FileKind::kOther : FileKind::kRegular;
   }
   if (!GetFileId(name, place.Id)) place.Kind = FileKind::kOther;  // a device such as NUL
-  return SystemError();
+  return Failure();
 }
 
 bool IsPlaceWritable(const FilePlace& place) {
@@ -634,11 +635,11 @@ bool GetPlaceFileId(const FilePlace& place, FileId& id) {
   return GetFileId(place.FolderName + place.Leaf, id);
 }
 
-SystemError OpenInPlace(const FilePlace& place, std::FILE*& file) {
+Failure OpenInPlace(const FilePlace& place, std::FILE*& file) {
   return OpenFile(place.FolderName + place.Leaf, "wb", file);
 }
 
-SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
+Failure CreateFileBeside(const FilePlace& place, NewFile& file) {
   file = NewFile();
   const NewFileFault injected = TakeNewFileFault();
   file.Cleanup = injected == NewFileFault::kNoCleanupSlot ? -1 : HoldSlot();
@@ -648,7 +649,7 @@ SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
     file.Cleanup = -1;
     return OwnError(NewFileFaultErrno(injected));
   }
-  SystemError error;
+  Failure error;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = TemporaryLeaf(place.Leaf, ProcessNumber(), attempt);
     std::wstring wide = WideFromName(place.FolderName + temporary, true);
@@ -664,7 +665,7 @@ SystemError CreateFileBeside(const FilePlace& place, NewFile& file) {
     if (!error) {
       file.Temporary = temporary;
       GetFileId(place.FolderName + temporary, file.Id);
-      return SystemError();
+      return Failure();
     }
     if (!IsFileExists(error)) break;
   }
@@ -679,9 +680,9 @@ void ReserveFileSpace(NewFile& file, uint64_t size) {
   (void)size;
 }
 
-SystemError PutInPlace(const FilePlace& place, NewFile& file) {
-  if (file.Temporary.empty()) return SystemError();
-  SystemError error;
+Failure PutInPlace(const FilePlace& place, NewFile& file) {
+  if (file.Temporary.empty()) return Failure();
+  Failure error;
   {
     // Renamed, or removed when the rename fails, and disarmed in one step.
     CleanupLocked locked;
@@ -826,7 +827,7 @@ bool SocketsReady() {
   return ready;
 }
 
-SystemError LastSocketError() { return SystemError(::WSAGetLastError()); }
+Failure LastSocketError() { return Failure(::WSAGetLastError()); }
 
 sockaddr_in LoopbackAddress(uint16_t port) {
   sockaddr_in address{};
@@ -843,7 +844,7 @@ bool MakeNonBlocking(SOCKET socket) {
 
 }  // namespace
 
-SystemError ListenOnLoopback(uint16_t port, SocketHandle& listener, uint16_t& bound_port) {
+Failure ListenOnLoopback(uint16_t port, SocketHandle& listener, uint16_t& bound_port) {
   listener = kNoSocket;
   if (!SocketsReady()) return LastSocketError();
   const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
@@ -858,69 +859,69 @@ SystemError ListenOnLoopback(uint16_t port, SocketHandle& listener, uint16_t& bo
   if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(s, SOMAXCONN) != 0 || !MakeNonBlocking(s) ||
       ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    const SystemError error = LastSocketError();
+    const Failure error = LastSocketError();
     ::closesocket(s);
     return error;
   }
   bound_port = ntohs(address.sin_port);
   listener = static_cast<SocketHandle>(s);
-  return SystemError();
+  return Failure();
 }
 
-bool IsAddressInUse(SystemError error) {
+bool IsAddressInUse(const Failure& error) {
   return error.Code() == WSAEADDRINUSE || error.Code() == WSAEACCES;
 }
 
-SystemError AcceptConnection(SocketHandle listener, SocketHandle& connection) {
+Failure AcceptConnection(SocketHandle listener, SocketHandle& connection) {
   connection = kNoSocket;
   const SOCKET s = ::accept(static_cast<SOCKET>(listener), nullptr, nullptr);
   if (s == INVALID_SOCKET) {
     const int code = ::WSAGetLastError();
-    return code == WSAEWOULDBLOCK || code == WSAECONNRESET ? SystemError() : SystemError(code);
+    return code == WSAEWOULDBLOCK || code == WSAECONNRESET ? Failure() : Failure(code);
   }
   if (!MakeNonBlocking(s)) {
-    const SystemError error = LastSocketError();
+    const Failure error = LastSocketError();
     ::closesocket(s);
     return error;
   }
   connection = static_cast<SocketHandle>(s);
-  return SystemError();
+  return Failure();
 }
 
-SystemError ConnectToLoopback(uint16_t port, SocketHandle& connection) {
+Failure ConnectToLoopback(uint16_t port, SocketHandle& connection) {
   connection = kNoSocket;
   if (!SocketsReady()) return LastSocketError();
   const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) return LastSocketError();
   const sockaddr_in address = LoopbackAddress(port);
   if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    const SystemError error = LastSocketError();
+    const Failure error = LastSocketError();
     ::closesocket(s);
     return error;
   }
   connection = static_cast<SocketHandle>(s);
-  return SystemError();
+  return Failure();
 }
 
-SystemError ReceiveSome(SocketHandle socket, char* buffer, size_t size, size_t& received) {
+Failure ReceiveSome(SocketHandle socket, char* buffer, size_t size, size_t& received) {
   received = 0;
   const int count = ::recv(static_cast<SOCKET>(socket), buffer,
                            static_cast<int>(std::min<size_t>(size, 1 << 30)), 0);
   if (count == SOCKET_ERROR) return LastSocketError();
   received = static_cast<size_t>(count);
-  return SystemError();
+  return Failure();
 }
 
-SystemError SendSome(SocketHandle socket, const char* data, size_t size, size_t& sent) {
+Failure SendSome(SocketHandle socket, const char* data, size_t size, size_t& sent) {
   sent = 0;
   const int count = ::send(static_cast<SOCKET>(socket), data,
                            static_cast<int>(std::min<size_t>(size, 1 << 30)), 0);
   if (count == SOCKET_ERROR) return LastSocketError();
   sent = static_cast<size_t>(count);
-  return SystemError();
+  return Failure();
 }
 
-bool WouldBlock(SystemError error) {
+bool WouldBlock(const Failure& error) {
   return error.Code() == WSAEWOULDBLOCK || error.Code() == WSAEINTR;
 }
 
@@ -928,7 +929,7 @@ void CloseSocket(SocketHandle socket) {
   if (socket != kNoSocket) ::closesocket(static_cast<SOCKET>(socket));
 }
 
-SystemError WaitForSockets(std::vector<SocketWait>& waits, int timeout_ms) {
+Failure WaitForSockets(std::vector<SocketWait>& waits, int timeout_ms) {
   std::vector<WSAPOLLFD> polled(waits.size());
   for (size_t i = 0; i < waits.size(); ++i) {
     polled[i].fd = static_cast<SOCKET>(waits[i].Socket);
@@ -937,7 +938,7 @@ SystemError WaitForSockets(std::vector<SocketWait>& waits, int timeout_ms) {
   }
   if (polled.empty()) {
     ::Sleep(static_cast<DWORD>(timeout_ms));
-    return SystemError();
+    return Failure();
   }
   const int ready = ::WSAPoll(polled.data(), static_cast<ULONG>(polled.size()), timeout_ms);
   if (ready == SOCKET_ERROR) return LastSocketError();
@@ -946,7 +947,7 @@ SystemError WaitForSockets(std::vector<SocketWait>& waits, int timeout_ms) {
     waits[i].Writable = (polled[i].revents & POLLWRNORM) != 0;
     waits[i].Broken = (polled[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
   }
-  return SystemError();
+  return Failure();
 }
 
 // The watch: the names' stamps, looked at every tenth of a second (Wine's folder changes are

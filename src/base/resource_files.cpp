@@ -20,7 +20,7 @@ OpenedResource ResourceFiles::Open(LineReader& reader, const std::string& name) 
     return opened;
   }
   opened.FaultFile = name;
-  opened.FaultReason = reader.Failure();
+  opened.Reason = reader.failure();
   opened.Utf16 = !reader.Utf16Mark().empty();
   // Only a name that the working directory does not have at all is looked for elsewhere: a file
   // that is there but cannot be read is the fault it always was.
@@ -40,13 +40,14 @@ OpenedResource ResourceFiles::Open(LineReader& reader, const std::string& name) 
   if (!reader.Utf16Mark().empty()) {
     // The installed file is there, but in UTF-16: that is the fault, of that file.
     opened.FaultFile = installed;
-    opened.FaultReason = reader.Failure();
+    opened.Reason = reader.failure();
     opened.Utf16 = true;
     return opened;
   }
   // Both places, each with the reason it could not be read from.
-  const std::string reason = reader.Failure().empty() ? "not readable" : reader.Failure();
-  opened.FaultReason = FailureReason(NoSuchFileError()) + "; " + installed + ": " + reason;
+  const std::string failure = FailureReason(reader.failure());
+  const std::string reason = failure.empty() ? "not readable" : failure;
+  opened.Reason = Failure(FailureReason(NoSuchFileError()) + "; " + installed + ": " + reason);
   return opened;
 }
 

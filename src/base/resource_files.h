@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
+
 namespace cavalith {
 
 class LineReader;
@@ -27,7 +29,7 @@ struct OpenedResource {
   // When not opened: the file and the reason, as the detail line names them (both places when
   // neither has it), and whether the file was refused for its UTF-16 mark.
   std::string FaultFile;
-  std::string FaultReason;
+  Failure Reason;
   bool Utf16 = false;
 };
 

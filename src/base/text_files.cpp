@@ -19,34 +19,36 @@ constexpr std::string_view kUtf16MarkBig = "\xFE\xFF";
 
 }  // namespace
 
-std::FILE* OpenInputFile(const std::string& name, SystemError& error) {
+Failure OpenInputFile(const std::string& name, std::FILE*& file) {
   std::FILE* f = nullptr;
-  error = OpenFile(name, "rb", f);
-  if (error) {
+  Failure error = OpenFile(name, "rb", f);
+  file = nullptr;
+  if (f == nullptr) {
     // Windows refuses to open a folder at all, as if access were denied: said as it is.
-    if (IsFolder(name)) error = IsAFolderError();
-    return nullptr;
+    if (error && IsFolder(name)) error = IsAFolderError();
+    return error;
   }
   StreamKind kind = StreamKind::kOther;
   error = GetStreamKind(f, kind);
   if (error || kind == StreamKind::kDirectory) {
     std::fclose(f);
     if (!error) error = IsAFolderError();
-    return nullptr;
+    return error;
   }
-  return f;
+  file = f;
+  return error;
 }
 
 bool LineReader::Open(const std::string& name) {
   Close();
   name_ = name;
-  failure_.clear();
+  failure_ = Failure();
   missing_ = false;
   utf16_mark_.clear();
-  SystemError error;
-  std::FILE* f = OpenInputFile(name, error);
+  std::FILE* f = nullptr;
+  const Failure error = OpenInputFile(name, f);
   if (f == nullptr) {
-    failure_ = FailureReason(error);
+    failure_ = error;
     missing_ = IsNoSuchFile(error);
     return false;
   }
@@ -61,7 +63,7 @@ bool LineReader::Open(const std::string& name) {
     pos_ = kUtf8Mark.size();
   } else if (start.starts_with(kUtf16MarkLittle) || start.starts_with(kUtf16MarkBig)) {
     utf16_mark_ = start.starts_with(kUtf16MarkLittle) ? "FF FE" : "FE FF";
-    failure_ = "starts with the UTF-16 byte-order mark " + utf16_mark_;
+    failure_ = Failure("starts with the UTF-16 byte-order mark " + utf16_mark_);
     Close();
     return false;
   }

@@ -12,9 +12,9 @@
 
 namespace cavalith {
 
-// Opens a file for reading as raw bytes. Returns null, with error telling why, when the name
-// holds a NUL byte, names a folder, or the file cannot be opened.
-std::FILE* OpenInputFile(const std::string& name, SystemError& error);
+// Opens a file for reading as raw bytes into file; null and the reason when the name holds a
+// NUL byte, names a folder, or the file cannot be opened.
+Failure OpenInputFile(const std::string& name, std::FILE*& file);
 
 // Reads a text file line by line. A line ends at LF, which is not part of it; a CR right before
 // the LF is dropped, any other CR (a last CR with no LF after it too) is an ordinary character.
@@ -30,7 +30,7 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Opens name (see OpenInputFile); false when it cannot be opened, with Failure() telling why.
+  // Opens name (see OpenInputFile); false when it cannot be opened, with failure() telling why.
   // A UTF-8 byte-order mark at the very start is passed over, as if the file began after it; a
   // file that starts with a UTF-16 one (FF FE or FE FF) is refused, Utf16Mark() naming the mark.
   bool Open(const std::string& name);
@@ -43,7 +43,7 @@ class LineReader {
   const std::string& Name() const { return name_; }
   // Why the last Open failed: the system's reason ("No such file or directory"), or, for a file
   // refused for its mark, "starts with the UTF-16 byte-order mark FF FE".
-  const std::string& Failure() const { return failure_; }
+  const Failure& failure() const { return failure_; }
   // True when the last Open failed because no file of that name exists.
   bool Missing() const { return missing_; }
   // The UTF-16 mark that the last Open refused ("FF FE" or "FE FF"); empty: none.
@@ -75,7 +75,7 @@ class LineReader {
   bool at_end_ = false;
   int64_t line_number_ = 0;
   std::string name_;
-  std::string failure_;
+  Failure failure_;
   bool missing_ = false;
   std::string utf16_mark_;
 };

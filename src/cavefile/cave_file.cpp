@@ -415,7 +415,7 @@ void CaveFileReader::ReadSections() {
 std::unique_ptr<Game> CaveFileReader::ReadCaveFile(const std::string& name) {
   if (!file_.Open(name)) {
     Raise(file_.Utf16Mark().empty() ? ErrorCode::kInputFileNotFound : ErrorCode::kUtf16TextFile,
-          FileFaultPlace(name, file_.Failure()));
+          FileFaultPlace(name, FailureReason(file_.failure())));
   }
   ReadWholeFile();
   const int32_t levels = settings_.ConvertAllLevels ? game_->GameInfo.Levels : 1;

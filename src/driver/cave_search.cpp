@@ -22,7 +22,7 @@ class FolderWalk {
     FileId id;
     if (GetFileId(folder, id) && !walked_.insert(id).second) return;
     std::vector<FolderEntry> entries;
-    if (const SystemError error = ListFolder(folder, entries)) {
+    if (const Failure error = ListFolder(folder, entries)) {
       files_.push_back({folder, FailureReason(error)});
       return;
     }

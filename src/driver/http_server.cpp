@@ -65,7 +65,7 @@ bool WriteOn(Connection& c) {
       return true;
     }
     size_t sent = 0;
-    const SystemError error = SendSome(c.Socket, part.data(), part.size(), sent);
+    const Failure error = SendSome(c.Socket, part.data(), part.size(), sent);
     if (error) return WouldBlock(error);
     c.Sent += sent;
     c.Since = Clock::now();
@@ -76,7 +76,7 @@ bool WriteOn(Connection& c) {
 bool ReadOn(Connection& c) {
   char buffer[4096];
   size_t received = 0;
-  const SystemError error = ReceiveSome(c.Socket, buffer, sizeof buffer, received);
+  const Failure error = ReceiveSome(c.Socket, buffer, sizeof buffer, received);
   if (error) return WouldBlock(error);
   if (received == 0) return false;
   // An event stream sends nothing more; what it sends is dropped. A request's head is kept up
@@ -123,7 +123,7 @@ HttpServer::~HttpServer() {
   CloseSocket(listener_);
 }
 
-SystemError HttpServer::Listen(uint16_t port) { return ListenOnLoopback(port, listener_, port_); }
+Failure HttpServer::Listen(uint16_t port) { return ListenOnLoopback(port, listener_, port_); }
 
 void HttpServer::Publish(std::shared_ptr<const ServedSite> site) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -30,7 +30,7 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   // Listens on 127.0.0.1 at port (0: any free one); the reason when it cannot.
-  SystemError Listen(uint16_t port);
+  Failure Listen(uint16_t port);
   // The port listened on.
   uint16_t Port() const { return port_; }
   // Serves site from now on; every open page whose site is older is told to load again.

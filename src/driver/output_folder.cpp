@@ -51,7 +51,7 @@ std::string MakeFoldersOf(const std::string& name, std::string& folder) {
     folder = name.substr(0, at);
     // The root and a drive ("C:") are there.
     if (folder.empty() || name[at] == ':' || folder.back() == ':') continue;
-    if (const SystemError failure = MakeFolder(folder)) return FailureReason(failure);
+    if (const Failure failure = MakeFolder(folder)) return FailureReason(failure);
   }
   folder.clear();
   return {};

@@ -31,10 +31,10 @@ std::string InfoText(InfoCode code, std::string_view subject) {
   return {};
 }
 
-std::string RunReport::MakeLog(RunFiles& files, const std::string& name) {
-  if (!log_.Make(files, name)) return log_.Reason();
+Failure RunReport::MakeLog(RunFiles& files, const std::string& name) {
+  if (!log_.Make(files, name)) return log_.failure();
   log_made_ = true;
-  return std::string();
+  return Failure();
 }
 
 bool RunReport::WriteLog(std::string_view text, bool line_end) {
@@ -49,8 +49,10 @@ bool RunReport::WriteLog(std::string_view text, bool line_end) {
 }
 
 Fault RunReport::LogFault() const {
-  return Fault{
-      ErrorCode::kLogWriteFailed, {}, FileFaultPlace(log_.Name(), log_.Reason()), std::nullopt};
+  return Fault{ErrorCode::kLogWriteFailed,
+               {},
+               FileFaultPlace(log_.Name(), FailureReason(log_.failure())),
+               std::nullopt};
 }
 
 void RunReport::ShowLogFault() {

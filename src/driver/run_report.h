@@ -43,7 +43,7 @@ class RunReport : public MessageSink {
   // flushed at its end; the reason when it cannot. A write that fails from then on ends the run:
   // it is error 45, raised where the line was written (the earlier log stays where there was
   // one).
-  std::string MakeLog(RunFiles& files, const std::string& name);
+  Failure MakeLog(RunFiles& files, const std::string& name);
   // The log from now on gathered in text instead, line after line: the log of one game of a
   // collection, written into the run's log once every earlier game's is there. Null: none.
   void SetLogText(std::string* text) { log_text_ = text; }

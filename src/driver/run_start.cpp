@@ -77,9 +77,11 @@ void ShowBanner(bool short_form, Console& console) {
 void OpenLog(RunReport& report, RunFiles& files, ResourceFiles& resources) {
   // A new file in place of the log's name, written as raw bytes, so that every system writes
   // the same bytes (LF line ends). Whatever file the old name led to stays as it was.
-  const std::string reason = report.MakeLog(files, kLogFileName);
-  if (!reason.empty()) {
-    Fault fault{ErrorCode::kLogFailed, {}, FileFaultPlace(kLogFileName, reason), std::nullopt};
+  if (const Failure failure = report.MakeLog(files, kLogFileName); failure) {
+    Fault fault{ErrorCode::kLogFailed,
+                {},
+                FileFaultPlace(kLogFileName, FailureReason(failure)),
+                std::nullopt};
     fault.Details = ReadMessageDetailsAhead(resources);
     throw fault;
   }

@@ -289,7 +289,7 @@ int RunServe(const std::vector<std::string>& arguments, Console& console,
     return 2;
   }
   HttpServer server;
-  if (const SystemError error = server.Listen(request.Port)) {
+  if (const Failure error = server.Listen(request.Port)) {
     // The port is named whatever MessageDetails says.
     throw Fault{ErrorCode::kServeFailed,
                 {},

@@ -202,7 +202,7 @@ void HtmlPageWriter::FlushPageText() {
 
 void HtmlPageWriter::PageFailed() {
   page_text_.clear();
-  Raise(ErrorCode::kPageFailed, FileFaultPlace(page_->Name(), page_->Reason()));
+  Raise(ErrorCode::kPageFailed, FileFaultPlace(page_->Name(), FailureReason(page_->failure())));
 }
 
 void HtmlPageWriter::WriteHtmlHead(RunFiles& files) {

@@ -167,10 +167,11 @@ void WriteIndexPage(const std::vector<IndexEntry>& games, const SettingsRecord& 
   OutputFile index(files, index_file);
   const auto write = [&](const std::string& text) {
     if (!index.Write(text.data(), text.size())) {
-      Raise(ErrorCode::kPageFailed, FileFaultPlace(index_file, index.Reason()));
+      Raise(ErrorCode::kPageFailed, FileFaultPlace(index_file, FailureReason(index.failure())));
     }
   };
-  if (!index.ok()) Raise(ErrorCode::kPageFailed, FileFaultPlace(index_file, index.Reason()));
+  if (!index.ok())
+    Raise(ErrorCode::kPageFailed, FileFaultPlace(index_file, FailureReason(index.failure())));
   const std::vector<size_t> order =
       IndexOrder(games, structure.HtmlCavePart.find("[FolderHeading]") != std::string::npos);
   write(ExpandIndexPart(structure.HtmlHeadPart, structure.HtmlHeadLine, games[order.front()], {},
@@ -184,7 +185,7 @@ void WriteIndexPage(const std::vector<IndexEntry>& games, const SettingsRecord& 
   }
   write(structure.HtmlTailPart);
   if (!index.Commit()) {
-    Raise(ErrorCode::kPageFailed, FileFaultPlace(index_file, index.Reason()));
+    Raise(ErrorCode::kPageFailed, FileFaultPlace(index_file, FailureReason(index.failure())));
   }
 }
 

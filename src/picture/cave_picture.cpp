@@ -237,11 +237,11 @@ void WriteLevelPicture(const std::string& name, const PictureLayout& layout, Run
                             std::to_string(layout.Height) + " pixels cannot be written");
   }
   OutputFile file(files, name, OutputBuffering::kUnbuffered);
-  if (!file.ok()) PictureFailed(name, file.Reason());
+  if (!file.ok()) PictureFailed(name, FailureReason(file.failure()));
   FilePictureSink sink(file);
   // A full disk, say; or an encoding that failed, with its own reason.
   if (!draw(sink) && file.ok()) file.Fail("the picture could not be drawn");
-  if (!file.ok() || !file.Commit()) PictureFailed(name, file.Reason());
+  if (!file.ok() || !file.Commit()) PictureFailed(name, FailureReason(file.failure()));
 }
 
 size_t PngEncoderCount() { return UsableProcessorCount(); }

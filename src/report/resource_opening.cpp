@@ -10,7 +10,7 @@ void OpenResourceFile(ResourceFiles& resources, LineReader& reader, const std::s
   const OpenedResource opened = resources.Open(reader, name);
   if (!opened.Opened) {
     Raise(opened.Utf16 ? ErrorCode::kUtf16TextFile : not_found,
-          FileFaultPlace(opened.FaultFile, opened.FaultReason));
+          FileFaultPlace(opened.FaultFile, FailureReason(opened.Reason)));
   }
   if (!opened.InstalledPath.empty()) sink.ReportInfo(InfoCode::kUsing, opened.InstalledPath);
 }

@@ -23,10 +23,10 @@ class FilePlaceTest : public CavalithTest {
   // Writes bytes as a new file at place and puts it in place; 0 or the errno value.
   static int Put(FilePlace& place, const std::string& bytes) {
     NewFile made;
-    if (const SystemError reason = CreateFileBeside(place, made); reason) return reason.Code();
+    if (const Failure reason = CreateFileBeside(place, made); reason) return reason.Code();
     std::fputs(bytes.c_str(), made.File);
     std::fflush(made.File);
-    const SystemError reason = PutInPlace(place, made);
+    const Failure reason = PutInPlace(place, made);
     DiscardNewFile(place, made);
     return reason.Code();
   }

@@ -25,7 +25,7 @@ class OutputFilesTest : public CavalithTest {
   std::string WriteOutput(const std::string& name, const std::string& text) {
     OutputFile file(files_, name);
     if (file.Write(text.data(), text.size())) file.Commit();
-    return file.Reason();
+    return file.ok() ? std::string() : FailureReason(file.failure());
   }
 };
 
@@ -71,7 +71,7 @@ TEST_F(OutputFilesTest, RefusedNamesGiveTheirReasonAndTouchNothing) {
     std::string reason;  // empty: the system's, which Windows words in its own way
   };
   const auto by_system = [](int error) {
-    return kPosixSystem ? FailureReason(SystemError(error)) : std::string();
+    return kPosixSystem ? FailureReason(Failure(error)) : std::string();
   };
   std::vector<Refused> refused = {
       {"game.bd", std::string(kInputFileReason)},
@@ -91,7 +91,7 @@ TEST_F(OutputFilesTest, RefusedNamesGiveTheirReasonAndTouchNothing) {
     refused.insert(refused.end(), {{"input_link.bmp", std::string(kInputFileReason)},
                                    {"log_link.html", std::string(kLogReason)},
                                    {"earlier_link.bmp", std::string(kEarlierOutputReason)},
-                                   {"loop_a.bmp", FailureReason(SystemError(ELOOP))}});
+                                   {"loop_a.bmp", FailureReason(Failure(ELOOP))}});
   }
   const std::string log_before = LogText();
   const std::set<std::string> names_before = Names();
@@ -146,7 +146,7 @@ TEST_F(OutputFilesTest, FileIsReplacedOnlyWhenComplete) {
   fs::permissions("pic.bmp",
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   OutputFile file(files_, "pic.bmp", OutputBuffering::kUnbuffered);
-  ASSERT_TRUE(file.ok()) << file.Reason();
+  ASSERT_TRUE(file.ok()) << FailureReason(file.failure());
   ASSERT_TRUE(file.Write("new picture", 11));
   // While it is written the old file stands. The new bytes sit in a file without a name where
   // the system has such files, else in one hidden file beside it.
@@ -182,7 +182,7 @@ TEST_F(OutputFilesTest, UncommittedOutputLeavesTheEarlierFile) {
   ASSERT_TRUE(file.ok());
   file.Fail("the picture could not be drawn");
   EXPECT_FALSE(file.ok());
-  EXPECT_EQ(file.Reason(), "the picture could not be drawn");
+  EXPECT_EQ(FailureReason(file.failure()), "the picture could not be drawn");
   EXPECT_FALSE(file.Write("x", 1));
   EXPECT_FALSE(file.Commit());
   EXPECT_EQ(Names(), (std::set<std::string>{"page.html"}));
@@ -226,14 +226,14 @@ TEST_F(OutputFilesTest, ReservedRoomNeverChangesTheBytes) {
     OutputFile file(files_, c.name);
     file.Reserve(c.reserved);
     ASSERT_TRUE(file.Write(text.data(), text.size()));
-    EXPECT_TRUE(file.Commit()) << file.Reason();
+    EXPECT_TRUE(file.Commit()) << FailureReason(file.failure());
     EXPECT_EQ(ReadFile(c.name), text);
   }
   if (kPosixSystem) {
     ASSERT_TRUE(MakeSymlink("/dev/null", "null.bmp"));
     OutputFile file(files_, "null.bmp");
     file.Reserve(1u << 20);
-    EXPECT_TRUE(file.Commit()) << file.Reason();
+    EXPECT_TRUE(file.Commit()) << FailureReason(file.failure());
     EXPECT_TRUE(fs::is_symlink("null.bmp"));
   }
 }
@@ -244,7 +244,7 @@ TEST_F(OutputFilesTest, DeviceIsWrittenInPlace) {
   ASSERT_TRUE(MakeSymlink("/dev/full", "full.html"));
   EXPECT_EQ(WriteOutput("null.bmp", "bytes"), "");
   EXPECT_EQ(WriteOutput("null.bmp", "again"), "");  // a device is no earlier output
-  EXPECT_EQ(WriteOutput("full.html", "bytes"), FailureReason(SystemError(ENOSPC)));
+  EXPECT_EQ(WriteOutput("full.html", "bytes"), FailureReason(Failure(ENOSPC)));
   EXPECT_TRUE(fs::is_symlink("null.bmp"));
   EXPECT_TRUE(fs::is_symlink("full.html"));
   EXPECT_EQ(Names(), (std::set<std::string>{"null.bmp", "full.html"}));
@@ -268,8 +268,8 @@ TEST_F(OutputFilesTest, OutputMadeAheadIsRefusedOverAnOutputPutInPlaceMeanwhile)
   ASSERT_EQ(WriteOutput("first.bmp", "1"), "");  // in its turn, before the two made ahead
 
   EXPECT_FALSE(second.Commit());
-  EXPECT_EQ(second.Reason(), kEarlierOutputReason);
-  EXPECT_TRUE(third.Commit()) << third.Reason();
+  EXPECT_EQ(FailureReason(second.failure()), kEarlierOutputReason);
+  EXPECT_TRUE(third.Commit()) << FailureReason(third.failure());
   EXPECT_EQ(ReadFile("first.bmp"), "1");
   EXPECT_EQ(ReadFile("third.bmp"), "3");
   EXPECT_EQ(Names(), (std::set<std::string>{"first.bmp", "second.bmp", "third.bmp", "null.bmp"}));
@@ -318,12 +318,12 @@ TEST_F(OutputFilesTest, NewFileThatTheSystemRefusesIsRefusedWithItsReason) {
       OutputFile out(files, name);
       if (i == 3) {
         EXPECT_FALSE(out.ok());
-        EXPECT_EQ(out.Reason(), c.reason);
+        EXPECT_EQ(FailureReason(out.failure()), c.reason);
         continue;
       }
-      ASSERT_TRUE(out.ok()) << i << " " << out.Reason();
+      ASSERT_TRUE(out.ok()) << i << " " << FailureReason(out.failure());
       ASSERT_TRUE(out.Write("x", 1));
-      ASSERT_TRUE(out.Commit()) << out.Reason();
+      ASSERT_TRUE(out.Commit()) << FailureReason(out.failure());
     }
     SetPlatformFaults(PlatformFaults());
     EXPECT_EQ(Names(), (std::set<std::string>{"out1.bmp", "out2.bmp", "out4.bmp"}));

@@ -33,11 +33,11 @@ class PlatformTest : public CavalithTest {
  protected:
   // Writes bytes as a new file and puts it at name, replacing what is there, as an output is
   // made; 0 or the reason it could not.
-  static SystemError Put(const std::string& name, const std::string& bytes) {
+  static Failure Put(const std::string& name, const std::string& bytes) {
     FilePlace place;
-    if (const SystemError reason = LookAtName(name, place); reason) return reason;
+    if (const Failure reason = LookAtName(name, place); reason) return reason;
     NewFile made;
-    SystemError reason = CreateFileBeside(place, made);
+    Failure reason = CreateFileBeside(place, made);
     if (!reason) {
       const bool written = std::fwrite(bytes.data(), 1, bytes.size(), made.File) == bytes.size();
       reason =
@@ -147,7 +147,7 @@ TEST_F(PlatformTest, ReasonsOfFailedOpens) {
     SCOPED_TRACE(c.name);
     if (c.reason == nullptr) continue;
     std::FILE* file = nullptr;
-    const SystemError error = OpenFile(c.name, c.mode, file);
+    const Failure error = OpenFile(c.name, c.mode, file);
     EXPECT_EQ(file, nullptr);
     EXPECT_EQ(FailureReason(error), c.reason);
     EXPECT_EQ(IsNoSuchFile(error), std::string(c.reason) == "No such file or directory");
@@ -160,13 +160,13 @@ TEST_F(PlatformTest, ReasonsOfFailedOpens) {
   EXPECT_TRUE(IsNoSuchFile(NoSuchFileError()));
   EXPECT_TRUE(IsAccessDenied(AccessDeniedError()));
   EXPECT_FALSE(IsAccessDenied(NoSuchFileError()));
-  EXPECT_FALSE(IsNoSuchFile(SystemError()));
+  EXPECT_FALSE(IsNoSuchFile(Failure()));
   // A C library stream's failure: what the call just made left.
   std::FILE* file = nullptr;
   ASSERT_FALSE(OpenFile("present.txt", "rb", file));
   errno = 0;
   EXPECT_EQ(std::fputc('x', file), EOF);  // not open for writing
-  const SystemError stream_error = LastStreamError();
+  const Failure stream_error = LastStreamError();
   std::fclose(file);
   EXPECT_TRUE(stream_error);
   EXPECT_NE(FailureReason(stream_error), "Success");
@@ -372,7 +372,7 @@ TEST_F(PlatformTest, FileHeldOpenByAnotherProgram) {
     const HANDLE held = ::CreateFileW(L"game.html", GENERIC_READ, c.share, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const SystemError reason = Put("game.html", "new");
+    const Failure reason = Put("game.html", "new");
     // The holder still reads what it opened.
     char bytes[8] = {};
     DWORD got = 0;

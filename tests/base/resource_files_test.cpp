@@ -73,14 +73,14 @@ TEST_F(ResourceFilesTest, WorkingDirectoryFirstThenTheInstalledFolder) {
       EXPECT_EQ(line, c.opened);
       EXPECT_EQ(resources.InstalledRead(),
                 c.information ? std::vector<std::string>{installed} : std::vector<std::string>{});
-      EXPECT_EQ(opened.FaultReason, "");
+      EXPECT_FALSE(opened.Reason);
     } else {
       EXPECT_EQ(opened.FaultFile, c.name);
       EXPECT_FALSE(opened.Utf16);
     }
     if (!opened.Opened && c.here == nullptr && !c.installed) {
       // Missing from both places: both named, each with its reason.
-      EXPECT_EQ(opened.FaultReason, missing + "; " + installed + ": " + missing);
+      EXPECT_EQ(FailureReason(opened.Reason), missing + "; " + installed + ": " + missing);
     }
   }
 }

@@ -151,12 +151,12 @@ TEST_F(TextFilesTest, NamesThatCannotBeOpened) {
     EXPECT_FALSE(reader.Open(c.name));
     EXPECT_FALSE(reader.IsOpen());
     EXPECT_EQ(reader.Name(), c.name);
-    EXPECT_EQ(reader.Failure(), c.reason);
+    EXPECT_EQ(FailureReason(reader.failure()), c.reason);
     EXPECT_EQ(reader.Missing(), c.missing);
     EXPECT_EQ(reader.Utf16Mark(), "");
   }
   EXPECT_TRUE(reader.Open("game"));
-  EXPECT_EQ(reader.Failure(), "");
+  EXPECT_FALSE(reader.failure());
   EXPECT_FALSE(reader.Missing());
 }
 
@@ -221,7 +221,7 @@ TEST_F(TextFilesTest, AUtf16FileIsRefusedAndIsError42) {
     EXPECT_FALSE(reader.Open("u.txt"));
     EXPECT_FALSE(reader.IsOpen());
     EXPECT_EQ(reader.Utf16Mark(), c.mark);
-    EXPECT_EQ(reader.Failure(), reason);
+    EXPECT_EQ(FailureReason(reader.failure()), reason);
     EXPECT_FALSE(reader.Missing());
     console_.Text.clear();
     report_.ReportError(FaultOf([&] { ReadItemGraphics("u.txt", resources_, report_); }));

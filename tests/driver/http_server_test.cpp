@@ -96,7 +96,7 @@ TEST_F(HttpServerTest, AnswersOnLoopbackAndTellsOpenPagesOfANewSite) {
 
   // The port is this server's while it listens.
   HttpServer second;
-  const SystemError taken = second.Listen(port);
+  const Failure taken = second.Listen(port);
   EXPECT_TRUE(taken);
   EXPECT_TRUE(IsAddressInUse(taken)) << FailureReason(taken);
 }

@@ -15,7 +15,7 @@ namespace {
 class RunReportTest : public CavalithTest {
  protected:
   // Gives report a log made as the run makes it; LogText() reads it.
-  void GiveLog(RunReport& report) { ASSERT_EQ(report.MakeLog(files_, kLogFileName), ""); }
+  void GiveLog(RunReport& report) { ASSERT_FALSE(report.MakeLog(files_, kLogFileName)); }
 
   static MessagePlace Place(std::string file, int64_t line, int32_t cave = 0) {
     MessagePlace place;
