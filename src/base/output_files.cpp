@@ -12,7 +12,7 @@ namespace {
 Failure NewFileFault(Failure reason) {
   // The file itself may be writable, but it is never written in place: a cut-off file would
   // be all that an interruption or a full disk left.
-  if (IsAccessDenied(reason)) return Failure(kFolderRefusesReason);
+  if (IsAccessDenied(reason)) return Failure(kFolderRefusesReason, reason.Code());
   return reason;
 }
 
