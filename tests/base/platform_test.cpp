@@ -161,6 +161,24 @@ TEST_F(PlatformTest, ReasonsOfFailedOpens) {
   EXPECT_TRUE(IsAccessDenied(AccessDeniedError()));
   EXPECT_FALSE(IsAccessDenied(NoSuchFileError()));
   EXPECT_FALSE(IsNoSuchFile(Failure()));
+  // A failure in the program's own words: a failure by them alone, told by them over the
+  // system's code beneath, which callers still tell apart.
+  struct Own {
+    Failure failure;
+    const char* reason;
+    bool no_such_file;
+  } const own[] = {
+      {Failure("is an output written earlier in this run"),
+       "is an output written earlier in this run", false},
+      {Failure("not there; nor installed", NoSuchFileError().Code()), "not there; nor installed",
+       true},
+  };
+  for (const Own& c : own) {
+    EXPECT_TRUE(c.failure) << c.reason;
+    EXPECT_EQ(FailureReason(c.failure), c.reason);
+    EXPECT_EQ(IsNoSuchFile(c.failure), c.no_such_file) << c.reason;
+  }
+  EXPECT_FALSE(Failure(""));
   // A C library stream's failure: what the call just made left.
   std::FILE* file = nullptr;
   ASSERT_FALSE(OpenFile("present.txt", "rb", file));
