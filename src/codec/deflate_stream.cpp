@@ -302,7 +302,7 @@ struct DeflateEncoder::State {
     if (options.SplitBytes > 0 && options.SplitBytes < chunk) {
       chunk = chunk / options.SplitBytes * options.SplitBytes;
     }
-    search = {options.Hints, options.MaxChain, options.NiceLength};
+    search = {options.Hints, options.MaxChain, options.NiceLength, options.SkipInsideNice};
     hints = UsableHints(options.Hints);
   }
 

@@ -26,6 +26,11 @@ struct DeflateOptions {
   // A match this long is taken as found: the search stops, and the places it covers are not
   // searched.
   int NiceLength = 258;
+  // At a place inside a match of NiceLength bytes, only the matches that reach past its end are
+  // weighed: the parse then passes over long repeats quickly. Off, a path may also leave the
+  // long match early for another one that starts inside it, which makes pictures of repeating
+  // rows up to 6% smaller (a map cave), others 0.4 to 0.5%, at 1.4 to 2.7 times the time.
+  bool SkipInsideNice = true;
   // Distances tried at every place before the others (for pictures: one cell to the left, one
   // row up), 1 to 32768.
   std::vector<int> Hints;

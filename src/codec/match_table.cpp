@@ -338,7 +338,7 @@ MatchTable::MatchTable(const uint8_t* data, size_t first, size_t size, const Sea
     starts_[p - first] = static_cast<uint32_t>(pairs_.size());
     if (p + kMinMatch > size) continue;
     const size_t limit = std::min<size_t>(kMaxMatch, size - p);
-    const size_t shorter = p + 1 < covered ? covered - p - 1 : 0;
+    const size_t shorter = options.SkipInsideNice && p + 1 < covered ? covered - p - 1 : 0;
     found.clear();
     hint_search.Find(p, limit, found);
     const size_t run_end = runs.From(p);

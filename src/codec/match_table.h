@@ -15,15 +15,16 @@ struct SearchOptions {
   std::vector<int> Hints;
   int MaxChain = 256;
   int NiceLength = 258;
+  bool SkipInsideNice = true;
 };
 
 // For each place of the input from first on, the matches worth weighing: pairs of length and
 // distance (length << 16 | distance) by growing distance and growing length, each the nearest
 // distance found for the lengths from the previous pair's length + 1 up to its own. A pair of
-// distance 0 comes first where the lengths up to its own are not worth weighing: at a place
-// inside a match of NiceLength bytes, only the matches that reach its end or beyond are given
-// (a shorter one ends where the long match's own bytes would serve). The places before first are
-// only history: the matches of the later places may reach back into them.
+// distance 0 comes first where the lengths up to its own are not worth weighing: with
+// SkipInsideNice, at a place inside a match of NiceLength bytes, only the matches that reach its
+// end or beyond are given (a shorter one ends where the long match's own bytes would serve). The
+// places before first are only history: the matches of the later places may reach back into them.
 //
 // The search keeps a binary tree of the earlier places within the window for each hash of
 // three bytes, ordered by the bytes that follow them, and notes for each place the nearest

@@ -101,6 +101,7 @@ DeflateOptions PngDeflateOptions(const PngCompression& compression, size_t strid
   options.Rounds = compression.ParseRounds;
   options.MaxChain = compression.ParseChain;
   options.NiceLength = compression.ParseNice;
+  options.SkipInsideNice = compression.SkipInsideNice;
   options.BlockRounds = compression.BlockRounds;
   options.SplitBytes =
       compression.SplitRows > 0 ? stride * static_cast<size_t>(compression.SplitRows) : 0;

@@ -37,6 +37,7 @@ struct PngCompression {
   int Filter = kPngFilterNone;
   bool FullBytes = false;  // one byte per pixel (bit depth 8) whatever the colours
   int ParseRounds = 1, ParseChain = 1024, ParseNice = 258, SplitRows = 16, BlockRounds = 1;
+  bool SkipInsideNice = true;  // see DeflateOptions
 };
 
 // The bit depth of an indexed picture of count colours: 1, 2, 4 or 8 bits per pixel.

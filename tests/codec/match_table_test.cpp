@@ -1,6 +1,7 @@
 // The match search against a search of every earlier place: at each place, the nearest match of
 // each length, on inputs of long runs of one byte (where the runs are searched apart from the
-// trees) mixed with short runs and other bytes.
+// trees) mixed with short runs and other bytes; inside long matches, only the lengths that reach
+// past them or all.
 #include "codec/match_table.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,7 @@ TEST(MatchTableTest, NearestMatchOfEachLengthInAndAroundLongRuns) {
     std::string name;
     std::vector<uint8_t> data;
     size_t first;
+    size_t checked_from = 0;  // the places checked (the search of every earlier place is slow)
   };
   std::vector<uint8_t> window_apart = Runs({{0, 300}, {7, 20}}, 2, 1);
   window_apart.resize(window_apart.size() + kWindow - 200, 9);
@@ -63,35 +65,42 @@ TEST(MatchTableTest, NearestMatchOfEachLengthInAndAroundLongRuns) {
       {"no bytes between runs of two values", Runs({{0, 30}, {1, 30}, {0, 60}, {1, 20}}, 0, 4), 0},
       {"after earlier places given as history", Runs({{0, 200}, {3, 18}, {0, 90}, {3, 25}}, 3, 3),
        700},
-      {"an earlier run at the window's edge", window_apart, 0},
+      {"an earlier run at the window's edge", window_apart, 0, window_apart.size() - 700},
       {"a run to the end", Runs({{0, 40}, {0, 500}}, 0, 1), 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SearchOptions options;
-    options.MaxChain = 1 << 20;  // deep enough to meet every earlier place
-    const MatchTable table(c.data.data(), c.first, c.data.size(), options);
-    int wrong = 0;
-    for (size_t p = c.first; p < c.data.size() && wrong < 3; ++p) {
-      const uint32_t* begin = table.begin(p);
-      size_t shorter = 0;  // the lengths given as covered by a longer match
-      if (begin != table.end(p) && (*begin & 0xFFFF) == 0) shorter = *begin++ >> 16;
-      std::vector<std::pair<size_t, size_t>> got, expected;
-      for (const uint32_t* pair = begin; pair != table.end(p); ++pair) {
-        got.emplace_back(*pair >> 16, *pair & 0xFFFF);
-      }
-      if (p + kMinMatch <= c.data.size()) {
-        for (const auto& pair : NearestLongest(c.data, p)) {
-          if (pair.first > shorter) expected.push_back(pair);
+    for (bool skip : {true, false}) {
+      SCOPED_TRACE(c.name + (skip ? "" : ", all lengths inside long matches"));
+      SearchOptions options;
+      options.MaxChain = 1 << 20;  // deep enough to meet every earlier place
+      options.SkipInsideNice = skip;
+      const MatchTable table(c.data.data(), c.first, c.data.size(), options);
+      int wrong = 0;
+      for (size_t p = std::max(c.first, c.checked_from); p < c.data.size() && wrong < 3; ++p) {
+        const uint32_t* begin = table.begin(p);
+        size_t shorter = 0;  // the lengths given as covered by a longer match
+        if (begin != table.end(p) && (*begin & 0xFFFF) == 0) shorter = *begin++ >> 16;
+        if (!skip && shorter > 0) {
+          ++wrong;
+          ADD_FAILURE() << "place " << p << ": the lengths up to " << shorter << " passed over";
         }
-      }
-      if (got != expected) {
-        ++wrong;
-        ADD_FAILURE() << "place " << p << ": " << got.size() << " pairs, " << expected.size()
-                      << " expected; first " << (got.empty() ? 0 : got[0].first) << "/"
-                      << (got.empty() ? 0 : got[0].second) << " against "
-                      << (expected.empty() ? 0 : expected[0].first) << "/"
-                      << (expected.empty() ? 0 : expected[0].second);
+        std::vector<std::pair<size_t, size_t>> got, expected;
+        for (const uint32_t* pair = begin; pair != table.end(p); ++pair) {
+          got.emplace_back(*pair >> 16, *pair & 0xFFFF);
+        }
+        if (p + kMinMatch <= c.data.size()) {
+          for (const auto& pair : NearestLongest(c.data, p)) {
+            if (pair.first > shorter) expected.push_back(pair);
+          }
+        }
+        if (got != expected) {
+          ++wrong;
+          ADD_FAILURE() << "place " << p << ": " << got.size() << " pairs, " << expected.size()
+                        << " expected; first " << (got.empty() ? 0 : got[0].first) << "/"
+                        << (got.empty() ? 0 : got[0].second) << " against "
+                        << (expected.empty() ? 0 : expected[0].first) << "/"
+                        << (expected.empty() ? 0 : expected[0].second);
+        }
       }
     }
   }
