@@ -41,7 +41,7 @@ const Candidate kCandidates[] = {
     {"2 rounds", With([](cavalith::PngCompression& c) { c.ParseRounds = 2; })},
     {"0 block rounds", With([](cavalith::PngCompression& c) { c.BlockRounds = 0; })},
     {"3 block rounds", With([](cavalith::PngCompression& c) { c.BlockRounds = 3; })},
-    {"all inside nice", With([](cavalith::PngCompression& c) { c.SkipInsideNice = false; })},
+    {"only past nice", With([](cavalith::PngCompression& c) { c.SkipInsideNice = true; })},
     {"cut/8", With([](cavalith::PngCompression& c) { c.SplitRows = 8; })},
     {"cut/32", With([](cavalith::PngCompression& c) { c.SplitRows = 32; })},
 };

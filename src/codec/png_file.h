@@ -26,7 +26,9 @@ inline constexpr int kPngFilterEachRow = 5;
 // pictures built of 16 x 16 cells in a few colours, unfiltered rows at the lowest bit depth let
 // deflate find the repeated cells best, and the codec's own encoder (codec/deflate_stream.h),
 // which weighs each match in bits and takes the cheapest path, then parses each block again
-// under its own costs, gives within about 1.5% of zopflipng's bytes at a fraction of its time.
+// under its own costs, and weighs every length inside a long match too (so that a row of cells
+// may leave a long repeat early for a nearer one), gives within about 1.2% of zopflipng's bytes,
+// and no picture 5% above it, at a fraction of its time.
 // The encoder's settings: the parses after the first, the candidates tried at each place, the
 // match length taken as found, the rows after which a new block may begin (0: one block), and
 // the rounds in which each block is parsed again. A shorter match taken as found (64 or 128)
@@ -37,7 +39,7 @@ struct PngCompression {
   int Filter = kPngFilterNone;
   bool FullBytes = false;  // one byte per pixel (bit depth 8) whatever the colours
   int ParseRounds = 1, ParseChain = 1024, ParseNice = 258, SplitRows = 16, BlockRounds = 1;
-  bool SkipInsideNice = true;  // see DeflateOptions
+  bool SkipInsideNice = false;  // see DeflateOptions: pictures of repeating rows need it off
 };
 
 // The bit depth of an indexed picture of count colours: 1, 2, 4 or 8 bits per pixel.
