@@ -155,6 +155,37 @@ void LineReader::ReadLine(std::string& line) {
   }
 }
 
+size_t LineReader::ReadLineStart(std::string& line, size_t keep) {
+  line.clear();
+  if (at_end_) return 0;
+  ++line_number_;
+  size_t length = 0;  // the bytes of the line so far, a CR before the LF included
+  char last = '\0';   // the last of them
+  for (;;) {
+    const char* start = buffer_.data() + pos_;
+    const size_t available = buffer_.size() - pos_;
+    const void* lf = std::memchr(start, '\n', available);
+    const size_t part = lf != nullptr ? static_cast<const char*>(lf) - start : available;
+    if (line.size() < keep) line.append(start, std::min(part, keep - line.size()));
+    if (part > 0) last = start[part - 1];
+    length += part;
+    if (lf != nullptr) {
+      pos_ += part + 1;
+      if (length > 0 && last == '\r') {
+        --length;
+        if (line.size() > length) line.pop_back();
+      }
+      return length;
+    }
+    pos_ = buffer_.size();
+    if (!Fill()) {
+      if (length == 0 && line_number_ > 1) --line_number_;  // as ReadLine counts the lines
+      at_end_ = true;
+      return length;
+    }
+  }
+}
+
 void LineReader::SkipLine() {
   if (at_end_) return;
   ++line_number_;

@@ -53,6 +53,9 @@ class LineReader {
   void ReadLine(std::string& line);
   // Reads past the next line as ReadLine does, keeping nothing of it.
   void SkipLine();
+  // Reads the next line as ReadLine does, keeping only its first keep bytes in line (the rest
+  // is passed over as SkipLine does); returns the length of the whole line.
+  size_t ReadLineStart(std::string& line, size_t keep);
   // True once a read has met the end of the file.
   bool AtEnd() const { return at_end_; }
   // The line last read, from 1; at the end of the file the file's last line (1 for an empty

@@ -2,6 +2,8 @@
 #include "driver/cave_check.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -112,6 +114,36 @@ std::vector<Finding> CheckSink::TakeFindings() {
   return std::move(findings_);
 }
 
+namespace {
+
+// The bytes of its line before a finding's column, as the reader gave it.
+size_t ByteBefore(const Finding& finding) {
+  return finding.Column > 0 ? static_cast<size_t>(finding.Column - 1) : 0;
+}
+
+// Counts the characters from text[byte] on until byte reaches wanted (or passes it, inside the
+// last character), moving byte along. A run of ASCII, a character a byte, is passed over eight
+// bytes at a time, as a line of megabytes is mostly.
+int32_t CountCharacters(std::string_view text, size_t& byte, size_t wanted) {
+  int32_t characters = 0;
+  while (byte < wanted) {
+    uint64_t eight = 0;
+    if (wanted - byte >= sizeof eight) {
+      std::memcpy(&eight, text.data() + byte, sizeof eight);
+      if ((eight & 0x8080808080808080u) == 0) {
+        byte += sizeof eight;
+        characters += sizeof eight;
+        continue;
+      }
+    }
+    byte += CharacterLength(text, byte);
+    ++characters;
+  }
+  return characters;
+}
+
+}  // namespace
+
 void PlaceFindings(std::vector<Finding>& findings, LineReader& source) {
   std::string line;
   size_t next = 0;
@@ -121,7 +153,14 @@ void PlaceFindings(std::vector<Finding>& findings, LineReader& source) {
         source.SkipLine();
         continue;
       }
-      source.ReadLine(line);
+      // Of a long line only the part up to the last finding's column and the window after it
+      // is kept: every character looked at lies whole within it.
+      const int64_t coming = source.LineNumber() + 1;
+      size_t farthest = 0;
+      for (size_t k = next; k < findings.size() && findings[k].Line <= coming; ++k) {
+        if (findings[k].Line == coming) farthest = std::max(farthest, ByteBefore(findings[k]));
+      }
+      const size_t length = source.ReadLineStart(line, farthest + 4 * kShownSource + 8);
       const int64_t number = source.LineNumber();
       // The findings of this line, by byte column: the characters before each are counted on
       // from the one before.
@@ -130,12 +169,8 @@ void PlaceFindings(std::vector<Finding>& findings, LineReader& source) {
       for (; next < findings.size() && findings[next].Line <= number; ++next) {
         Finding& finding = findings[next];
         if (finding.Line != number) continue;
-        const size_t wanted = std::min<size_t>(
-            finding.Column > 0 ? static_cast<size_t>(finding.Column - 1) : 0, line.size());
-        while (byte < wanted) {
-          byte += CharacterLength(line, byte);
-          ++characters;
-        }
+        const size_t wanted = std::min(ByteBefore(finding), length);
+        characters += CountCharacters(line, byte, wanted);
         finding.Column = characters + 1;
         // A window of the line around the column, so a line of megabytes shows a few words.
         size_t first = byte;
@@ -150,7 +185,7 @@ void PlaceFindings(std::vector<Finding>& findings, LineReader& source) {
           last += CharacterLength(line, last);
         }
         finding.Source = (first > 0 ? "..." : "") + line.substr(first, last - first) +
-                         (last < line.size() ? "..." : "");
+                         (last < length ? "..." : "");
         finding.SourceColumn = static_cast<int32_t>(back) + (first > 0 ? 3 : 0) + 1;
       }
     }

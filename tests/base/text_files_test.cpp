@@ -132,6 +132,34 @@ TEST_F(TextFilesTest, LinesAcrossReadChunks) {
 #endif
 }
 
+TEST_F(TextFilesTest, TheStartOfALineIsTheStartOfTheWholeLine) {
+  // Reading only the start of each line gives the start of the line ReadLine gives, the whole
+  // line's length and the same line count, however the line ends and wherever the cut falls:
+  // before a last CR, on it, past it, and past the reader's buffer.
+  using std::string_literals::operator""s;
+  const std::string across = std::string(70000, 'q') + "\r\n" + std::string(65536, 'z');
+  const std::string texts[] = {"",       "a",       "a\n",  "a\r\nb\r\n", "a\r",
+                               "ab\r\n", "a\r\r\n", "\n\n", "x\0y\r\n"s,  across};
+  for (const std::string& text : texts) {
+    for (const size_t keep : {0u, 1u, 2u, 3u, 65536u, 70001u, 100000u}) {
+      LineReader whole;
+      LineReader start;
+      whole.OpenText(text);
+      WriteFile("t.txt", text);
+      ASSERT_TRUE(start.Open("t.txt"));
+      std::string line;
+      std::string part;
+      do {
+        whole.ReadLine(line);
+        EXPECT_EQ(start.ReadLineStart(part, keep), line.size()) << text.size() << " " << keep;
+        EXPECT_EQ(part, line.substr(0, keep)) << text.size() << " " << keep;
+        EXPECT_EQ(start.LineNumber(), whole.LineNumber());
+        EXPECT_EQ(start.AtEnd(), whole.AtEnd());
+      } while (!whole.AtEnd() && !start.AtEnd());
+    }
+  }
+}
+
 TEST_F(TextFilesTest, NamesThatCannotBeOpened) {
   using std::string_literals::operator""s;
   WriteFile("game", "x");

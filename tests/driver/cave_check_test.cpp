@@ -449,6 +449,31 @@ TEST(CaveCheckTest, TextsAreShownEscapedAndTheCaretUnderTheColumn) {
             "      |   ^\n");
 }
 
+TEST(CaveCheckTest, FindingsFarAlongALongLineShowAWindowAroundTheirColumn) {
+  // A word of 450 characters in 500 bytes, letters and letters of two bytes mixed, before the
+  // second colour: the columns count characters, the window shows 80 of them each side.
+  std::string word;
+  for (int k = 0; k < 50; ++k) word += "abcdefgh\xC3\xA9";
+  const std::string text = Game(ObjectsCave().replace(21, 15, word + " Rde"));
+  CheckSink sink;
+  const SettingsRecord settings;
+  CaveFileReader reader(settings, sink);
+  reader.ReadCaveText(text, "check.bd");
+  std::vector<Finding> findings = sink.Findings();
+  LineReader source;
+  source.OpenText(text, "check.bd");
+  PlaceFindings(findings, source);
+  ASSERT_EQ(findings.size(), 2u);
+  // 80 characters of the word (88 bytes) after "Colors=", and more of the line after them.
+  EXPECT_EQ(findings[0].Column, 8);
+  EXPECT_EQ(findings[0].Source, "Colors=" + word.substr(0, 88) + "...");
+  EXPECT_EQ(findings[0].SourceColumn, 8);
+  // 80 characters before "Rde": the word's last 79 (88 bytes) and the blank, after more.
+  EXPECT_EQ(findings[1].Column, 459);
+  EXPECT_EQ(findings[1].Source, "..." + word.substr(word.size() - 88) + " Rde");
+  EXPECT_EQ(findings[1].SourceColumn, 84);
+}
+
 TEST(CaveCheckTest, CleanGamesGiveNothing) {
   const std::string clean[] = {
       Game(ObjectsCave("CaveTime=150\nDiamondsRequired=10\nIntermission=true\n",
