@@ -219,6 +219,7 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
   // workers; the budget of the run gives as many as it has free.
   const size_t cores = std::max<size_t>(1, environment.Processors);
   const size_t jobs = request.Jobs == 0 ? cores : request.Jobs;
+  OutputFolders folders;  // made once in the run, however many games share them
   const GameSources sources{settings,
                             start.run.graphics,
                             files,
@@ -226,7 +227,8 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
                             &page,
                             cores,
                             settings.MakeHTML ? index_file : std::string(),
-                            out_folder};
+                            out_folder,
+                            &folders};
   WorkPlan<GameOutcome> work;
   work.Count = slots.size();
   work.Threads = jobs - 1;
@@ -266,7 +268,7 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
           if (!entry.Picture.empty()) entry.Picture.erase(0, below);
         }
         std::string folder;
-        const std::string reason = MakeFoldersOf(index_file, folder);
+        const std::string reason = folders.MakeFoldersOf(index_file, folder);
         if (!reason.empty()) Raise(ErrorCode::kPageFailed, FileFaultPlace(folder, reason));
       }
       WriteIndexPage(converted, settings, index, index_file, files, report);

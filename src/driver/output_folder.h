@@ -3,6 +3,8 @@
 #ifndef CAVALITH_DRIVER_OUTPUT_FOLDER_H_
 #define CAVALITH_DRIVER_OUTPUT_FOLDER_H_
 
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace cavalith {
@@ -19,9 +21,23 @@ std::string InFolder(const std::string& out_folder, const std::string& name);
 // folder ("D:\x.bd" gives "OUT/_root/D/x.bd"). So the name never leads out of out_folder.
 std::string OutputName(const std::string& cave_file, const std::string& out_folder);
 
-// Makes the folder part of name and every folder above it that is missing. The reason of the
-// first that cannot be made, and its name in folder.
-std::string MakeFoldersOf(const std::string& name, std::string& folder);
+// The folders that the outputs of one run are written in below the output folder, each made
+// (or found there) once in the run: the games of a collection share the folders above their
+// own, which the system is not asked for again. Safe to share between threads. What is written
+// in them is still placed by each output's own look at every folder of its way (OutputFile),
+// so that a folder replaced by a link while the run goes on is looked at before anything is
+// written through it.
+class OutputFolders {
+ public:
+  // Makes the folder part of name and every folder above it that is missing, leaving out those
+  // made or found before in this run. The reason of the first that cannot be made, and its name
+  // in folder.
+  std::string MakeFoldersOf(const std::string& name, std::string& folder);
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string> known_;  // made or found by this run
+};
 
 }  // namespace cavalith
 

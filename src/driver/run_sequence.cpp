@@ -136,7 +136,8 @@ void Convert(const std::vector<std::string>& arguments, const std::string& out_f
                nullptr,
                environment.Processors,
                {},
-               out_folder},
+               out_folder,
+               nullptr},
               input_file_name, report);
   report.CommitLog();  // complete: in place before the closing wait
   if (WantsClosingWait(batch, environment.ConsoleProcesses, environment.InputIsConsole)) {

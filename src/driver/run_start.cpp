@@ -151,8 +151,10 @@ IndexEntry ConvertGameStages(const GameSources& sources, const std::string& cave
               game->GameInfo, settings);
   if (!sources.out_folder.empty() && (!plan.Pictures.empty() || !plan.PageFile.empty())) {
     // The folders of the outputs, before the first is made.
+    OutputFolders own;
     std::string folder;
-    const std::string reason = MakeFoldersOf(plan.BaseName, folder);
+    const std::string reason =
+        (sources.folders != nullptr ? *sources.folders : own).MakeFoldersOf(plan.BaseName, folder);
     if (!reason.empty()) {
       Raise(plan.Pictures.empty() ? ErrorCode::kPageFailed : ErrorCode::kPictureFailed,
             FileFaultPlace(folder, reason));

@@ -70,6 +70,8 @@ class RunStart {
   RunSettings run;
 };
 
+class OutputFolders;
+
 // What every game of a run is converted with.
 struct GameSources {
   const SettingsRecord& settings;
@@ -86,6 +88,9 @@ struct GameSources {
   // The output folder (--out) under which the outputs are named (OutputName); empty: beside the
   // cave file.
   std::string out_folder;
+  // The folders made under out_folder so far, shared by the games of a collection; null: a run
+  // of one game, which makes its own.
+  OutputFolders* folders;
 };
 
 // Converts the game of cave_file: reads it, plans its outputs, writes its pictures and, with

@@ -168,7 +168,8 @@ std::optional<Fault> Preview::RunOnce() {
                      nullptr,
                      environment_.Processors,
                      {},
-                     {}},
+                     {},
+                     nullptr},
                     names_[0], report);
       } catch (...) {
         Ended(start.files);
