@@ -21,25 +21,13 @@ const net = require('net');
 const os = require('os');
 const path = require('path');
 const crypto = require('crypto');
-const { spawn, execFileSync } = require('child_process');
-const { chromium } = require('playwright-core');
+const { spawn } = require('child_process');
+const { launchChromium } = require('./check_page.js');
 
 const failures = [];
 function check(ok, what) {
   if (!ok) failures.push(what);
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-}
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch (e) {
-      // not this name
-    }
-  }
-  throw new Error('no chromium on PATH');
 }
 
 // Sends bytes as they stand on a fresh connection and resolves with the whole answer.
@@ -175,8 +163,7 @@ async function main() {
   check(!listing.body.toString('utf8').includes('graphics_original.txt'), 'no folder listing');
 
   // --- the page in the browser ---------------------------------------------------------------
-  const browser = await chromium.launch({ executablePath: findChromium(),
-                                          args: ['--disable-gpu', '--no-first-run'] });
+  const browser = await launchChromium();
   try {
     const page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${port}/`, { waitUntil: 'load' });
