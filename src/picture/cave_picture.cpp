@@ -20,8 +20,6 @@ namespace cavalith {
 
 namespace {
 
-constexpr const char* kEncoderFailed = "the PNG encoder failed";
-
 [[noreturn]] void PictureFailed(const std::string& name, const std::string& reason) {
   Raise(ErrorCode::kPictureFailed, FileFaultPlace(name, reason));
 }
@@ -48,8 +46,7 @@ uint64_t PngEncodingBytes(const PictureLayout& layout) {
 
 // One PNG of the run, encoded into memory ahead of its writing.
 struct EncodedPicture {
-  bool ok = false;              // encoded in full
-  const char* fault = nullptr;  // why the encoding failed, when it did
+  bool ok = false;  // encoded in full
   // The same cave as the picture before it in the run, with the same cells (the levels of a
   // map cave): the same bytes, so it is not encoded again.
   bool same_as_previous = false;
@@ -95,7 +92,6 @@ void WritePngs(const PictureSources& sources, const RunPlan& plan, const Picture
       picture.ok = false;
       picture.bytes = std::string();
     }
-    if (!picture.ok) picture.fault = kEncoderFailed;
     return picture;
   };
   OrderedWork<EncodedPicture> encoders(std::move(work), files.Budget());
@@ -113,10 +109,7 @@ void WritePngs(const PictureSources& sources, const RunPlan& plan, const Picture
       }
       WriteLevelPicture(order[next].FileName, layout, files, [&](PictureSink& out) {
         // A failed encoding is reported with its own reason.
-        if (!picture.ok) {
-          PictureFailed(order[next].FileName,
-                        picture.fault != nullptr ? picture.fault : kEncoderFailed);
-        }
+        if (!picture.ok) PictureFailed(order[next].FileName, "the PNG encoder failed");
         out.Expect(picture.bytes.size());
         return out.Write(picture.bytes.data(), picture.bytes.size());
       });
