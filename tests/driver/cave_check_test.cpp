@@ -45,8 +45,9 @@ std::vector<std::string> Rows(size_t count = 22) {
   return rows;
 }
 
-// The findings of a check of text, as (line, id).
-std::set<std::pair<int64_t, std::string>> FindingsOf(const std::string& text) {
+// The findings of a check of text, in the order of the check; the error that ends the reading,
+// if one does, among them.
+std::vector<Finding> CheckFindings(const std::string& text) {
   CheckSink sink;
   const SettingsRecord settings;
   try {
@@ -55,8 +56,22 @@ std::set<std::pair<int64_t, std::string>> FindingsOf(const std::string& text) {
   } catch (const Fault& fault) {
     sink.AddError(fault);
   }
+  return sink.Findings();
+}
+
+// The findings of a check of text with their lines read back.
+std::vector<Finding> PlacedCheckFindings(const std::string& text) {
+  std::vector<Finding> findings = CheckFindings(text);
+  LineReader source;
+  source.OpenText(text, "check.bd");
+  PlaceFindings(findings, source);
+  return findings;
+}
+
+// The findings of a check of text, as (line, id).
+std::set<std::pair<int64_t, std::string>> FindingsOf(const std::string& text) {
   std::set<std::pair<int64_t, std::string>> found;
-  for (const Finding& finding : sink.Findings()) found.insert({finding.Line, finding.Id});
+  for (const Finding& finding : CheckFindings(text)) found.insert({finding.Line, finding.Id});
   return found;
 }
 
@@ -131,20 +146,10 @@ TEST(CaveCheckTest, EachFindingAtItsLine) {
 // The findings of a check of text with their lines read back, as (line, column in characters,
 // id).
 std::set<std::tuple<int64_t, int32_t, std::string>> PlacedFindingsOf(const std::string& text) {
-  CheckSink sink;
-  const SettingsRecord settings;
-  try {
-    CaveFileReader reader(settings, sink);
-    reader.ReadCaveText(text, "check.bd");
-  } catch (const Fault& fault) {
-    sink.AddError(fault);
-  }
-  std::vector<Finding> findings = sink.Findings();
-  LineReader source;
-  source.OpenText(text, "check.bd");
-  PlaceFindings(findings, source);
   std::set<std::tuple<int64_t, int32_t, std::string>> found;
-  for (const Finding& finding : findings) found.insert({finding.Line, finding.Column, finding.Id});
+  for (const Finding& finding : PlacedCheckFindings(text)) {
+    found.insert({finding.Line, finding.Column, finding.Id});
+  }
   return found;
 }
 
@@ -356,11 +361,7 @@ TEST(CaveCheckTest, ANumbersTextSaysWhatAConversionReads) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.property);
     const std::string text = Game(ObjectsCave(c.property + "\n"));
-    CheckSink sink;
-    const SettingsRecord settings;
-    CaveFileReader reader(settings, sink);
-    reader.ReadCaveText(text, "check.bd");
-    const std::vector<Finding> findings = sink.Findings();
+    const std::vector<Finding> findings = CheckFindings(text);
     ASSERT_EQ(findings.size(), 1u);
     const ConversionRead converted = Read(text, false);
     ASSERT_NE(converted.game, nullptr);
@@ -371,11 +372,7 @@ TEST(CaveCheckTest, ANumbersTextSaysWhatAConversionReads) {
 
 // The one finding of a check of text.
 Finding OnlyFinding(const std::string& text) {
-  CheckSink sink;
-  const SettingsRecord settings;
-  CaveFileReader reader(settings, sink);
-  reader.ReadCaveText(text, "check.bd");
-  const std::vector<Finding> findings = sink.Findings();
+  const std::vector<Finding> findings = CheckFindings(text);
   EXPECT_EQ(findings.size(), 1u) << text;
   return findings.empty() ? Finding() : findings[0];
 }
@@ -455,14 +452,7 @@ TEST(CaveCheckTest, FindingsFarAlongALongLineShowAWindowAroundTheirColumn) {
   std::string word;
   for (int k = 0; k < 50; ++k) word += "abcdefgh\xC3\xA9";
   const std::string text = Game(ObjectsCave().replace(21, 15, word + " Rde"));
-  CheckSink sink;
-  const SettingsRecord settings;
-  CaveFileReader reader(settings, sink);
-  reader.ReadCaveText(text, "check.bd");
-  std::vector<Finding> findings = sink.Findings();
-  LineReader source;
-  source.OpenText(text, "check.bd");
-  PlaceFindings(findings, source);
+  const std::vector<Finding> findings = PlacedCheckFindings(text);
   ASSERT_EQ(findings.size(), 2u);
   // 80 characters of the word (88 bytes) after "Colors=", and more of the line after them.
   EXPECT_EQ(findings[0].Column, 8);
