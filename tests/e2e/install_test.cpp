@@ -110,6 +110,19 @@ class InstallTest : public ::testing::Test {
     return Shell(command, dir_.path() / (folder + ".console"));
   }
 
+  // Runs program on the same game in two folders below dir_: "copied", with the shipped
+  // resource files beside the game, and "empty", with none; each run must succeed.
+  void RunWithAndWithoutResources(const std::string& program) {
+    for (const char* folder : {"copied/", "empty/"}) {
+      dir_.CopyFromSource("examples/crystal_depths.bd", std::string(folder) + "crystal_depths.bd");
+    }
+    for (const char* name : {"preferences.txt", "graphics_original.txt", "html_structure.txt"}) {
+      dir_.CopyFromSource(std::string("resources/") + name, std::string("copied/") + name);
+    }
+    ASSERT_EQ(RunProgram(program, "copied", "crystal_depths.bd"), 0) << dir_.Read("copied.console");
+    ASSERT_EQ(RunProgram(program, "empty", "crystal_depths.bd"), 0) << dir_.Read("empty.console");
+  }
+
   // The build type of the build folder, from its cache.
   std::string BuildType() {
     const std::string cache = ReadWhole(fs::path(build_) / "CMakeCache.txt");
@@ -144,15 +157,7 @@ TEST_F(InstallTest, ResourceFilesComeFromTheInstalledDataFolder) {
   const std::string using_preferences = "Using " + data + "preferences.txt.\n";
   const std::string using_graphics = "Using " + data + "graphics_original.txt.\n";
   const std::string using_template = "Using " + data + "html_structure.txt.\n";
-  // The same game in a folder with the shipped resource files, and in one with none.
-  for (const char* folder : {"copied/", "empty/"}) {
-    dir_.CopyFromSource("examples/crystal_depths.bd", std::string(folder) + "crystal_depths.bd");
-  }
-  for (const char* name : {"preferences.txt", "graphics_original.txt", "html_structure.txt"}) {
-    dir_.CopyFromSource(std::string("resources/") + name, std::string("copied/") + name);
-  }
-  ASSERT_EQ(RunInstalled(prefix, "copied", "crystal_depths.bd"), 0) << dir_.Read("copied.console");
-  ASSERT_EQ(RunInstalled(prefix, "empty", "crystal_depths.bd"), 0) << dir_.Read("empty.console");
+  ASSERT_NO_FATAL_FAILURE(RunWithAndWithoutResources((prefix / "bin/cavalith").string()));
   EXPECT_EQ(dir_.Read("empty.errors"), "");
   const std::string copied = dir_.Read("copied.console");
   const std::string console = dir_.Read("empty.console");
@@ -199,14 +204,7 @@ TEST_F(InstallTest, BuildTreeProgramFindsItsDefaultsAsTheInstalledOneDoes) {
   // The program of the build folder, its defaults in share/cavalith/ beside it.
   const std::string program = Env("CAVALITH_BUILD_BIN");
   const std::string data = (fs::path(program).parent_path() / "share/cavalith").string() + "/";
-  for (const char* folder : {"copied/", "empty/"}) {
-    dir_.CopyFromSource("examples/crystal_depths.bd", std::string(folder) + "crystal_depths.bd");
-  }
-  for (const char* name : {"preferences.txt", "graphics_original.txt", "html_structure.txt"}) {
-    dir_.CopyFromSource(std::string("resources/") + name, std::string("copied/") + name);
-  }
-  ASSERT_EQ(RunProgram(program, "copied", "crystal_depths.bd"), 0) << dir_.Read("copied.console");
-  ASSERT_EQ(RunProgram(program, "empty", "crystal_depths.bd"), 0) << dir_.Read("empty.console");
+  ASSERT_NO_FATAL_FAILURE(RunWithAndWithoutResources(program));
   const std::string console = dir_.Read("empty.console");
   EXPECT_EQ(console.rfind(std::string(kShortBanner) + "Using " + data + "preferences.txt.\nUsing " +
                               data + "graphics_original.txt.\n",
