@@ -37,6 +37,12 @@ std::string_view Where(CaveFileReader::LineSpot spot) {
   return {};
 }
 
+// Where the keys of a cave's properties (cave_key) or those of the game block stand.
+std::string_view WhereKeysStand(bool cave_key) {
+  return cave_key ? "a cave's properties stand between [cave] and its [map] or [objects]"
+                  : "the game's properties stand after [game], before the block's empty line";
+}
+
 // How many caves are read, in the singular for one ("1 cave is read", "2 caves are read").
 std::string CavesRead(int64_t read) {
   return std::to_string(read) + (read == 1 ? " cave is read" : " caves are read");
@@ -57,6 +63,13 @@ void CaveFileReader::NoticePassedLine(const std::string& line, LineSpot spot) {
   const std::string where(Where(spot));
   const int64_t number = file_.LineNumber();
   if (const TagSpellings* tag = WhichTag(line)) {
+    if ((tag == &kCaveTag || tag == &kCaveEndTag) && spot == LineSpot::kInObjects) {
+      marks_.Quiet = true;
+      Notice(NoticeCode::kUnclosedSection,
+             Quoted(line) +
+                 " inside the objects: their \"[/objects]\" is missing, and the section runs on");
+      return;
+    }
     if (tag == &kCaveTag) {
       if (spot == LineSpot::kInGame) return;  // the game block ends there with an error
       if (spot == LineSpot::kAfterContent) {
@@ -68,23 +81,11 @@ void CaveFileReader::NoticePassedLine(const std::string& line, LineSpot spot) {
         Notice(NoticeCode::kUnclosedCave,
                "a cave tag among the properties of the cave before, which has no [map] or "
                "[objects] yet: that cave swallows this one");
-      } else if (spot == LineSpot::kInObjects) {
-        marks_.Quiet = true;
-        Notice(NoticeCode::kUnclosedSection,
-               Quoted(line) +
-                   " inside the objects: their \"[/objects]\" is missing, and the section runs on");
       } else {
         marks_.UnreadCave = true;
         Notice(NoticeCode::kNeverRead,
                "a cave " + where + ", which the reader never reaches: it is not converted");
       }
-      return;
-    }
-    if (tag == &kCaveEndTag && spot == LineSpot::kInObjects) {
-      marks_.Quiet = true;
-      Notice(NoticeCode::kUnclosedSection,
-             Quoted(line) +
-                 " inside the objects: their \"[/objects]\" is missing, and the section runs on");
       return;
     }
     if ((tag == &kMapTag || tag == &kObjectsTag) && spot == LineSpot::kAfterContent) {
@@ -174,10 +175,7 @@ void CaveFileReader::NoticePassedLine(const std::string& line, LineSpot spot) {
       (!game_key.empty() && spot != LineSpot::kInGame)) {
     const std::string key = line.substr(0, line.find('=') + 1);
     Notice(NoticeCode::kMisplacedKey,
-           key + " " + where + " sets nothing: " +
-               (cave_key ? "a cave's properties stand between [cave] and its [map] or [objects]"
-                         : "the game's properties stand after [game], before the block's empty "
-                           "line"));
+           key + " " + where + " sets nothing: " + std::string(WhereKeysStand(cave_key)));
     return;
   }
   // A key written otherwise outside its block: named as misplaced, with its spelling.
@@ -186,13 +184,9 @@ void CaveFileReader::NoticePassedLine(const std::string& line, LineSpot spot) {
                              !(near = CaveKeyWrittenOtherwise(line)).empty();
   if (!near.empty()) {
     const std::string key = line.substr(0, line.find('=') + 1);
-    Notice(NoticeCode::kMisplacedKey,
-           Quoted(key) + " " + where + " sets nothing: " +
-               (near_cave_key ? "a cave's properties stand between [cave] and its [map] or "
-                                "[objects]"
-                              : "the game's properties stand after [game], before the block's "
-                                "empty line") +
-               ", and it is written " + std::string(near));
+    Notice(NoticeCode::kMisplacedKey, Quoted(key) + " " + where + " sets nothing: " +
+                                          std::string(WhereKeysStand(near_cave_key)) +
+                                          ", and it is written " + std::string(near));
     return;
   }
   if (LooksLikeMapRow(line)) {
