@@ -187,25 +187,8 @@ size_t LineReader::ReadLineStart(std::string& line, size_t keep) {
 }
 
 void LineReader::SkipLine() {
-  if (at_end_) return;
-  ++line_number_;
-  bool any = false;
-  for (;;) {
-    const char* start = buffer_.data() + pos_;
-    const size_t available = buffer_.size() - pos_;
-    const void* lf = std::memchr(start, '\n', available);
-    if (lf != nullptr) {
-      pos_ += static_cast<size_t>(static_cast<const char*>(lf) - start) + 1;
-      return;
-    }
-    any = any || available > 0;
-    pos_ = buffer_.size();
-    if (!Fill()) {
-      if (!any && line_number_ > 1) --line_number_;  // as ReadLine counts the lines
-      at_end_ = true;
-      return;
-    }
-  }
+  std::string none;
+  ReadLineStart(none, 0);
 }
 
 }  // namespace cavalith
