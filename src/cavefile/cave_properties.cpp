@@ -346,31 +346,41 @@ void NoticeCaveLine(CaveFileReader& reader, const CaveKey* k, const std::string&
   NoticeValue(reader, *k, std::string_view(line).substr(key_length));
 }
 
+// The keys of a cave's properties, with the fields of record and state they fill.
+struct CaveKeys {
+  CaveKeys(CaveRecord& record, CaveReadStateRecord& state)
+      : keys{
+            {"Name=", "name=", ValueKind::kText, &record.CaveName},
+            {"Remark=", "remark=", ValueKind::kText, &record.CaveRemark},
+            {"Description=", "description=", ValueKind::kText, &record.CaveDescription},
+            {"InitialFill=", "initialfill=", ValueKind::kText, &state.InitialFill},
+            {"CaveDelay=", "cavedelay=", ValueKind::kFirstNumber, nullptr, &record.CaveDelay},
+            {"CaveTime=", "cavetime=", ValueKind::kLevelList, nullptr, record.CaveTime},
+            {"DiamondsRequired=", "diamondsrequired=", ValueKind::kLevelList, nullptr,
+             record.DiamondsRequired},
+            {"DiamondValue=", "diamondvalue=", ValueKind::kNumberPair, nullptr,
+             &record.DiamondValue, &record.BonusDiamondValue},
+            {"SlimePermeability=", "slimepermeability=", ValueKind::kText,
+             &record.SlimePermeability},
+            {"AmoebaTime=", "amoebatime=", ValueKind::kWholeNumber, nullptr, &record.AmoebaTime},
+            {"MagicWallTime=", "magicwalltime=", ValueKind::kWholeNumber, nullptr,
+             &record.MagicWallTime},
+            {"Intermission=", "intermission=", ValueKind::kFlag, nullptr, nullptr, nullptr,
+             &record.Intermission},
+            {"Colors=", "colors=", ValueKind::kColorList},
+            {"RandSeed=", "randseed=", ValueKind::kLevelList, nullptr, state.RandSeed},
+            {"RandomFill=", "randomfill=", ValueKind::kRandomFill},
+        } {}
+  CaveKey keys[15];
+  const CaveKey* begin() const { return keys; }
+  const CaveKey* end() const { return keys + 15; }
+};
+
 // Stores the value of the key that begins line. The value is taken out of the line rather than
 // copied, so a long Remark costs its length once: line is left empty when a key matched.
 void HandleCaveLine(CaveFileReader& reader, std::string& line, CaveRecord& record,
                     ColorNames& names, bool (&given)[15]) {
-  CaveReadStateRecord& state = reader.state();
-  const CaveKey keys[] = {
-      {"Name=", "name=", ValueKind::kText, &record.CaveName},
-      {"Remark=", "remark=", ValueKind::kText, &record.CaveRemark},
-      {"Description=", "description=", ValueKind::kText, &record.CaveDescription},
-      {"InitialFill=", "initialfill=", ValueKind::kText, &state.InitialFill},
-      {"CaveDelay=", "cavedelay=", ValueKind::kFirstNumber, nullptr, &record.CaveDelay},
-      {"CaveTime=", "cavetime=", ValueKind::kLevelList, nullptr, record.CaveTime},
-      {"DiamondsRequired=", "diamondsrequired=", ValueKind::kLevelList, nullptr,
-       record.DiamondsRequired},
-      {"DiamondValue=", "diamondvalue=", ValueKind::kNumberPair, nullptr, &record.DiamondValue,
-       &record.BonusDiamondValue},
-      {"SlimePermeability=", "slimepermeability=", ValueKind::kText, &record.SlimePermeability},
-      {"AmoebaTime=", "amoebatime=", ValueKind::kWholeNumber, nullptr, &record.AmoebaTime},
-      {"MagicWallTime=", "magicwalltime=", ValueKind::kWholeNumber, nullptr, &record.MagicWallTime},
-      {"Intermission=", "intermission=", ValueKind::kFlag, nullptr, nullptr, nullptr,
-       &record.Intermission},
-      {"Colors=", "colors=", ValueKind::kColorList},
-      {"RandSeed=", "randseed=", ValueKind::kLevelList, nullptr, state.RandSeed},
-      {"RandomFill=", "randomfill=", ValueKind::kRandomFill},
-  };
+  const CaveKeys keys(record, reader.state());
   for (const CaveKey& k : keys) {
     const size_t key_length = KeyLength(line, k.key, k.lower);
     if (key_length == 0) continue;
@@ -384,44 +394,21 @@ void HandleCaveLine(CaveFileReader& reader, std::string& line, CaveRecord& recor
   if (reader.WantsNotices()) NoticeCaveLine(reader, nullptr, line, 0, keys, given);
 }
 
-// The keys of HandleCaveLine's table, in its order.
-constexpr std::string_view kCaveKeySpellings[][2] = {
-    {"Name=", "name="},
-    {"Remark=", "remark="},
-    {"Description=", "description="},
-    {"InitialFill=", "initialfill="},
-    {"CaveDelay=", "cavedelay="},
-    {"CaveTime=", "cavetime="},
-    {"DiamondsRequired=", "diamondsrequired="},
-    {"DiamondValue=", "diamondvalue="},
-    {"SlimePermeability=", "slimepermeability="},
-    {"AmoebaTime=", "amoebatime="},
-    {"MagicWallTime=", "magicwalltime="},
-    {"Intermission=", "intermission="},
-    {"Colors=", "colors="},
-    {"RandSeed=", "randseed="},
-    {"RandomFill=", "randomfill="},
-};
-
 }  // namespace
 
 bool StartsWithCaveKey(const std::string& line) {
-  for (const auto& key : kCaveKeySpellings) {
-    if (KeyLength(line, key[0], key[1]) > 0) return true;
+  CaveRecord record;
+  CaveReadStateRecord state;
+  for (const CaveKey& k : CaveKeys(record, state)) {
+    if (KeyLength(line, k.key, k.lower) > 0) return true;
   }
   return false;
 }
 
 std::string_view CaveKeyWrittenOtherwise(const std::string& line) {
-  const size_t equals = line.find('=');
-  if (equals == std::string::npos) return {};
-  for (const auto& key : kCaveKeySpellings) {
-    if (IsKeyWrittenOtherwise(std::string_view(line).substr(0, equals),
-                              key[0].substr(0, key[0].size() - 1))) {
-      return key[0];
-    }
-  }
-  return {};
+  CaveRecord record;
+  CaveReadStateRecord state;
+  return NearKey(line, CaveKeys(record, state));
 }
 
 void CaveFileReader::ReadCaveProperties() {
