@@ -268,8 +268,8 @@ int RunCollection(const std::vector<std::string>& arguments, Console& console,
           if (!entry.Picture.empty()) entry.Picture.erase(0, below);
         }
         std::string folder;
-        const std::string reason = folders.MakeFoldersOf(index_file, folder);
-        if (!reason.empty()) Raise(ErrorCode::kPageFailed, FileFaultPlace(folder, reason));
+        if (const Failure failure = folders.MakeFoldersOf(index_file, folder))
+          Raise(ErrorCode::kPageFailed, FileFaultPlace(folder, FailureReason(failure)));
       }
       WriteIndexPage(converted, settings, index, index_file, files, report);
     } catch (const Fault& fault) {

@@ -43,7 +43,7 @@ std::string OutputName(const std::string& cave_file, const std::string& out_fold
   return InFolder(out_folder, name);
 }
 
-std::string OutputFolders::MakeFoldersOf(const std::string& name, std::string& folder) {
+Failure OutputFolders::MakeFoldersOf(const std::string& name, std::string& folder) {
   std::lock_guard<std::mutex> lock(mutex_);
   const size_t end = FileNamePartStart(name);
   // Each folder of the way in turn, from the first: the name up to each separator.
@@ -53,7 +53,7 @@ std::string OutputFolders::MakeFoldersOf(const std::string& name, std::string& f
     // The root and a drive ("C:") are there.
     if (folder.empty() || name[at] == ':' || folder.back() == ':') continue;
     if (known_.count(folder) != 0) continue;
-    if (const Failure failure = MakeFolder(folder)) return FailureReason(failure);
+    if (Failure failure = MakeFolder(folder)) return failure;
     known_.insert(folder);
   }
   folder.clear();

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "base/platform.h"
+
 namespace cavalith {
 
 // name below the folder out_folder: out_folder, a separator (unless it ends in one) and name.
@@ -30,9 +32,9 @@ std::string OutputName(const std::string& cave_file, const std::string& out_fold
 class OutputFolders {
  public:
   // Makes the folder part of name and every folder above it that is missing, leaving out those
-  // made or found before in this run. The reason of the first that cannot be made, and its name
-  // in folder.
-  std::string MakeFoldersOf(const std::string& name, std::string& folder);
+  // made or found before in this run. Why the first that cannot be made failed, and its name in
+  // folder; empty (false) when every folder is there.
+  Failure MakeFoldersOf(const std::string& name, std::string& folder);
 
  private:
   std::mutex mutex_;

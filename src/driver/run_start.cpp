@@ -153,11 +153,10 @@ IndexEntry ConvertGameStages(const GameSources& sources, const std::string& cave
     // The folders of the outputs, before the first is made.
     OutputFolders own;
     std::string folder;
-    const std::string reason =
-        (sources.folders != nullptr ? *sources.folders : own).MakeFoldersOf(plan.BaseName, folder);
-    if (!reason.empty()) {
+    if (const Failure failure = (sources.folders != nullptr ? *sources.folders : own)
+                                    .MakeFoldersOf(plan.BaseName, folder)) {
       Raise(plan.Pictures.empty() ? ErrorCode::kPageFailed : ErrorCode::kPictureFailed,
-            FileFaultPlace(folder, reason));
+            FileFaultPlace(folder, FailureReason(failure)));
     }
   }
   if (!sources.index_file.empty())

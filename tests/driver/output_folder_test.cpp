@@ -43,25 +43,25 @@ TEST_F(OutputFolderTest, CaveFileMirroredBelowTheOutputFolder) {
 TEST_F(OutputFolderTest, FoldersOfTheWayMadeAsNeeded) {
   OutputFolders folders;
   std::string folder;
-  EXPECT_EQ(folders.MakeFoldersOf("site/games/a/x_cave01.bmp", folder), "");
+  EXPECT_FALSE(folders.MakeFoldersOf("site/games/a/x_cave01.bmp", folder));
   EXPECT_TRUE(std::filesystem::is_directory("site/games/a"));
   EXPECT_EQ(folder, "");
   // Again: the folders are there.
-  EXPECT_EQ(folders.MakeFoldersOf("site/games/a/x.html", folder), "");
-  EXPECT_EQ(folders.MakeFoldersOf("x.html", folder), "");
+  EXPECT_FALSE(folders.MakeFoldersOf("site/games/a/x.html", folder));
+  EXPECT_FALSE(folders.MakeFoldersOf("x.html", folder));
   // A file where a folder must be is the reason, at its name.
   WriteFile("site/file", "not a folder");
-  EXPECT_NE(folders.MakeFoldersOf("site/file/deeper/x.html", folder), "");
+  EXPECT_TRUE(folders.MakeFoldersOf("site/file/deeper/x.html", folder));
   EXPECT_EQ(folder, "site/file");
   EXPECT_EQ(ReadFile("site/file"), "not a folder");
   // A folder that could not be made is not taken for made: once the way is clear, it is.
   std::filesystem::remove("site/file");
-  EXPECT_EQ(folders.MakeFoldersOf("site/file/deeper/x.html", folder), "");
+  EXPECT_FALSE(folders.MakeFoldersOf("site/file/deeper/x.html", folder));
   EXPECT_TRUE(std::filesystem::is_directory("site/file/deeper"));
   // What one run made is its own: the next run makes the folders again.
   std::filesystem::remove_all("site");
   OutputFolders next_run;
-  EXPECT_EQ(next_run.MakeFoldersOf("site/games/a/x.html", folder), "");
+  EXPECT_FALSE(next_run.MakeFoldersOf("site/games/a/x.html", folder));
   EXPECT_TRUE(std::filesystem::is_directory("site/games/a"));
 }
 
