@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include "base/platform.h"
+#include "settings/item_graphics.h"
+#include "settings/preferences.h"
 
 namespace cavalith {
 
@@ -61,6 +63,19 @@ void CavalithTest::OpenTestLog() {
 void CavalithTest::WriteFile(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void CavalithTest::WriteSmallResources(const std::string& preferences) {
+  WriteFile(kPreferencesFileName, preferences);
+  std::string graphics;
+  for (const char* name : ItemDisplayName) {
+    graphics += std::string("[") + name + "]\n";
+    for (int row = 0; row < 16; ++row) graphics += "0123401234012340\n";
+  }
+  WriteFile("graphics_original.txt", graphics);
+  WriteFile("html_structure.txt",
+            "# # # # # # # # #HTML-begin#<h1>[GameName]</h1>\n#Caves-begin#<p>[Filename]</p>\n"
+            "#Caves-end#</body>\n#HTML-end#\n");
 }
 
 std::set<std::string> CavalithTest::Names(const std::filesystem::path& folder) {

@@ -61,6 +61,9 @@ class CavalithTest : public ::testing::Test {
   static std::string LogText() { return ReadFile(kLogFileName); }
   // Writes a file into the scratch working directory.
   static void WriteFile(const std::string& name, const std::string& bytes);
+  // Writes small resource files a run reads into the scratch working directory: the preferences
+  // text given, an item graphics file and a page template.
+  static void WriteSmallResources(const std::string& preferences);
   // Reads a whole file; empty when it does not exist.
   static std::string ReadFile(const std::string& name);
   // The names in a folder, hidden ones included.

@@ -13,8 +13,6 @@
 #include "base/platform.h"
 #include "driver/cave_search.h"
 #include "driver/run_sequence.h"
-#include "settings/item_graphics.h"
-#include "settings/preferences.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -23,20 +21,10 @@ namespace {
 class CollectionTest : public CavalithTest {
  protected:
   // Small resource files in the working directory: the preferences text given, an item
-  // graphics file, a page and an index template.
+  // graphics file, a page and an index template of the page's form.
   static void WriteResources(const std::string& preferences) {
-    WriteFile(kPreferencesFileName, preferences);
-    std::string graphics;
-    for (const char* name : ItemDisplayName) {
-      graphics += std::string("[") + name + "]\n";
-      for (int row = 0; row < 16; ++row) graphics += "0123401234012340\n";
-    }
-    WriteFile("graphics_original.txt", graphics);
-    const std::string structure =
-        "# # # # # # # # #HTML-begin#<h1>[GameName]</h1>\n#Caves-begin#<p>[Filename]</p>\n"
-        "#Caves-end#</body>\n#HTML-end#\n";
-    WriteFile("html_structure.txt", structure);
-    WriteFile("index_structure.txt", structure);
+    WriteSmallResources(preferences);
+    WriteFile("index_structure.txt", ReadFile("html_structure.txt"));
   }
 
   // A game of one small map cave of its own, of five levels.

@@ -8,7 +8,6 @@
 #include "driver/run_report.h"
 #include "plan/run_plan.h"
 #include "report/message_codes.h"
-#include "settings/item_graphics.h"
 #include "test_support.h"
 
 namespace cavalith {
@@ -42,21 +41,6 @@ class RunSequenceTest : public CavalithTest {
     int status = -1;
     std::string console;
   };
-
-  // Writes the resource files a run reads into the working directory, small ones: the
-  // preferences text given, an item graphics file and a page template.
-  static void WriteResources(const std::string& preferences) {
-    WriteFile(kPreferencesFileName, preferences);
-    std::string graphics;
-    for (const char* name : ItemDisplayName) {
-      graphics += std::string("[") + name + "]\n";
-      for (int row = 0; row < 16; ++row) graphics += "0123401234012340\n";
-    }
-    WriteFile("graphics_original.txt", graphics);
-    WriteFile("html_structure.txt",
-              "# # # # # # # # #HTML-begin#<h1>[GameName]</h1>\n#Caves-begin#<p>[Filename]</p>\n"
-              "#Caves-end#</body>\n#HTML-end#\n");
-  }
 
   // Runs a conversion in the working directory, with no installed data folder, the console's
   // input being input.
@@ -226,7 +210,7 @@ TEST_F(RunSequenceTest, TheTypedName) {
 // The interactive form asks once the item graphics are read, and takes the typed line as
 // TypedFileName gives it: the detail line of the file it cannot read names it.
 TEST_F(RunSequenceTest, QuestionReadsTheLineAsTypedName) {
-  WriteResources("MessageDetails=on\n");
+  WriteSmallResources("MessageDetails=on\n");
   RunResult run = Run({}, "  \"my game.bd\" \r\nrest\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console.find("Enter name of the input file:\n>> "),
@@ -242,7 +226,7 @@ TEST_F(RunSequenceTest, QuestionReadsTheLineAsTypedName) {
 }
 
 TEST_F(RunSequenceTest, QuestionAtEndOfInputGivesEmptyName) {
-  WriteResources("MessageDetails=on\nMakeHTML=off\n");
+  WriteSmallResources("MessageDetails=on\nMakeHTML=off\n");
   RunResult run = Run({});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(
@@ -327,7 +311,7 @@ TEST_F(RunSequenceTest, LogThatCannotBeCreatedIsError38) {
   EXPECT_EQ(run.console, "Error: Creation of log file failed!\nPress ENTER to exit.\n");
   EXPECT_TRUE(std::filesystem::is_directory(kLogFileName));
   // Its detail line as the preferences ask for it, though they are not read yet.
-  WriteResources("MessageDetails=on\n");
+  WriteSmallResources("MessageDetails=on\n");
   EXPECT_EQ(Run({"game.bd"}).console,
             "Error: Creation of log file failed!\nCavalith_v1-2.log: Is a directory\n"
             "Press ENTER to exit.\n");
@@ -356,7 +340,7 @@ TEST_F(RunSequenceTest, AFaultIsPrintedOnceByTheDriver) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteResources(c.preferences);
+    WriteSmallResources(c.preferences);
     WriteFile("game.bd", c.game);
     const RunResult run = Run({"game.bd"});
     EXPECT_EQ(run.status, 1);
