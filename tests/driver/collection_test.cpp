@@ -39,6 +39,18 @@ class CollectionTest : public CavalithTest {
     }
     return text + "[/map]\n[/cave]\n[/game]\n[/BDCFF]\n";
   }
+
+  // Writes the games g0.bd, g1.bd, ... (count of them, each a TinyGame) and returns the
+  // arguments of a collection run of them all.
+  static std::vector<std::string> CollectionOfTinyGames(int count) {
+    std::vector<std::string> arguments = {"--collection"};
+    for (int game = 0; game < count; ++game) {
+      const std::string name = std::string("g").append(std::to_string(game)).append(".bd");
+      WriteFile(name, TinyGame(game));
+      arguments.push_back(name);
+    }
+    return arguments;
+  }
 };
 
 // On a machine of 128 processors every game of a large collection converts, in BMP and in PNG:
@@ -49,12 +61,7 @@ TEST_F(CollectionTest, EveryGameConvertsOn128Processors) {
   faults.Processors = 128;
   SetPlatformFaults(faults);
   constexpr int kGames = 150;
-  std::vector<std::string> arguments = {"--collection"};
-  for (int game = 0; game < kGames; ++game) {
-    const std::string name = std::string("g").append(std::to_string(game)).append(".bd");
-    WriteFile(name, TinyGame(game));
-    arguments.push_back(name);
-  }
+  const std::vector<std::string> arguments = CollectionOfTinyGames(kGames);
   for (const char* format : {"bmp", "png"}) {
     SCOPED_TRACE(format);
     WriteResources(std::string("ConvertAllLevels=on\nPictureFormat=") + format + "\n");
@@ -77,12 +84,7 @@ TEST_F(CollectionTest, EveryGameConvertsOn128Processors) {
 // error; every other game converts.
 TEST_F(CollectionTest, NewFileThatTheSystemRefusesEndsOneGame) {
   constexpr int kGames = 20;
-  std::vector<std::string> arguments = {"--collection"};
-  for (int game = 0; game < kGames; ++game) {
-    const std::string name = std::string("g").append(std::to_string(game)).append(".bd");
-    WriteFile(name, TinyGame(game));
-    arguments.push_back(name);
-  }
+  const std::vector<std::string> arguments = CollectionOfTinyGames(kGames);
   WriteResources("");
   for (const NewFileFault fault : {NewFileFault::kNoSpace, NewFileFault::kTooManyFiles,
                                    NewFileFault::kNoCleanupSlot, NewFileFault::kTryAgain}) {
