@@ -24,17 +24,22 @@ namespace {
 // every cell and level does.
 class CommandItem {
  public:
-  // column: where the word begins in its line (bytes from 1), for a check; or, when args is
-  // given, found in args from column on, past its blanks, once the word is known to be unknown.
-  CommandItem(CaveFileReader& reader, std::string word, int32_t column = 0,
-              const std::string* args = nullptr)
+  // column: where the word begins in its line (bytes from 1), for a check.
+  CommandItem(CaveFileReader& reader, std::string word, int32_t column = 0)
       : reader_(reader), word_(std::move(word)), column_(column) {
     known_ = FindItemName(word_, item_);
-    if (!known_ && args != nullptr && reader.WantsNotices()) {
-      size_t at = args->find_first_not_of(' ', static_cast<size_t>(column));
-      if (at == std::string::npos) at = static_cast<size_t>(column);
-      column_ = reader.value_column() + static_cast<int32_t>(at);
+  }
+  // The item of the word that is the rest of args from position on (ReadWordRest); for a check,
+  // its column is found past the blanks before it, once the word is known to be unknown.
+  static CommandItem Rest(CaveFileReader& reader, const std::string& args, int32_t& position) {
+    const size_t start = static_cast<size_t>(position);
+    CommandItem item(reader, ReadWordRest(args, position));
+    if (!item.known_ && reader.WantsNotices()) {
+      size_t at = args.find_first_not_of(' ', start);
+      if (at == std::string::npos) at = start;
+      item.column_ = reader.value_column() + static_cast<int32_t>(at);
     }
+    return item;
   }
   ItemCode Convert() const { return known_ ? item_ : reader_.UnknownItemName(word_, column_); }
   // True for a known word: converting it reports nothing, so converting once is enough.
@@ -162,8 +167,7 @@ void DrawPoint(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int32_t position = 0;
   const int32_t x = reader.ReadNumberBeforeBlank(args, position);
   const int32_t y = reader.ReadNumberBeforeBlank(args, position);
-  const int32_t start = position;
-  const CommandItem item(reader, ReadWordRest(args, position), start, &args);
+  const CommandItem item = CommandItem::Rest(reader, args, position);
   if (InGrid(x, y)) {
     Draw(canvas, Brush(item), x, y);
   } else {
@@ -175,8 +179,7 @@ void DrawLine(CaveFileReader& reader, int32_t cave, const std::string& args) {
   const Canvas canvas(reader, cave);
   int32_t position = 0;
   const auto [x1, y1, x2, y2] = ReadCorners(reader, args, position);
-  const int32_t start = position;
-  const CommandItem item(reader, ReadWordRest(args, position), start, &args);
+  const CommandItem item = CommandItem::Rest(reader, args, position);
   const int64_t sx = Sign(x2 - x1);
   const int64_t sy = Sign(y2 - y1);
   const int64_t width = Abs(x2 - x1);
@@ -245,8 +248,7 @@ void DrawRectangle(CaveFileReader& reader, int32_t cave, const Corners& corners,
 void DrawOutline(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int32_t position = 0;
   const Corners corners = ReadCorners(reader, args, position);
-  const int32_t start = position;
-  const CommandItem item(reader, ReadWordRest(args, position), start, &args);
+  const CommandItem item = CommandItem::Rest(reader, args, position);
   if (corners.x1 > corners.x2 || corners.y1 > corners.y2) {
     reader.RaiseHere(ErrorCode::kRectangleCorner, CornersText(corners));
   }
@@ -258,8 +260,7 @@ void DrawFilledRectangle(CaveFileReader& reader, int32_t cave, const std::string
   const Corners corners = ReadCorners(reader, args, position);
   const int32_t border_column = reader.value_column() + position;
   const CommandItem border(reader, ReadWordToBlankOrEnd(args, position), border_column);
-  const int32_t fill_start = position;
-  const CommandItem fill(reader, ReadWordRest(args, position), fill_start, &args);
+  const CommandItem fill = CommandItem::Rest(reader, args, position);
   if (corners.x1 > corners.x2 || corners.y1 > corners.y2) {
     reader.RaiseHere(ErrorCode::kFillRectCorner, CornersText(corners));
   }
@@ -275,8 +276,7 @@ void DrawRaster(CaveFileReader& reader, int32_t cave, const std::string& args) {
   int64_t count_y = reader.ReadNumberBeforeBlank(args, position);
   const int64_t step_x = reader.ReadNumberBeforeBlank(args, position);
   const int64_t step_y = reader.ReadNumberBeforeBlank(args, position);
-  const int32_t start = position;
-  const CommandItem item(reader, ReadWordRest(args, position), start, &args);
+  const CommandItem item = CommandItem::Rest(reader, args, position);
   // A step of 0 draws the same cell again for every count: held to the grid's size there. For a
   // known word the repeats change nothing (an unknown one is reported at each), so one will do.
   const int64_t repeats_x = item.known() ? 1 : CaveWidth;
@@ -302,8 +302,7 @@ void AddNextTo(CaveFileReader& reader, int32_t cave, const std::string& args) {
   const int64_t dy = reader.ReadNumberBeforeBlank(args, position);
   const int32_t searched_column = reader.value_column() + position;
   const CommandItem searched(reader, reader.ReadWordBeforeBlank(args, position), searched_column);
-  const int32_t added_start = position;
-  const CommandItem added(reader, ReadWordRest(args, position), added_start, &args);
+  const CommandItem added = CommandItem::Rest(reader, args, position);
   const int64_t last_row = LastInnerRow(reader.game().CaveTable[cave]);
   const int64_t last_column = LastInnerColumn(reader.game().CaveTable[cave]);
   LevelGrid(&cells)[MaxLevels] = reader.game().CaveCells[cave];
