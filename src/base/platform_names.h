@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cavalith {
 
@@ -27,6 +28,12 @@ bool ParseTemporaryLeaf(const std::string& entry, std::string& leaf, uint64_t& p
 // replaced or removed: its size and time of last change, empty when there is none. The watch
 // of names where the system tells nothing compares them.
 std::string FileStamp(const std::string& name);
+
+// The names looked at every tenth of a second, for at most timeout_ms milliseconds, until one's
+// FileStamp differs from its entry in stamps (which then holds each name's new stamp); true when
+// one did. The watch of names where the system tells nothing waits so.
+bool WaitForStampChange(const std::vector<std::string>& names, std::vector<std::string>& stamps,
+                        int timeout_ms);
 
 }  // namespace cavalith
 

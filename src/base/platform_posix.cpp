@@ -1096,25 +1096,12 @@ void NameWatch::Watch(const std::vector<std::string>& names) {
 
 bool NameWatch::WaitForChange(int timeout_ms) {
   State& state = *state_;
+  if (state.Notify < 0) return WaitForStampChange(state.Names, state.Stamps, timeout_ms);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           end - std::chrono::steady_clock::now())
                           .count();
-    if (state.Notify < 0) {
-      bool changed = false;
-      for (size_t i = 0; i < state.Names.size(); ++i) {
-        std::string stamp = FileStamp(state.Names[i]);
-        if (stamp != state.Stamps[i]) {
-          state.Stamps[i] = std::move(stamp);
-          changed = true;
-        }
-      }
-      if (changed) return true;
-      if (left <= 0) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 100)));
-      continue;
-    }
     pollfd polled{state.Notify, POLLIN, 0};
     const int ready = ::poll(&polled, 1, static_cast<int>(std::max<long long>(left, 0)));
     if (ready <= 0) {

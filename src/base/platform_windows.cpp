@@ -14,12 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <new>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "base/platform_names.h"
@@ -968,23 +966,7 @@ void NameWatch::Watch(const std::vector<std::string>& names) {
 }
 
 bool NameWatch::WaitForChange(int timeout_ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    bool changed = false;
-    for (size_t i = 0; i < state_->Names.size(); ++i) {
-      std::string stamp = FileStamp(state_->Names[i]);
-      if (stamp != state_->Stamps[i]) {
-        state_->Stamps[i] = std::move(stamp);
-        changed = true;
-      }
-    }
-    if (changed) return true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          end - std::chrono::steady_clock::now())
-                          .count();
-    if (left <= 0) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 100)));
-  }
+  return WaitForStampChange(state_->Names, state_->Stamps, timeout_ms);
 }
 
 }  // namespace cavalith
