@@ -40,11 +40,9 @@ namespace {
 
 // A whole number of at least 1, in decimal digits alone.
 bool ReadJobCount(const std::string& text, size_t& jobs) {
-  if (text.empty() || text.size() > 9 ||
-      text.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  jobs = std::stoul(text);
+  const std::optional<unsigned long> value = OptionNumber(text, 999999999);
+  if (!value) return false;
+  jobs = *value;
   return jobs >= 1;
 }
 

@@ -55,6 +55,17 @@ bool IsOption(const std::string& argument, std::string_view option) {
   return argument == option && !NameExists(argument);
 }
 
+std::optional<unsigned long> OptionNumber(const std::string& text, unsigned long most) {
+  // No more digits than most has, so that the number cannot overflow.
+  if (text.empty() || text.size() > std::to_string(most).size() ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const unsigned long value = std::stoul(text);
+  if (value > most) return std::nullopt;
+  return value;
+}
+
 void ShowBanner(bool short_form, Console& console) {
   if (short_form) {
     console.WriteLine("");

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ struct RunEnvironment {
 // True when argument is option and no file of that name exists: a file of an option's name is
 // the cave file, as always.
 bool IsOption(const std::string& argument, std::string_view option);
+// The whole number an option's value gives: decimal digits alone, at most most; none for any
+// other text.
+std::optional<unsigned long> OptionNumber(const std::string& text, unsigned long most);
 // Writes the banner: the short one in the batch form, the boxed one in the interactive form.
 void ShowBanner(bool short_form, Console& console);
 // Puts a new log file in place of the log's name and gives it to report, with its header. Error

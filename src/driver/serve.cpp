@@ -65,14 +65,9 @@ std::string OwnHomePage(const std::map<std::string, std::shared_ptr<const Served
 
 // A whole number up to 65535, in decimal digits alone.
 bool ReadPort(const std::string& text, uint16_t& port) {
-  if (text.empty() || text.size() > 5 ||
-      text.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  const unsigned long value = std::stoul(text);
-  if (value > 65535) return false;
-  port = static_cast<uint16_t>(value);
-  return true;
+  const std::optional<unsigned long> value = OptionNumber(text, 65535);
+  if (value) port = static_cast<uint16_t>(*value);
+  return value.has_value();
 }
 
 // Reads the whole output that the run made as the file of identity made into bytes; false when
