@@ -31,6 +31,11 @@ int32_t ReadNumberToBlankOrEnd(const std::string& line, int32_t& position);
 std::string ReadWordRest(const std::string& line, int32_t& position);
 int32_t ReadNumberRest(const std::string& line, int32_t& position);
 
+// The small letter of an ASCII capital; every other byte as it is.
+inline char AsciiLower(char ch) {
+  return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
 // True when line begins with text.
 bool StartsWith(const std::string& line, std::string_view text);
 

@@ -1,15 +1,15 @@
 // The natural order of names.
 #include "base/natural_order.h"
 
+#include "base/field_scanning.h"
+
 namespace cavalith {
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-unsigned char Folded(char c) {
-  return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
+unsigned char Folded(char c) { return static_cast<unsigned char>(AsciiLower(c)); }
 
 // The end of the run of digits that starts at position.
 size_t DigitsEnd(std::string_view text, size_t position) {

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/field_scanning.h"
 #include "base/platform.h"
 
 namespace cavalith {
@@ -23,12 +24,10 @@ bool IsToken(std::string_view text) {
   return true;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool SameWord(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
 }

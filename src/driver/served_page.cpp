@@ -1,6 +1,7 @@
 // A page as the preview server serves it.
 #include "driver/served_page.h"
 
+#include "base/field_scanning.h"
 #include "html/html_text.h"
 
 namespace cavalith {
@@ -52,7 +53,7 @@ size_t PanelPlace(std::string_view page) {
   for (size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
     if (page.size() - at < 6) break;
     std::string tag(page.substr(at + 1, 4));
-    for (char& c : tag) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (char& c : tag) c = AsciiLower(c);
     const char after = page[at + 5];
     if (tag == "body" && (after == '>' || after == ' ' || after == '\t' || after == '\n' ||
                           after == '\r' || after == '/')) {
