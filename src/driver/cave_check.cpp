@@ -296,7 +296,8 @@ std::vector<Finding> CheckFile(const FoundCaveFile& file, const SettingsRecord& 
     auto error =
         std::find_if(findings.begin(), findings.end(), [](const Finding& f) { return f.Error; });
     Finding kept_error;
-    const bool has_error = error != findings.end() && error - findings.begin() >= 200;
+    const bool has_error =
+        error != findings.end() && static_cast<size_t>(error - findings.begin()) >= kShownFindings;
     if (has_error) kept_error = *error;
     findings.resize(kShownFindings - (has_error ? 1 : 0));
     if (has_error) findings.push_back(kept_error);
