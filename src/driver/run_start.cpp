@@ -147,10 +147,6 @@ std::string IndexLinkFrom(const std::string& page_file, const std::string& index
   return way == "." ? leaf : NameFromPath(way / PathFromName(leaf));
 }
 
-}  // namespace
-
-namespace {
-
 // The stages of ConvertGame.
 IndexEntry ConvertGameStages(const GameSources& sources, const std::string& cave_file,
                              RunReport& report) {
