@@ -38,15 +38,22 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// True when value names option among its comma-separated words (Connection: keep-alive, close).
-bool ListHolds(std::string_view value, std::string_view option) {
+// True when match takes one of the comma-separated items of value, each without the blanks
+// around it.
+template <typename Match>
+bool AnyListed(std::string_view value, Match match) {
   while (!value.empty()) {
     const size_t comma = value.find(',');
-    if (SameWord(TrimBlanks(value.substr(0, comma)), option)) return true;
+    if (match(TrimBlanks(value.substr(0, comma)))) return true;
     if (comma == std::string_view::npos) break;
     value.remove_prefix(comma + 1);
   }
   return false;
+}
+
+// True when value names option among its comma-separated words (Connection: keep-alive, close).
+bool ListHolds(std::string_view value, std::string_view option) {
+  return AnyListed(value, [&](std::string_view word) { return SameWord(word, option); });
 }
 
 // Reads the request line into request; false when it is not "METHOD TARGET HTTP/1.0|1.1".
@@ -158,15 +165,10 @@ HttpAnswer Refusal(int status, bool close, bool head_only) {
 // True when the If-None-Match value names etag (or is "*").
 bool MatchesETag(std::string_view value, std::string_view etag) {
   if (TrimBlanks(value) == "*") return true;
-  while (!value.empty()) {
-    const size_t comma = value.find(',');
-    std::string_view one = TrimBlanks(value.substr(0, comma));
+  return AnyListed(value, [&](std::string_view one) {
     if (one.substr(0, 2) == "W/") one.remove_prefix(2);
-    if (one == etag) return true;
-    if (comma == std::string_view::npos) break;
-    value.remove_prefix(comma + 1);
-  }
-  return false;
+    return one == etag;
+  });
 }
 
 }  // namespace
